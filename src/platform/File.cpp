@@ -1,0 +1,74 @@
+#include "platform/File.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/FileError.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#define ORBISCO_OPEN(p) ::_open((p), _O_RDONLY | _O_BINARY)
+#define ORBISCO_READ(h, b, n) ::_read((h), (b), static_cast<unsigned>(n))
+#define ORBISCO_CLOSE(h) ::_close(h)
+#define ORBISCO_SEEK0(h) ::_lseeki64((h), 0, SEEK_SET)
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define ORBISCO_OPEN(p) ::open((p), O_RDONLY | O_CLOEXEC)
+#define ORBISCO_READ(h, b, n) ::read((h), (b), (n))
+#define ORBISCO_CLOSE(h) ::close(h)
+#define ORBISCO_SEEK0(h) ::lseek((h), 0, SEEK_SET)
+#endif
+
+CFile::CFile(const std::string& strPath) : m_strPath(strPath) {
+    do {
+        m_nHandle = ORBISCO_OPEN(m_strPath.c_str());
+    } while (m_nHandle < 0 && errno == EINTR);
+    if (m_nHandle < 0) Fail();
+}
+
+CFile::~CFile() {
+    if (m_nHandle >= 0) ORBISCO_CLOSE(m_nHandle);
+}
+
+void CFile::Fail() const {
+    throw CFileError(m_strPath, CFileError::ReasonFromErrno(errno));
+}
+
+std::size_t CFile::Read(void* pBuffer, std::size_t nCount) {
+    auto* pBytes = static_cast<unsigned char*>(pBuffer);
+    std::size_t nDone = 0;
+    while (nDone < nCount) {
+        const auto nGot = ORBISCO_READ(m_nHandle, pBytes + nDone, nCount - nDone);
+        if (nGot < 0) {
+            if (errno == EINTR) continue;
+            Fail();
+        }
+        if (nGot == 0) break;
+        nDone += static_cast<std::size_t>(nGot);
+    }
+    return nDone;
+}
+
+void CFile::ReadZeroFilled(void* pBuffer, std::size_t nCount) {
+    const std::size_t nGot = Read(pBuffer, nCount);
+    std::memset(static_cast<unsigned char*>(pBuffer) + nGot, 0, nCount - nGot);
+}
+
+void CFile::SeekToBegin() {
+    if (ORBISCO_SEEK0(m_nHandle) < 0) Fail();
+}
+
+std::uint64_t CFile::GetLength() const {
+#ifdef _WIN32
+    struct _stat64 st {};
+    if (::_fstat64(m_nHandle, &st) != 0) Fail();
+#else
+    struct stat st {};
+    if (::fstat(m_nHandle, &st) != 0) Fail();
+#endif
+    return static_cast<std::uint64_t>(st.st_size);
+}

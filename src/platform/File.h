@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A ROM file opened read-only. Opening or reading raises CFileError; the handle is
+// released by the destructor, also when an error leaves the caller.
+class CFile {
+public:
+    explicit CFile(const std::string& strPath);
+    ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // Reads up to nCount bytes; fewer only at the end of the file. Returns the number read.
+    std::size_t Read(void* pBuffer, std::size_t nCount);
+    // Reads nCount bytes and sets those the file does not hold to 0x00.
+    void ReadZeroFilled(void* pBuffer, std::size_t nCount);
+    void SeekToBegin();
+    std::uint64_t GetLength() const;
+    const std::string& GetPath() const { return m_strPath; }
+
+private:
+    [[noreturn]] void Fail() const;
+
+    std::string m_strPath;
+    int m_nHandle = -1;
+};

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+#include <vector>
+
+#include "header/GameboyHeader.h"
+#include "platform/FileError.h"
+#include "support/RomFixture.h"
+
+using fixture::BlankHeader;
+using fixture::CTempDir;
+using fixture::MakeHeader;
+using fixture::MakeRomImage;
+using fixture::RomSpec;
+using H = CGameboyHeader;
+
+namespace {
+
+std::uint16_t SumExceptChecksum(const std::vector<std::uint8_t>& image, std::size_t nCount) {
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < nCount && i < image.size(); ++i) {
+        if (i != 0x014E && i != 0x014F) sum = static_cast<std::uint16_t>(sum + image[i]);
+    }
+    return sum;
+}
+
+}  // namespace
+
+TEST(IntegrityChecks, Complement) {
+    HeaderBlock header{};
+    EXPECT_EQ(H::CalcComplement(header.data()), 0xE7);
+    for (std::size_t i = 0x0134; i <= 0x014C; ++i) header[i] = 0xFF;
+    EXPECT_EQ(H::CalcComplement(header.data()), 0x00);
+
+    // The range ends at 0x014C: neither the stored complement nor the checksum counts.
+    header[0x014D] = 0x12;
+    header[0x014E] = 0x34;
+    header[0x014F] = 0x56;
+    header[0x0133] = 0x78;
+    EXPECT_EQ(H::CalcComplement(header.data()), 0x00);
+
+    RomSpec spec;
+    spec.strTitle = "A \xE9\xFF  B";
+    const HeaderBlock fixed = MakeHeader(spec);
+    EXPECT_EQ(H::CalcComplement(fixed.data()), H::GetComplement(fixed.data()));
+}
+
+TEST(IntegrityChecks, Logo) {
+    const HeaderBlock good = MakeHeader({});
+    EXPECT_TRUE(H::IsLogoValid(good.data()));
+    HeaderBlock lastByte = good;
+    lastByte[0x0133] = 0x3F;
+    EXPECT_FALSE(H::IsLogoValid(lastByte.data()));
+    HeaderBlock firstByte = good;
+    firstByte[0x0104] ^= 1;
+    EXPECT_FALSE(H::IsLogoValid(firstByte.data()));
+    EXPECT_FALSE(H::IsLogoValid(BlankHeader().data()));
+}
+
+TEST(IntegrityChecks, SumChunkAddsEveryByte) {
+    std::vector<std::uint8_t> chunk(0x8000, 0xFF);
+    EXPECT_EQ(H::SumChunk(chunk.data()), 8355840u);
+    std::iota(chunk.begin(), chunk.end(), 0);
+    EXPECT_EQ(H::SumChunk(chunk.data()), 128u * (255u * 256u / 2u));
+}
+
+TEST(IntegrityChecks, ChecksumOfRealFiles) {
+    const CTempDir dir;
+    struct Case {
+        const char* name;
+        RomSpec spec;
+        std::size_t nSummed;  // bytes of the image the checksum covers
+        bool bMatches;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"one-chunk.gb", RomSpec{}, 0x8000, true});
+    RomSpec several;
+    several.nSize = 0x40000;  // code 0x03: eight chunks
+    several.nSeed = 7;
+    cases.push_back({"eight-chunks.gb", several, 0x40000, true});
+    RomSpec longer;  // code 0x01 in a 128 KByte file: only the first 64 KByte count
+    longer.nSize = 0x20000;
+    longer.nRomSizeCode = 0x01;
+    cases.push_back({"longer.gb", longer, 0x10000, false});
+    RomSpec odd;  // code 0x52: 36 chunks
+    odd.nSize = 72 * 0x4000;
+    odd.nRomSizeCode = 0x52;
+    cases.push_back({"code52.gb", odd, 72 * 0x4000, true});
+
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.WriteRom(c.name, c.spec);
+        const std::vector<std::uint8_t> image = MakeRomImage(c.spec);
+        const std::uint16_t sum = H::CalcChecksum(path);
+        EXPECT_EQ(sum, SumExceptChecksum(image, c.nSummed));
+        const HeaderBlock header = MakeHeader(c.spec);
+        EXPECT_EQ(sum == H::GetChecksum(header.data()), c.bMatches);
+    }
+}
+
+TEST(IntegrityChecks, ChecksumOfUnknownSizeCodeSumsNothing) {
+    const CTempDir dir;
+    RomSpec spec;
+    spec.nRomSizeCode = 0x08;
+    spec.bFixChecksum = false;
+    spec.Poke(0x014E, 0x12).Poke(0x014F, 0x34);
+    EXPECT_EQ(H::CalcChecksum(dir.WriteRom("unknown.gb", spec)), 0xFFBA);
+}
+
+TEST(IntegrityChecks, ChecksumCountsMissingBytesAsZero) {
+    const CTempDir dir;
+    RomSpec spec;
+    spec.nSize = 0x8000;
+    spec.nRomSizeCode = 0x02;  // 128 KByte expected, 32 KByte present
+    const std::vector<std::uint8_t> image = MakeRomImage(spec);
+    EXPECT_EQ(H::CalcChecksum(dir.WriteRom("short.gb", spec)), SumExceptChecksum(image, 0x8000));
+
+    // A file shorter than its header block: the missing header bytes are 0x00 too.
+    const std::vector<std::uint8_t> tiny(0x0149, 0x00);
+    EXPECT_EQ(H::CalcChecksum(dir.WriteBytes("tiny.gb", tiny)), 0);
+    EXPECT_EQ(H::CalcChecksum(dir.WriteBytes("empty.gb", {})), 0);
+}
+
+TEST(IntegrityChecks, ChecksumZeroMatchesWhenTheBytesWrap) {
+    const CTempDir dir;
+    // Outside the header every byte is 0x04: (0x8000 - 0x50) x 4 = 130752; two title bytes
+    // bring the total to 131072, a multiple of 65536, with both stored checksum bytes 0x00.
+    std::vector<std::uint8_t> image(0x8000, 0x00);
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        if (i < 0x0100 || i >= 0x0150) image[i] = 0x04;
+    }
+    image[0x0134] = 0xFF;
+    image[0x0135] = 0x41;
+    std::uint32_t total = 0;
+    for (std::size_t i = 0; i < image.size(); ++i) total += image[i];
+    ASSERT_EQ(total % 65536, 0u);
+    EXPECT_EQ(H::CalcChecksum(dir.WriteBytes("zero.gb", image)), 0);
+}
+
+TEST(IntegrityChecks, SizeRule) {
+    struct Case {
+        std::uint8_t code;
+        std::uint64_t length;
+        bool valid;
+    };
+    const Case cases[] = {
+        {0x00, 32768, true},
+        {0x05, 1048576, true},
+        {0x05, 1048577, false},
+        {0x05, 1048575, false},
+        {0x07, 4194304, true},
+        {0x52, 1179648, true},
+        {0x08, 0, true},
+        {0x08, 32768, false},
+        // A 64-bit length never wraps: 4 GiB + 32 KiB is not 32 KiB.
+        {0x00, (std::uint64_t{1} << 32) + 32768, false},
+    };
+    for (const Case& c : cases) {
+        const HeaderBlock header = BlankHeader({{0x0148, c.code}});
+        EXPECT_EQ(H::IsSizeValid(header.data(), c.length), c.valid)
+            << int(c.code) << " " << c.length;
+    }
+}
+
+TEST(IntegrityChecks, ChecksumOfAMissingFileRaisesTheFileError) {
+    const CTempDir dir;
+    const std::string path = (dir.Path() / "gone.gb").string();
+    try {
+        H::CalcChecksum(path);
+        FAIL() << "no error raised";
+    } catch (const CFileError& error) {
+        EXPECT_EQ(error.GetPath(), path);
+        EXPECT_FALSE(error.GetReason().empty());
+        EXPECT_EQ(std::string(error.what()), path + ": " + error.GetReason());
+    }
+}
