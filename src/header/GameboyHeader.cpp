@@ -103,17 +103,16 @@ constexpr std::array<CartTypeRow, 29> kCartTypes = {{
 constexpr CartTypeRow kUnknownCartType = {0, "Unknown Cartridge Type", 0, 0};
 
 constexpr std::array<std::uint8_t, 48> kNintendoLogo = {
-    0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83,
-    0x00, 0x0C, 0x00, 0x0D, 0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E,
-    0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99, 0xBB, 0xBB, 0x67, 0x63,
-    0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E,
+    0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83, 0x00, 0x0C, 0x00, 0x0D,
+    0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E, 0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99,
+    0xBB, 0xBB, 0x67, 0x63, 0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E,
 };
 
 constexpr std::size_t kChunkSize = 0x8000;
 constexpr std::string_view kUnknownCompany = "Unkown Company";
 
 constexpr std::array<std::string_view, 6> kMbcTexts = {"No MBC", "MBC1", "MBC2",
-                                                       "MBC3", "MBC4", "MBC5"};
+                                                       "MBC3",   "MBC4", "MBC5"};
 
 template <typename Row, std::size_t N>
 constexpr const Row& FindRow(const std::array<Row, N>& rows, std::uint8_t code,
@@ -153,49 +152,93 @@ const char* CGameboyHeader::GetTitle(Header header) {
     return s_szTitle;
 }
 
-std::uint8_t CGameboyHeader::GetVersion(Header header) { return header[0x014C]; }
-int CGameboyHeader::GetOldLicensee(Header header) { return header[0x014B]; }
-int CGameboyHeader::GetNewLicensee(Header header) { return header[0x0144] * 256 + header[0x0145]; }
-bool CGameboyHeader::IsGBC(Header header) { return header[0x0143] == 0x80; }
-bool CGameboyHeader::IsGBCOnly(Header header) { return header[0x0143] == 0xC0; }
+std::uint8_t CGameboyHeader::GetVersion(Header header) {
+    return header[0x014C];
+}
+int CGameboyHeader::GetOldLicensee(Header header) {
+    return header[0x014B];
+}
+int CGameboyHeader::GetNewLicensee(Header header) {
+    return header[0x0144] * 256 + header[0x0145];
+}
+bool CGameboyHeader::IsGBC(Header header) {
+    return header[0x0143] == 0x80;
+}
+bool CGameboyHeader::IsGBCOnly(Header header) {
+    return header[0x0143] == 0xC0;
+}
 bool CGameboyHeader::IsSGB(Header header) {
     return header[0x0146] == 0x03 && header[0x014B] == 0x33;
 }
-bool CGameboyHeader::IsJapanese(Header header) { return header[0x014A] == 0x00; }
+bool CGameboyHeader::IsJapanese(Header header) {
+    return header[0x014A] == 0x00;
+}
 
-unsigned CGameboyHeader::GetRomBanks(Header header) { return RomSize(header).banks; }
-unsigned CGameboyHeader::GetRomSize(Header header) { return RomSize(header).banks * 16; }
+unsigned CGameboyHeader::GetRomBanks(Header header) {
+    return RomSize(header).banks;
+}
+unsigned CGameboyHeader::GetRomSize(Header header) {
+    return RomSize(header).banks * 16;
+}
 std::string CGameboyHeader::GetRomSizeText(Header header, std::uint8_t unit) {
     const RomSizeRow& row = RomSize(header);
     return std::string(unit == 1 ? row.mbitText : row.kbyteText);
 }
 
-std::uint8_t CGameboyHeader::GetCartType(Header header) { return header[0x0147]; }
+std::uint8_t CGameboyHeader::GetCartType(Header header) {
+    return header[0x0147];
+}
 std::string CGameboyHeader::GetCartTypeText(Header header) {
     return std::string(CartType(header).text);
 }
-std::uint8_t CGameboyHeader::GetMBC(Header header) { return CartType(header).mbc; }
+std::uint8_t CGameboyHeader::GetMBC(Header header) {
+    return CartType(header).mbc;
+}
 std::string CGameboyHeader::GetMBCText(Header header) {
     return std::string(kMbcTexts[GetMBC(header)]);
 }
-bool CGameboyHeader::IsRomOnly(Header header) { return HasFlag(header, kRomOnly); }
-bool CGameboyHeader::IsMMM01(Header header) { return HasFlag(header, kMMM01); }
-bool CGameboyHeader::IsPocketCamera(Header header) { return HasFlag(header, kPocketCamera); }
-bool CGameboyHeader::IsTAMA5(Header header) { return HasFlag(header, kTAMA5); }
-bool CGameboyHeader::IsHuC3(Header header) { return HasFlag(header, kHuC3); }
-bool CGameboyHeader::IsHuC1(Header header) { return HasFlag(header, kHuC1); }
-bool CGameboyHeader::HasBattery(Header header) { return HasFlag(header, kBattery); }
-bool CGameboyHeader::HasTimer(Header header) { return HasFlag(header, kTimer); }
-bool CGameboyHeader::HasRumble(Header header) { return HasFlag(header, kRumble); }
+bool CGameboyHeader::IsRomOnly(Header header) {
+    return HasFlag(header, kRomOnly);
+}
+bool CGameboyHeader::IsMMM01(Header header) {
+    return HasFlag(header, kMMM01);
+}
+bool CGameboyHeader::IsPocketCamera(Header header) {
+    return HasFlag(header, kPocketCamera);
+}
+bool CGameboyHeader::IsTAMA5(Header header) {
+    return HasFlag(header, kTAMA5);
+}
+bool CGameboyHeader::IsHuC3(Header header) {
+    return HasFlag(header, kHuC3);
+}
+bool CGameboyHeader::IsHuC1(Header header) {
+    return HasFlag(header, kHuC1);
+}
+bool CGameboyHeader::HasBattery(Header header) {
+    return HasFlag(header, kBattery);
+}
+bool CGameboyHeader::HasTimer(Header header) {
+    return HasFlag(header, kTimer);
+}
+bool CGameboyHeader::HasRumble(Header header) {
+    return HasFlag(header, kRumble);
+}
 
-std::uint8_t CGameboyHeader::GetRamBanks(Header header) { return RamSize(header).banks; }
+std::uint8_t CGameboyHeader::GetRamBanks(Header header) {
+    return RamSize(header).banks;
+}
 std::string CGameboyHeader::GetRamSizeText(Header header, std::uint8_t unit) {
     const RamSizeRow& row = RamSize(header);
     return std::string(unit == 1 ? row.kbyteText : row.kbitText);
 }
 
-std::uint8_t CGameboyHeader::GetComplement(Header header) { return header[0x014D]; }
-int CGameboyHeader::GetChecksum(Header header) { return header[0x014E] * 256 + header[0x014F]; }
+std::uint8_t CGameboyHeader::GetComplement(Header header) {
+    return header[0x014D];
+}
+int CGameboyHeader::GetChecksum(Header header) {
+    return header[0x014E] * 256 + header[0x014F];
+}
 
 std::string CGameboyHeader::GetCompany(Header header) {
     const int old = GetOldLicensee(header);

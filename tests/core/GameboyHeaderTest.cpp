@@ -1,11 +1,10 @@
-#include "header/GameboyHeader.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "header/GameboyHeader.h"
 #include "support/RomFixture.h"
 
 using fixture::BlankHeader;
@@ -32,11 +31,14 @@ TEST(GameboyHeaderTitle, FollowsTheTitleRule) {
         {{}, 0x00, ""},
         {{0x00, 'A', 'B'}, 0x00, ""},
         {{'T', 'E', 'T', 'R', 'I', 'S'}, 0x00, "TETRIS"},
-        {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'}, 0x80,
+        {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'},
+         0x80,
          "ABCDEFGHIJKLMNO"},
-        {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'}, 0xC0,
+        {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'},
+         0xC0,
          "ABCDEFGHIJKLMNO"},
-        {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'}, 'Z',
+        {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'},
+         'Z',
          "ABCDEFGHIJKLMNO"},
         {{'A', 0x01, 0x1F, 0x20, 'B'}, 0x00, "A   B"},
         {{'X', 0xE9, 0x7F, 0x80, 0xFF}, 0x00, "X\xE9\x7F\x80\xFF"},
@@ -79,9 +81,14 @@ TEST(GameboyHeaderFields, DecodesFlagsAndCodes) {
         EXPECT_EQ(H::IsJapanese(header.data()), c.japanese);
     }
 
-    const HeaderBlock header = BlankHeader({{0x0144, 0x30}, {0x0145, 0x24}, {0x014B, 0xC2},
-                                            {0x014C, 0x07}, {0x014D, 0xAB}, {0x014E, 0x12},
-                                            {0x014F, 0x34}, {0x0147, 0x1B}});
+    const HeaderBlock header = BlankHeader({{0x0144, 0x30},
+                                            {0x0145, 0x24},
+                                            {0x014B, 0xC2},
+                                            {0x014C, 0x07},
+                                            {0x014D, 0xAB},
+                                            {0x014E, 0x12},
+                                            {0x014F, 0x34},
+                                            {0x0147, 0x1B}});
     EXPECT_EQ(H::GetNewLicensee(header.data()), 0x3024);
     EXPECT_EQ(H::GetOldLicensee(header.data()), 0xC2);
     EXPECT_EQ(H::GetVersion(header.data()), 7);
@@ -100,12 +107,18 @@ TEST(GameboyHeaderTables, RomSizeTable) {
         const char* mbit;
     };
     const Row rows[] = {
-        {0x00, 2, "32 KByte", "\xBC MBit"},   {0x01, 4, "64 KByte", "\xBD MBit"},
-        {0x02, 8, "128 KByte", "1 MBit"},     {0x03, 16, "256 KByte", "2 MBit"},
-        {0x04, 32, "512 KByte", "4 MBit"},    {0x05, 64, "1 MByte", "8 MBit"},
-        {0x06, 128, "2 MByte", "16 MBit"},    {0x07, 256, "4 MByte", "32 MBit"},
-        {0x52, 72, "1.1 MByte", "9 MBit"},    {0x53, 80, "1.2 MByte", "10 MBit"},
-        {0x54, 96, "1.5 MByte", "12 MBit"},   {0x08, 0, "Unkown ROM Size", "Unkown ROM Size"},
+        {0x00, 2, "32 KByte", "\xBC MBit"},
+        {0x01, 4, "64 KByte", "\xBD MBit"},
+        {0x02, 8, "128 KByte", "1 MBit"},
+        {0x03, 16, "256 KByte", "2 MBit"},
+        {0x04, 32, "512 KByte", "4 MBit"},
+        {0x05, 64, "1 MByte", "8 MBit"},
+        {0x06, 128, "2 MByte", "16 MBit"},
+        {0x07, 256, "4 MByte", "32 MBit"},
+        {0x52, 72, "1.1 MByte", "9 MBit"},
+        {0x53, 80, "1.2 MByte", "10 MBit"},
+        {0x54, 96, "1.5 MByte", "12 MBit"},
+        {0x08, 0, "Unkown ROM Size", "Unkown ROM Size"},
         {0x51, 0, "Unkown ROM Size", "Unkown ROM Size"},
         {0xFF, 0, "Unkown ROM Size", "Unkown ROM Size"},
     };
@@ -129,9 +142,12 @@ TEST(GameboyHeaderTables, RamSizeTable) {
         const char* kbit;
     };
     const Row rows[] = {
-        {0x00, 0, "No RAM", "No RAM"},          {0x01, 1, "2 KByte", "16 KBit"},
-        {0x02, 1, "8 KByte", "64 KBit"},        {0x03, 4, "32 KByte", "256 KBit"},
-        {0x04, 16, "128 KByte", "1 MBit"},      {0x05, 0, "Unkown RAM Size", "Unkown RAM Size"},
+        {0x00, 0, "No RAM", "No RAM"},
+        {0x01, 1, "2 KByte", "16 KBit"},
+        {0x02, 1, "8 KByte", "64 KBit"},
+        {0x03, 4, "32 KByte", "256 KBit"},
+        {0x04, 16, "128 KByte", "1 MBit"},
+        {0x05, 0, "Unkown RAM Size", "Unkown RAM Size"},
         {0xFF, 0, "Unkown RAM Size", "Unkown RAM Size"},
     };
     for (const Row& row : rows) {
@@ -146,10 +162,8 @@ TEST(GameboyHeaderTables, RamSizeTable) {
 }
 
 TEST(GameboyHeaderTables, CartridgeTypeTable) {
-    enum : unsigned {
-        RomOnly = 1, MMM01 = 2, Camera = 4, TAMA5 = 8, HuC3 = 16, HuC1 = 32,
-        Battery = 64, Timer = 128, Rumble = 256,
-    };
+    constexpr unsigned RomOnly = 1, MMM01 = 2, Camera = 4, TAMA5 = 8, HuC3 = 16, HuC1 = 32,
+                       Battery = 64, Timer = 128, Rumble = 256;
     struct Row {
         std::uint8_t code;
         const char* text;

@@ -1,11 +1,10 @@
-#include "header/LicenseeTable.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 #include "header/GameboyHeader.h"
+#include "header/LicenseeTable.h"
 #include "support/RomFixture.h"
 
 using fixture::BlankHeader;
@@ -21,8 +20,12 @@ TEST(LicenseeTable, HoldsTheStoredRows) {
         if (row.nOldCode != 0 && row.nNewCode == 0) ++nOldOnly;
         if (row.nOldCode == 0 && row.nNewCode != 0) ++nNewOnly;
         if (row.nOldCode != 0 && row.nNewCode != 0) ++nBoth;
-        if (row.nOldCode != 0) EXPECT_TRUE(oldCodes.insert(row.nOldCode).second) << row.strName;
-        if (row.nNewCode != 0) EXPECT_TRUE(newCodes.insert(row.nNewCode).second) << row.strName;
+        if (row.nOldCode != 0) {
+            EXPECT_TRUE(oldCodes.insert(row.nOldCode).second) << row.strName;
+        }
+        if (row.nNewCode != 0) {
+            EXPECT_TRUE(newCodes.insert(row.nNewCode).second) << row.strName;
+        }
         EXPECT_TRUE(names.insert(row.strName).second) << row.strName;
     }
     EXPECT_EQ(nOldOnly, 73);
@@ -42,29 +45,22 @@ TEST(LicenseeTable, GetCompanyFollowsTheLookupRules) {
         const char* expected;
     };
     const Case cases[] = {
-        {0x01, 0x00, 0x00, 0x01, "Nintendo"},
-        {0x33, '0', '1', 0x01, "Nintendo"},
-        {0x33, 'B', '1', 0x01, "ASCII Soft"},
-        {0xB1, 0x00, 0x00, 0x01, "Nexoft"},
-        {0xB1, 0x00, 0x00, 0x7F, "Nexoft"},
-        {0xB1, 0x00, 0x00, 0x00, "ASCII Soft"},
-        {0x33, 'Z', 'Z', 0x01, "Unkown Company"},
-        {0x33, 'a', '4', 0x01, "Unkown Company"},
-        {0x33, 0x00, 0x00, 0x01, "Accolade/A Wave"},
-        {0x00, 0x00, 0x00, 0x01, "ASC Games"},
-        {0x02, '0', '1', 0x01, "Unkown Company"},
-        {0xC2, 0x00, 0x00, 0x01, "Kemco Japan"},
-        {0x33, '2', '8', 0x01, "Kemco Japan"},
-        {0x33, 'C', '2', 0x01, "Unkown Company"},
-        {0x61, 0x00, 0x00, 0x01, "Virgin Games"},
-        {0x33, '6', '1', 0x01, "Virgin Interactive"},
-        {0x33, '0', '$', 0x01, "Nocash/Infocom"},
-        {0xE2, 0x00, 0x00, 0x00, "Yutaka"},
+        {0x01, 0x00, 0x00, 0x01, "Nintendo"},        {0x33, '0', '1', 0x01, "Nintendo"},
+        {0x33, 'B', '1', 0x01, "ASCII Soft"},        {0xB1, 0x00, 0x00, 0x01, "Nexoft"},
+        {0xB1, 0x00, 0x00, 0x7F, "Nexoft"},          {0xB1, 0x00, 0x00, 0x00, "ASCII Soft"},
+        {0x33, 'Z', 'Z', 0x01, "Unkown Company"},    {0x33, 'a', '4', 0x01, "Unkown Company"},
+        {0x33, 0x00, 0x00, 0x01, "Accolade/A Wave"}, {0x00, 0x00, 0x00, 0x01, "ASC Games"},
+        {0x02, '0', '1', 0x01, "Unkown Company"},    {0xC2, 0x00, 0x00, 0x01, "Kemco Japan"},
+        {0x33, '2', '8', 0x01, "Kemco Japan"},       {0x33, 'C', '2', 0x01, "Unkown Company"},
+        {0x61, 0x00, 0x00, 0x01, "Virgin Games"},    {0x33, '6', '1', 0x01, "Virgin Interactive"},
+        {0x33, '0', '$', 0x01, "Nocash/Infocom"},    {0xE2, 0x00, 0x00, 0x00, "Yutaka"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        const HeaderBlock header = BlankHeader(
-            {{0x014B, c.oldCode}, {0x0144, c.newHigh}, {0x0145, c.newLow}, {0x014A, c.destination}});
+        const HeaderBlock header = BlankHeader({{0x014B, c.oldCode},
+                                                {0x0144, c.newHigh},
+                                                {0x0145, c.newLow},
+                                                {0x014A, c.destination}});
         EXPECT_EQ(H::GetCompany(header.data()), c.expected);
     }
 }
@@ -76,12 +72,10 @@ TEST(LicenseeTable, CodesByNameAreExactAndFirstMatch) {
         int newCode;
     };
     const Case cases[] = {
-        {"Nintendo", 0x01, 0x3031},  {"nintendo", 0, 0},
-        {"", 0, 0},                  {"Nintendo ", 0, 0},
-        {"ASC Games", 0, 0x3546},    {"Accolade", 0x79, 0},
-        {"Nocash/Infocom", 0, 0x3024}, {"Taito", 0xC0, 0x3337},
-        {"Taito Japan", 0, 0x4330},  {"Kemco Japan", 0xC2, 0x3238},
-        {"Nexoft", 0, 0},            {"Unkown Company", 0, 0},
+        {"Nintendo", 0x01, 0x3031},    {"nintendo", 0, 0},       {"", 0, 0},
+        {"Nintendo ", 0, 0},           {"ASC Games", 0, 0x3546}, {"Accolade", 0x79, 0},
+        {"Nocash/Infocom", 0, 0x3024}, {"Taito", 0xC0, 0x3337},  {"Taito Japan", 0, 0x4330},
+        {"Kemco Japan", 0xC2, 0x3238}, {"Nexoft", 0, 0},         {"Unkown Company", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
