@@ -319,3 +319,20 @@ std::uint64_t CGameboyHeader::GetExpectedLength(Header header) {
 bool CGameboyHeader::IsSizeValid(Header header, std::uint64_t nLength) {
     return nLength == GetExpectedLength(header);
 }
+
+bool CGameboyHeader::IsSameHeader(Header first, Header second) {
+    if (GetComplement(first) != GetComplement(second)) return false;
+    if (GetChecksum(first) != GetChecksum(second)) return false;
+    if (GetOldLicensee(first) != GetOldLicensee(second)) return false;
+    if (GetNewLicensee(first) != GetNewLicensee(second)) return false;
+    // Both titles come back in the one shared buffer: copy the first before decoding the second.
+    const std::string strFirstTitle = GetTitle(first);
+    if (strFirstTitle != GetTitle(second)) return false;
+    if (GetVersion(first) != GetVersion(second)) return false;
+    if (first[0x0143] != second[0x0143]) return false;
+    if (IsSGB(first) != IsSGB(second)) return false;
+    if (IsJapanese(first) != IsJapanese(second)) return false;
+    if (GetRomBanks(first) != GetRomBanks(second)) return false;
+    if (GetCartType(first) != GetCartType(second)) return false;
+    return GetRamBanks(first) == GetRamBanks(second);
+}

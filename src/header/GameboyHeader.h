@@ -64,4 +64,7 @@ public:
     // The size rule: the length equals GetRomSize x 1024 exactly.
     static bool IsSizeValid(Header header, std::uint64_t nLength);
     static std::uint64_t GetExpectedLength(Header header);
+
+    // The header identity of the dupe pass: twelve fields, compared in a fixed order.
+    static bool IsSameHeader(Header first, Header second);
 };

@@ -1,0 +1,318 @@
+#include "catalog/CatalogSearch.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <numeric>
+#include <optional>
+
+#include "header/GameboyHeader.h"
+#include "platform/File.h"
+
+namespace {
+
+using H = CGameboyHeader;
+
+constexpr int kProgressFiles = 1000;
+constexpr long long kProgressMillis = 100;
+
+long long NowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class CWaitCursor {
+public:
+    explicit CWaitCursor(ISearchHost& host) : m_host(host) { m_host.BeginWaitCursor(); }
+    ~CWaitCursor() { m_host.EndWaitCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    ISearchHost& m_host;
+};
+
+// Marks a directory as one the tree walk is inside, for as long as its walk lasts.
+class CWalkFrame {
+public:
+    CWalkFrame(std::vector<DirectoryId>& walk, const DirectoryId& id) : m_walk(walk) {
+        m_walk.push_back(id);
+    }
+    ~CWalkFrame() { m_walk.pop_back(); }
+    CWalkFrame(const CWalkFrame&) = delete;
+    CWalkFrame& operator=(const CWalkFrame&) = delete;
+
+private:
+    std::vector<DirectoryId>& m_walk;
+};
+
+std::uint64_t ReadHeaderBlock(const std::string& strPath, HeaderBlock& block) {
+    CFile file(strPath);
+    file.ReadZeroFilled(block.data(), block.size());
+    return file.GetLength();
+}
+
+// The twelve fields of IsSameHeader, decoded where it decodes them, packed so that equal
+// keys mean equal identities. The dupe pass groups by it instead of comparing every pair.
+using IdentityKey = std::array<std::uint8_t, 32>;
+
+IdentityKey MakeIdentityKey(H::Header header) {
+    IdentityKey key{};
+    const char* szTitle = H::GetTitle(header);
+    std::memcpy(key.data(), szTitle, std::strlen(szTitle));  // at most 15 bytes, no NUL inside
+    const int nChecksum = H::GetChecksum(header);
+    const int nNew = H::GetNewLicensee(header);
+    const unsigned nRomBanks = H::GetRomBanks(header);
+    std::size_t i = 16;
+    key[i++] = H::GetComplement(header);
+    key[i++] = static_cast<std::uint8_t>(nChecksum >> 8);
+    key[i++] = static_cast<std::uint8_t>(nChecksum);
+    key[i++] = static_cast<std::uint8_t>(H::GetOldLicensee(header));
+    key[i++] = static_cast<std::uint8_t>(nNew >> 8);
+    key[i++] = static_cast<std::uint8_t>(nNew);
+    key[i++] = H::GetVersion(header);
+    key[i++] = header[0x0143];
+    key[i++] = H::IsSGB(header) ? 1 : 0;
+    key[i++] = H::IsJapanese(header) ? 1 : 0;
+    key[i++] = static_cast<std::uint8_t>(nRomBanks >> 8);
+    key[i++] = static_cast<std::uint8_t>(nRomBanks);
+    key[i++] = H::GetCartType(header);
+    key[i++] = H::GetRamBanks(header);
+    return key;
+}
+
+// For each entry, the later entries of the same identity in catalogue order.
+struct IdentityGroups {
+    std::vector<int> members;       // entry indices, grouped, ascending within a group
+    std::vector<std::size_t> next;  // per entry: where its later group-mates start in members
+    std::vector<std::size_t> end;   // per entry: where its group ends in members
+};
+
+IdentityGroups GroupByIdentity(const COrbiscoDoc& doc) {
+    const auto n = static_cast<std::size_t>(doc.GetEntryCount());
+    std::vector<IdentityKey> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        keys[i] = MakeIdentityKey(doc.GetEntry(static_cast<int>(i)).m_header.data());
+    }
+    IdentityGroups groups;
+    groups.members.resize(n);
+    std::iota(groups.members.begin(), groups.members.end(), 0);
+    std::sort(groups.members.begin(), groups.members.end(), [&keys](int a, int b) {
+        const int c = std::memcmp(keys[static_cast<std::size_t>(a)].data(),
+                                  keys[static_cast<std::size_t>(b)].data(), sizeof(IdentityKey));
+        return c < 0 || (c == 0 && a < b);
+    });
+    groups.next.resize(n);
+    groups.end.resize(n);
+    for (std::size_t begin = 0; begin < n;) {
+        std::size_t stop = begin + 1;
+        const auto& key = keys[static_cast<std::size_t>(groups.members[begin])];
+        while (stop < n && keys[static_cast<std::size_t>(groups.members[stop])] == key) ++stop;
+        for (std::size_t k = begin; k < stop; ++k) {
+            const auto entry = static_cast<std::size_t>(groups.members[k]);
+            groups.next[entry] = k + 1;
+            groups.end[entry] = stop;
+        }
+        begin = stop;
+    }
+    return groups;
+}
+
+}  // namespace
+
+CCatalogSearch::CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host)
+    : m_doc(doc), m_host(host), m_rows(doc) {}
+
+bool CCatalogSearch::KeepGoing(const std::string& strDirectory, int nNewFiles) {
+    if (m_bCancelled) return false;
+    m_progress.nFiles += nNewFiles;
+    const int nDone = m_progress.nFiles + m_progress.nDupeEntries;
+    const bool bCountDue = nDone - m_nLastReportedFiles >= kProgressFiles;
+    const long long nNow = NowMillis();
+    if (!bCountDue && nNow - m_nLastReportTicks < kProgressMillis) return true;
+    m_nLastReportedFiles = nDone;
+    m_nLastReportTicks = nNow;
+    m_progress.strDirectory = strDirectory;
+    if (!m_host.ReportProgress(m_progress)) m_bCancelled = true;
+    return !m_bCancelled;
+}
+
+std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, std::uint64_t nLength,
+                                          std::string& strMessage) const {
+    const auto* header = entry.m_header.data();
+    if (!H::IsSizeValid(header, nLength)) {
+        strMessage += "\nFile size incorrect!";
+        return kRomBadSize;
+    }
+    std::uint8_t status = kRomSound;
+    if (H::CalcChecksum(entry.m_strPath) != static_cast<std::uint16_t>(H::GetChecksum(header))) {
+        strMessage += "\nChecksum incorrect!";
+        status = kRomBadChecksum;
+    }
+    if (H::CalcComplement(header) != H::GetComplement(header)) {
+        strMessage += "\nComplement incorrect!";
+        status = status == kRomBadChecksum ? kRomBadChecksumComplement : kRomBadComplement;
+    }
+    if (!H::IsLogoValid(header)) {
+        strMessage += "\nNintendo Logo incorrect!";
+        switch (status) {
+            case kRomBadChecksum:
+                status = kRomBadChecksumLogo;
+                break;
+            case kRomBadComplement:
+                status = kRomBadComplementLogo;
+                break;
+            case kRomBadChecksumComplement:
+                status = kRomBadAll;
+                break;
+            default:
+                status = kRomBadLogo;
+                break;
+        }
+    }
+    return status;
+}
+
+void CCatalogSearch::ScanDirectory(const std::string& strDirectory, const std::string& strExtension,
+                                   bool bFilter) {
+    const std::vector<DirectoryMatch> matches = ListMatches(strDirectory, strExtension);
+    if (matches.empty()) return;
+    const CWaitCursor wait(m_host);
+    HeaderBlock block;
+    for (const DirectoryMatch& match : matches) {
+        if (!KeepGoing(strDirectory, 1)) return;
+        const std::uint64_t nLength = ReadHeaderBlock(match.strFullPath, block);
+        if (bFilter && !m_criteria.Matches(block)) continue;
+        auto pEntry = std::make_unique<CRomEntry>();
+        pEntry->m_header = block;
+        pEntry->m_strPath = match.strFullPath;
+        pEntry->m_strFileName = match.strName;
+        std::string strMessage = match.strName;
+        // The checks run before anything is counted: a file that vanishes before its checksum
+        // is read must not leave a count or a row without an entry behind.
+        if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, nLength, strMessage);
+        ++m_nRomCount;
+        m_doc.AddEntry(std::move(pEntry));
+        m_rows.InsertRow(m_nNextItemData++);
+        if (strMessage.size() != match.strName.size()) {
+            m_host.ShowMessage(strMessage);
+            ++m_nDamagedCount;
+        }
+    }
+}
+
+void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFilter) {
+    DirectoryId id;
+    const bool bKnown = GetDirectoryId(strDirectory, id);
+    // A link back into a directory the walk is inside would recurse forever.
+    if (bKnown && std::find(m_walk.begin(), m_walk.end(), id) != m_walk.end()) return;
+    std::optional<CWalkFrame> frame;
+    if (bKnown) frame.emplace(m_walk, id);
+
+    if (std::find(m_scannedDirs.begin(), m_scannedDirs.end(), strDirectory) ==
+        m_scannedDirs.end()) {
+        ScanDirectory(strDirectory, "gb", bFilter);
+        ScanDirectory(strDirectory, "gbc", bFilter);
+        if (m_bCancelled) return;
+        m_scannedDirs.push_back(strDirectory);
+    }
+    for (const DirectoryMatch& sub : ListSubdirectories(strDirectory)) {
+        ScanDirectoryTree(sub.strFullPath, bFilter);
+        if (m_bCancelled) return;
+    }
+}
+
+void CCatalogSearch::FindDupes() {
+    m_nDupeCount = 0;
+    const IdentityGroups groups = GroupByIdentity(m_doc);
+    // Each file's whole-file checksum is read at most once per pass.
+    std::vector<std::optional<std::uint16_t>> checksums(groups.members.size());
+    const auto checksumOf = [&](std::size_t nIndex) {
+        auto& cached = checksums[nIndex];
+        if (!cached) cached = H::CalcChecksum(m_doc.GetEntry(static_cast<int>(nIndex)).m_strPath);
+        return *cached;
+    };
+    const auto n = static_cast<std::size_t>(m_doc.GetEntryCount());
+    m_progress.nDupeEntries = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        m_progress.nDupeEntries = static_cast<int>(i);
+        if (!KeepGoing({}, 0)) return;
+        const CRomEntry& first = m_doc.GetEntry(static_cast<int>(i));
+        for (std::size_t k = groups.next[i]; k < groups.end[i]; ++k) {
+            const auto j = static_cast<std::size_t>(groups.members[k]);
+            const CRomEntry& second = m_doc.GetEntry(static_cast<int>(j));
+            if (!H::IsSameHeader(first.m_header.data(), second.m_header.data())) continue;
+            const bool bBothSound = first.m_status == kRomSound && second.m_status == kRomSound;
+            if (!bBothSound) {
+                if (H::CalcComplement(first.m_header.data()) !=
+                    H::CalcComplement(second.m_header.data())) {
+                    continue;
+                }
+                const std::uint16_t nFirst = checksumOf(i);
+                if (nFirst != checksumOf(j)) continue;
+            }
+            ++m_nDupeCount;
+            m_host.ShowMessage("Found dupes!\n" + first.m_strFileName + " = " +
+                               second.m_strFileName);
+        }
+    }
+}
+
+void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
+    bool bFilter = false;
+    if (m_host.IsSearchDialogOpen()) {
+        m_host.GatherCriteria(m_criteria);
+        bFilter = true;
+    }
+    if (item.nItemData == 1) {
+        const std::size_t nSuffix = std::min<std::size_t>(4, item.strText.size());
+        ScanDirectoryTree(item.strText.substr(0, item.strText.size() - nSuffix), bFilter);
+    } else {
+        ScanDirectory(item.strText, "gb", bFilter);
+        ScanDirectory(item.strText, "gbc", bFilter);
+        if (!m_bCancelled) m_scannedDirs.push_back(item.strText);
+    }
+    if (!m_bCancelled && m_bDupeCheck == 1) FindDupes();
+}
+
+void CCatalogSearch::WritePaneTexts() {
+    m_host.SetPaneTexts(std::to_string(m_nRomCount) + " ROMs",
+                        std::to_string(m_nDupeCount) + " Dupes",
+                        std::to_string(m_nDamagedCount) + " damaged ROMs");
+}
+
+void CCatalogSearch::BeginCommand() {
+    m_bCancelled = false;
+    m_progress = {};
+    m_nLastReportedFiles = 0;
+    m_nLastReportTicks = NowMillis();
+}
+
+void CCatalogSearch::OnSearch() {
+    BeginCommand();
+    if (const std::optional<ComboItem> item = m_host.GetSelectedItem()) {
+        m_scannedDirs.clear();
+        m_rows.DeleteAllRows();
+        m_doc.RemoveAllEntries();
+        m_nNextItemData = 0;
+        m_nRomCount = 0;
+        m_nDupeCount = 0;
+        m_nDamagedCount = 0;
+        ScanSelectedItem(*item);
+    }
+    WritePaneTexts();
+}
+
+void CCatalogSearch::OnSearchAdd() {
+    BeginCommand();
+    if (const std::optional<ComboItem> item = m_host.GetSelectedItem()) {
+        if (std::find(m_scannedDirs.begin(), m_scannedDirs.end(), item->strText) !=
+            m_scannedDirs.end()) {
+            return;
+        }
+        ScanSelectedItem(*item);
+    }
+    WritePaneTexts();
+}

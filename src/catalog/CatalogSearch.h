@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalog/OrbiscoDoc.h"
+#include "catalog/RomList.h"
+#include "catalog/SearchCriteria.h"
+#include "catalog/SearchHost.h"
+#include "platform/DirectoryListing.h"
+
+// The search state the list view carries and the commands that fill the catalogue: the
+// directory scan, the tree walk, the dupe pass, Search and Search & Add. File errors
+// (CFileError) leave these operations uncaught; what was catalogued until then stays.
+class CCatalogSearch {
+public:
+    CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host);
+
+    void OnSearch();
+    void OnSearchAdd();
+
+    void ScanDirectory(const std::string& strDirectory, const std::string& strExtension,
+                       bool bFilter);
+    void ScanDirectoryTree(const std::string& strDirectory, bool bFilter);
+    void FindDupes();
+
+    // True when the host cancelled the last command; what it catalogued stays.
+    bool WasCancelled() const { return m_bCancelled; }
+    const CRomList& GetRows() const { return m_rows; }
+    const COrbiscoDoc& GetDocument() const { return m_doc; }
+
+    int m_nRomCount = 0;
+    int m_nDupeCount = 0;
+    int m_nDamagedCount = 0;
+    std::uint8_t m_bRomChecks = 0;
+    std::uint8_t m_bDupeCheck = 0;
+    std::vector<std::string> m_scannedDirs;
+    int m_nNextItemData = 0;
+    SearchCriteria m_criteria;
+
+private:
+    void BeginCommand();
+    void ScanSelectedItem(const ComboItem& item);
+    void WritePaneTexts();
+    // Reports progress when 1000 files (or dupe-pass entries) or 100 ms have passed; false
+    // once the host cancelled.
+    bool KeepGoing(const std::string& strDirectory, int nNewFiles);
+    std::uint8_t RunRomChecks(const CRomEntry& entry, std::uint64_t nLength,
+                              std::string& strMessage) const;
+
+    COrbiscoDoc& m_doc;
+    ISearchHost& m_host;
+    CRomList m_rows;
+    bool m_bCancelled = false;
+    SearchProgress m_progress;
+    int m_nLastReportedFiles = 0;
+    long long m_nLastReportTicks = 0;
+    std::vector<DirectoryId> m_walk;  // the directories the tree walk is inside
+};

@@ -1,0 +1,34 @@
+#include "catalog/GbDirs.h"
+
+#include "platform/DirectoryListing.h"
+
+std::vector<GbDir> ParseGbDirs(std::string_view strValue) {
+    std::vector<GbDir> dirs;
+    std::string strPath;
+    for (std::size_t i = 0; i < strValue.size();) {
+        if (strValue[i] != '|') {
+            strPath += strValue[i++];
+            continue;
+        }
+        // A "|" always takes the flag and the closing "|" with it, unread.
+        const bool bSubdirs = i + 1 < strValue.size() && strValue[i + 1] == '1';
+        dirs.push_back({std::move(strPath), bSubdirs});
+        strPath.clear();
+        i += 3;
+    }
+    return dirs;
+}
+
+std::string FormatGbDirs(const std::vector<GbDir>& dirs) {
+    std::string strValue;
+    for (const GbDir& dir : dirs) {
+        strValue += dir.strPath;
+        strValue += dir.bSubdirs ? "|1|" : "|0|";
+    }
+    return strValue;
+}
+
+ComboItem MakeComboItem(const GbDir& dir) {
+    if (!dir.bSubdirs) return {dir.strPath, 0};
+    return {dir.strPath + kPathSeparator + "...", 1};
+}

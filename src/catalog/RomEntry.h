@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "header/HeaderBlock.h"
+
+// Damage status of a catalogued file: 255 unchecked, 0 sound, 1-8 the failed checks.
+enum RomStatus : std::uint8_t {
+    kRomSound = 0,
+    kRomBadSize = 1,
+    kRomBadChecksum = 2,
+    kRomBadComplement = 3,
+    kRomBadChecksumComplement = 4,
+    kRomBadLogo = 5,
+    kRomBadChecksumLogo = 6,
+    kRomBadComplementLogo = 7,
+    kRomBadAll = 8,
+    kRomUnchecked = 255,
+};
+
+inline bool IsDamaged(std::uint8_t status) {
+    return status >= 1 && status <= 8;
+}
+
+class CRomEntry {
+public:
+    std::string m_strPath;      // directory, separator, file name
+    std::string m_strFileName;  // name with extension, no directory
+    HeaderBlock m_header{};     // the first 512 bytes as the scan read them
+    std::uint8_t m_status = kRomUnchecked;
+};

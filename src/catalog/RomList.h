@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+class COrbiscoDoc;
+
+// Orders file names without regard to (ASCII) case; < 0, 0 or > 0.
+int CompareFileNames(std::string_view strA, std::string_view strB);
+
+// The list rows in display order: ascending file name without regard to case, equal names in
+// catalogue order. A row is the item data of its entry; its texts come from the entry.
+// Rows inserted since the last read are merged into place in one step, so inserting n rows
+// costs O(n log n) however they are read.
+class CRomList {
+public:
+    explicit CRomList(const COrbiscoDoc& doc) : m_doc(doc) {}
+
+    // The entry at nItemData must be in the document by the time the rows are next read.
+    void InsertRow(int nItemData) { m_pending.push_back(nItemData); }
+    void DeleteAllRows();
+
+    int GetRowCount() const { return static_cast<int>(m_rows.size() + m_pending.size()); }
+    int GetItemData(int nRow) const;
+    // Display position of the row carrying nItemData, or -1.
+    int FindRow(int nItemData) const;
+    // Counts every change of order or size, so a model can tell that it must refresh.
+    unsigned GetGeneration() const {
+        return m_nGeneration + static_cast<unsigned>(m_pending.size());
+    }
+
+private:
+    void Settle() const;
+
+    const COrbiscoDoc& m_doc;
+    mutable std::vector<int> m_rows;
+    mutable std::vector<int> m_pending;
+    mutable unsigned m_nGeneration = 0;
+};

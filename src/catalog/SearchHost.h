@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct SearchCriteria;
+
+// The directory combo box's selected item: its text and item data (1: with subdirectories,
+// the text then ends in the separator and "...").
+struct ComboItem {
+    std::string strText;
+    int nItemData = 0;
+};
+
+struct SearchProgress {
+    std::string strDirectory;  // the directory being scanned, or empty during the dupe pass
+    int nFiles = 0;            // files looked at so far in this command
+    int nDupeEntries = 0;      // entries the dupe pass has compared with the rest
+};
+
+// How the search commands talk to the window (or terminal) they run in.
+class ISearchHost {
+public:
+    virtual ~ISearchHost() = default;
+
+    // A modal message box, caption "Orbisco", one OK button, plain text; returns when closed.
+    virtual void ShowMessage(const std::string& strText) = 0;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+    // Called at least every 1000 files or 100 ms; false cancels the search where it stands.
+    virtual bool ReportProgress(const SearchProgress& progress) = 0;
+    virtual std::optional<ComboItem> GetSelectedItem() = 0;
+    // Whether the search dialog's window exists; when it does, GatherCriteria copies its
+    // controls into the criteria (the producer only when one of its items is selected).
+    virtual bool IsSearchDialogOpen() = 0;
+    virtual void GatherCriteria(SearchCriteria& criteria) = 0;
+    // The three status panes: "%d ROMs", "%d Dupes", "%d damaged ROMs".
+    virtual void SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
+                              const std::string& strDamaged) = 0;
+};

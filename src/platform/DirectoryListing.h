@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+struct DirectoryMatch {
+    std::string strName;      // as the file system spells it
+    std::string strFullPath;  // the directory text, the separator, the name
+};
+
+// Entries of strDirectory whose extension is strExtension without regard to case ("x.GB" is
+// a gb file; "x.gb.bak" is not), in ascending byte order of their names. Directories whose
+// names match are listed too, as a file search would. A directory that cannot be listed
+// yields nothing. The directory text is used unchanged.
+std::vector<DirectoryMatch> ListMatches(const std::string& strDirectory,
+                                        const std::string& strExtension);
+
+// The subdirectories of strDirectory (links to directories included, "." and ".." not), in
+// ascending byte order. A directory that cannot be listed yields nothing.
+std::vector<DirectoryMatch> ListSubdirectories(const std::string& strDirectory);
+
+// Identifies a directory (device and inode), so a walk can tell when a link leads back
+// into a directory it is inside. Empty when the directory cannot be examined.
+struct DirectoryId {
+    unsigned long long nDevice = 0;
+    unsigned long long nInode = 0;
+    bool operator==(const DirectoryId&) const = default;
+};
+bool GetDirectoryId(const std::string& strDirectory, DirectoryId& id);
