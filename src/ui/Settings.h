@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The settings store: QSettings in INI format at the user's configuration location
+// (~/.config/Orbisco/Orbisco.conf), section "Settings". An absent key reads as "".
+std::string ReadSetting(const char* szKey);
+void WriteSetting(const char* szKey, const std::string& strValue);
+// A switch is on exactly when its stored text is "true".
+bool ReadSwitch(const char* szKey);
+void WriteSwitch(const char* szKey, bool bOn);
+
+inline constexpr const char* kKeyGbDirs = "GB Dirs";
+inline constexpr const char* kKeyRomChecks = "ROMChecks";
+inline constexpr const char* kKeyDupeCheck = "DupeCheck";
