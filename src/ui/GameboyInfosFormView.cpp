@@ -1,0 +1,256 @@
+#include "ui/GameboyInfosFormView.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "header/GameboyHeader.h"
+#include "platform/File.h"
+#include "platform/FileError.h"
+#include "platform/TextConversion.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+using H = CGameboyHeader;
+
+// A box that shows a header fact: it looks like any check box but ignores clicks and keys,
+// so the user cannot tick what the header does not say.
+class CShownCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint&) const override { return false; }
+    void keyPressEvent(QKeyEvent* pEvent) override { pEvent->ignore(); }
+    void keyReleaseEvent(QKeyEvent* pEvent) override { pEvent->ignore(); }
+};
+
+struct FieldInfo {
+    const char* szName;   // object name
+    const char* szLabel;  // the label beside the field
+};
+
+constexpr FieldInfo kFieldInfo[CGameboyInfosFormView::kFieldCount] = {
+    {"FileName", "File Name:"}, {"InternalName", "Internal Name:"}, {"Version", "Version No.:"},
+    {"Licensee", "Licensee:"},  {"RomBanks", "ROM Banks:"},         {"RomSize", "ROM Size:"},
+    {"MbcType", "MBC Type:"},   {"Checksum", "Checksum:"},          {"Complement", "Complement:"},
+    {"RamBanks", "RAM Banks:"}, {"RamSize", "RAM Size:"},
+};
+
+struct BoxInfo {
+    const char* szName;
+    const char* szText;
+    bool (*pTest)(H::Header);
+};
+
+constexpr BoxInfo kBoxInfo[CGameboyInfosFormView::kBoxCount] = {
+    {"Gb", "GB", [](H::Header h) { return !H::IsGBCOnly(h); }},
+    {"Sgb", "SGB", &H::IsSGB},
+    {"Gbc", "GBC", [](H::Header h) { return H::IsGBCOnly(h) || H::IsGBC(h); }},
+    {"Japanese", "Japanese", &H::IsJapanese},
+    {"Tama5", "Bandai TAMA5", &H::IsTAMA5},
+    {"PocketCamera", "Pocket Camera", &H::IsPocketCamera},
+    {"HuC1", "Hudson HuC-1", &H::IsHuC1},
+    {"HuC3", "Hudson HuC-3", &H::IsHuC3},
+    {"Mmm01", "MMM01", &H::IsMMM01},
+    {"Timer", "Timer", &H::HasTimer},
+    {"Battery", "Battery", &H::HasBattery},
+    {"Rumble", "Rumble Pak", &H::HasRumble},
+};
+
+const QColor kMarkText(255, 0, 0);
+const QColor kMarkBackground(192, 192, 192);
+
+QString FromCp1252(const std::string& strText) {
+    return QString::fromUtf8(Cp1252ToUtf8(strText));
+}
+
+QString RamSizeText(H::Header h) {
+    if (H::GetRamBanks(h) == 0) return QStringLiteral("No RAM");
+    return FromCp1252(H::GetRamSizeText(h, 1) + " = " + H::GetRamSizeText(h, 0));
+}
+
+QLabel* MakeLabel(const char* szText) {
+    auto* pLabel = new QLabel(QString::fromLatin1(szText));
+    pLabel->setTextFormat(Qt::PlainText);
+    return pLabel;
+}
+
+}  // namespace
+
+CGameboyInfosFormView::CGameboyInfosFormView(COrbiscoDoc& doc, QWidget* pParent)
+    : QWidget(pParent), m_doc(doc) {
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addWidget(MakeBasicInfo());
+    pLayout->addWidget(MakeRomInfo());
+    pLayout->addWidget(MakeSramInfo(), 0, Qt::AlignLeft);
+    pLayout->addStretch(1);
+    m_doc.AddView(this);
+}
+
+CGameboyInfosFormView::~CGameboyInfosFormView() {
+    m_doc.RemoveView(this);
+}
+
+QLineEdit* CGameboyInfosFormView::MakeField(Field field, int nWidthDu) {
+    auto* pEdit = new QLineEdit;
+    pEdit->setObjectName(QString::fromLatin1(kFieldInfo[field].szName));
+    pEdit->setReadOnly(true);
+    // Widths follow the form's original proportions: a dialog unit is a quarter of the
+    // font's average character width.
+    pEdit->setFixedWidth(nWidthDu * fontMetrics().averageCharWidth() / 4 + 8);
+    m_fields[field] = pEdit;
+    return pEdit;
+}
+
+QWidget* CGameboyInfosFormView::MakeBox(Box box, bool bFramed) {
+    auto* pBox = new CShownCheckBox(QString::fromLatin1(kBoxInfo[box].szText));
+    pBox->setObjectName(QString::fromLatin1(kBoxInfo[box].szName));
+    pBox->setFocusPolicy(Qt::NoFocus);
+    m_boxes[box] = pBox;
+    if (!bFramed) return pBox;
+    auto* pFrame = new QFrame;
+    pFrame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pFrame->setLineWidth(2);
+    auto* pLayout = new QVBoxLayout(pFrame);
+    pLayout->setContentsMargins(3, 0, 3, 0);
+    pLayout->addWidget(pBox);
+    return pFrame;
+}
+
+QWidget* CGameboyInfosFormView::MakeBasicInfo() {
+    auto* pGroup = new QGroupBox(QStringLiteral("Basic Info"));
+    auto* pGrid = new QGridLayout(pGroup);
+    pGrid->addWidget(MakeLabel(kFieldInfo[kFileName].szLabel), 0, 0);
+    pGrid->addWidget(MakeField(kFileName, 136), 0, 1, 1, 2, Qt::AlignLeft);
+    const std::pair<Field, int> rows[] = {{kInternalName, 79}, {kVersion, 40}, {kLicensee, 79}};
+    int nRow = 1;
+    for (const auto& [field, nWidth] : rows) {
+        pGrid->addWidget(MakeLabel(kFieldInfo[field].szLabel), nRow, 0);
+        pGrid->addWidget(MakeField(field, nWidth), nRow, 1, Qt::AlignLeft);
+        ++nRow;
+    }
+    auto* pBoxes = new QVBoxLayout;
+    pBoxes->setSpacing(0);
+    for (Box box : {kBoxGb, kBoxSgb, kBoxGbc, kBoxJapanese}) pBoxes->addWidget(MakeBox(box, true));
+    pGrid->addLayout(pBoxes, 1, 2, 3, 1, Qt::AlignLeft | Qt::AlignTop);
+    pGrid->setColumnStretch(3, 1);
+    return pGroup;
+}
+
+QWidget* CGameboyInfosFormView::MakeRomInfo() {
+    auto* pGroup = new QGroupBox(QStringLiteral("ROM Info"));
+    auto* pGrid = new QGridLayout(pGroup);
+    const std::pair<Field, int> rows[] = {{kRomBanks, 40}, {kRomSize, 79}, {kMbcType, 40}};
+    int nRow = 0;
+    for (const auto& [field, nWidth] : rows) {
+        pGrid->addWidget(MakeLabel(kFieldInfo[field].szLabel), nRow, 0);
+        pGrid->addWidget(MakeField(field, nWidth), nRow, 1, Qt::AlignLeft);
+        ++nRow;
+    }
+    auto* pAddOns = new QVBoxLayout;
+    pAddOns->setSpacing(0);
+    for (Box box : {kBoxTimer, kBoxBattery, kBoxRumble}) pAddOns->addWidget(MakeBox(box, true));
+    pGrid->addLayout(pAddOns, 0, 2, 3, 1, Qt::AlignLeft | Qt::AlignTop);
+
+    auto* pChips = new QGridLayout;
+    pChips->setContentsMargins(16, 4, 0, 4);
+    pChips->setVerticalSpacing(0);
+    pChips->addWidget(MakeBox(kBoxTama5, false), 0, 0);
+    pChips->addWidget(MakeBox(kBoxHuC1, false), 0, 1);
+    pChips->addWidget(MakeBox(kBoxPocketCamera, false), 1, 0);
+    pChips->addWidget(MakeBox(kBoxHuC3, false), 1, 1);
+    pChips->addWidget(MakeBox(kBoxMmm01, false), 2, 0);
+    pChips->setColumnStretch(2, 1);
+    pGrid->addLayout(pChips, 3, 0, 1, 4);
+
+    auto* pSums = new QHBoxLayout;
+    pSums->addWidget(MakeField(kChecksum, 32));
+    pSums->addSpacing(8);
+    pSums->addWidget(MakeLabel(kFieldInfo[kComplement].szLabel));
+    pSums->addWidget(MakeField(kComplement, 32));
+    pSums->addStretch(1);
+    pGrid->addWidget(MakeLabel(kFieldInfo[kChecksum].szLabel), 4, 0);
+    pGrid->addLayout(pSums, 4, 1, 1, 3);
+    pGrid->setColumnStretch(3, 1);
+    return pGroup;
+}
+
+QWidget* CGameboyInfosFormView::MakeSramInfo() {
+    auto* pGroup = new QGroupBox(QStringLiteral("SRAM Info"));
+    auto* pGrid = new QGridLayout(pGroup);
+    pGrid->addWidget(MakeLabel(kFieldInfo[kRamBanks].szLabel), 0, 0);
+    pGrid->addWidget(MakeField(kRamBanks, 40), 0, 1, Qt::AlignLeft);
+    pGrid->addWidget(MakeLabel(kFieldInfo[kRamSize].szLabel), 1, 0);
+    pGrid->addWidget(MakeField(kRamSize, 72), 1, 1, Qt::AlignLeft);
+    return pGroup;
+}
+
+void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
+    if (nHint < HINT_ROM_SELECTED || nHint > HINT_ROM_SELECTED + 9) return;
+    if (m_doc.m_nSelected < 0 || m_doc.m_nSelected >= m_doc.GetEntryCount()) return;
+    const std::string& strPath = m_doc.GetEntry(m_doc.m_nSelected).m_strPath;
+    HeaderBlock h{};
+    try {
+        CFile file(strPath);
+        // A short file's missing bytes are 0x00, as in the scan.
+        file.ReadZeroFilled(h.data(), h.size());
+    } catch (const CFileError& error) {
+        // The file went away or became unreadable since the scan: the previous entry stays
+        // shown, with its own marks, and the user learns why.
+        ShowOrbiscoMessage(this, QFile::decodeName(QByteArray::fromStdString(error.GetPath())) +
+                                     QStringLiteral(": ") +
+                                     QString::fromLocal8Bit(error.GetReason()));
+        return;
+    }
+    const int nStatus = nHint - HINT_ROM_SELECTED;
+    m_bMarkRomSize = nStatus == kRomBadSize;
+    m_bMarkChecksum = nStatus == kRomBadChecksum || nStatus == kRomBadChecksumComplement;
+    m_bMarkComplement = nStatus == kRomBadComplement || nStatus == kRomBadChecksumComplement;
+    ShowHeader(strPath, h);
+    ApplyMarks();
+}
+
+void CGameboyInfosFormView::ShowHeader(const std::string& strPath, const HeaderBlock& block) {
+    const H::Header h = block.data();
+    const QString texts[kFieldCount] = {
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(strPath))).fileName(),
+        FromCp1252(H::GetTitle(h)),
+        QString::asprintf("1.%d", static_cast<int>(H::GetVersion(h))),
+        FromCp1252(H::GetCompany(h)),
+        QString::asprintf("%u", H::GetRomBanks(h)),
+        FromCp1252(H::GetRomSizeText(h, 1) + " = " + H::GetRomSizeText(h, 0)),
+        FromCp1252(H::GetMBCText(h)),
+        QString::asprintf("%04Xh", static_cast<unsigned>(H::GetChecksum(h) & 0xFFFF)),
+        QString::asprintf("%02Xh", static_cast<unsigned>(H::GetComplement(h))),
+        QString::asprintf("%d", static_cast<int>(H::GetRamBanks(h))),
+        RamSizeText(h),
+    };
+    for (int i = 0; i < kFieldCount; ++i) {
+        m_fields[i]->setText(texts[i]);
+        m_fields[i]->setCursorPosition(0);
+    }
+    for (int i = 0; i < kBoxCount; ++i) m_boxes[i]->setChecked(kBoxInfo[i].pTest(h));
+}
+
+void CGameboyInfosFormView::ApplyMarks() {
+    const std::pair<Field, bool> marks[] = {
+        {kRomSize, m_bMarkRomSize}, {kChecksum, m_bMarkChecksum}, {kComplement, m_bMarkComplement}};
+    for (const auto& [field, bMarked] : marks) {
+        QPalette palette;  // an empty palette inherits the panel's colours
+        if (bMarked) {
+            palette = m_fields[field]->palette();
+            palette.setColor(QPalette::Text, kMarkText);
+            palette.setColor(QPalette::Base, kMarkBackground);
+        }
+        m_fields[field]->setPalette(palette);
+    }
+}

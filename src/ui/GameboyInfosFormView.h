@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+#include "catalog/OrbiscoDoc.h"
+#include "header/HeaderBlock.h"
+
+class QCheckBox;
+class QLineEdit;
+
+// The right-hand panel: the decoded header of the entry selected in the list. It reads the
+// file afresh on every selection hint, so it shows what the file holds now.
+class CGameboyInfosFormView : public QWidget, public CDocView {
+    Q_OBJECT
+public:
+    enum Field {
+        kFileName,
+        kInternalName,
+        kVersion,
+        kLicensee,
+        kRomBanks,
+        kRomSize,
+        kMbcType,
+        kChecksum,
+        kComplement,
+        kRamBanks,
+        kRamSize,
+        kFieldCount
+    };
+    enum Box {
+        kBoxGb,
+        kBoxSgb,
+        kBoxGbc,
+        kBoxJapanese,
+        kBoxTama5,
+        kBoxPocketCamera,
+        kBoxHuC1,
+        kBoxHuC3,
+        kBoxMmm01,
+        kBoxTimer,
+        kBoxBattery,
+        kBoxRumble,
+        kBoxCount
+    };
+
+    // Registers with doc.AddView; the destructor unregisters.
+    CGameboyInfosFormView(COrbiscoDoc& doc, QWidget* pParent = nullptr);
+    ~CGameboyInfosFormView() override;
+
+    // Hints 10 to 19 (HINT_ROM_SELECTED plus the status) show doc.GetEntry(doc.m_nSelected);
+    // every other hint is ignored.
+    void OnUpdate(CDocView* pSender, int nHint) override;
+
+    QLineEdit* GetField(Field field) const { return m_fields[field]; }
+    QCheckBox* GetBox(Box box) const { return m_boxes[box]; }
+
+private:
+    QWidget* MakeBasicInfo();
+    QWidget* MakeRomInfo();
+    QWidget* MakeSramInfo();
+    QLineEdit* MakeField(Field field, int nWidthDu);
+    QWidget* MakeBox(Box box, bool bFramed);
+    void ShowHeader(const std::string& strPath, const HeaderBlock& h);
+    void ApplyMarks();
+
+    COrbiscoDoc& m_doc;
+    std::array<QLineEdit*, kFieldCount> m_fields{};
+    std::array<QCheckBox*, kBoxCount> m_boxes{};
+    bool m_bMarkRomSize = false;
+    bool m_bMarkChecksum = false;
+    bool m_bMarkComplement = false;
+};

@@ -1,0 +1,329 @@
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "catalog/OrbiscoDoc.h"
+#include "support/RomFixture.h"
+#include "ui/GameboyInfosFormView.h"
+#include "ui/MessageBox.h"
+
+Q_DECLARE_METATYPE(fixture::RomSpec)
+
+namespace {
+
+using View = CGameboyInfosFormView;
+
+const QColor kRed(255, 0, 0);
+const QColor kGrey(192, 192, 192);
+
+struct MarkState {
+    bool bRomSize;
+    bool bChecksum;
+    bool bComplement;
+};
+
+bool IsRed(const QLineEdit* pEdit) {
+    return pEdit->palette().color(QPalette::Text) == kRed &&
+           pEdit->palette().color(QPalette::Base) == kGrey;
+}
+
+MarkState Marks(const View& view) {
+    return {IsRed(view.GetField(View::kRomSize)), IsRed(view.GetField(View::kChecksum)),
+            IsRed(view.GetField(View::kComplement))};
+}
+
+QStringList FieldTexts(const View& view) {
+    QStringList texts;
+    for (int i = 0; i < View::kFieldCount; ++i) {
+        texts << view.GetField(static_cast<View::Field>(i))->text();
+    }
+    return texts;
+}
+
+QStringList TickedBoxes(const View& view) {
+    QStringList names;
+    for (int i = 0; i < View::kBoxCount; ++i) {
+        const QCheckBox* pBox = view.GetBox(static_cast<View::Box>(i));
+        if (pBox->isChecked()) names << pBox->text();
+    }
+    return names;
+}
+
+void AddEntry(COrbiscoDoc& doc, const std::string& strPath) {
+    auto pEntry = std::make_unique<CRomEntry>();
+    pEntry->m_strPath = strPath;
+    pEntry->m_strFileName = std::filesystem::path(strPath).filename().string();
+    doc.AddEntry(std::move(pEntry));
+}
+
+// Stored checksum 0x0ABC and complement 0x0A, whatever the image sums to.
+fixture::RomSpec WithSums(fixture::RomSpec spec, std::uint8_t nHigh, std::uint8_t nLow,
+                          std::uint8_t nComplement) {
+    spec.bFixChecksum = false;
+    spec.bFixComplement = false;
+    spec.Poke(0x014E, nHigh).Poke(0x014F, nLow).Poke(0x014D, nComplement);
+    return spec;
+}
+
+}  // namespace
+
+class GameboyInfosFormViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_messages.clear();
+        SetMessageBoxHook([this](QWidget*, const QString& strText) { m_messages << strText; });
+    }
+    void cleanup() { SetMessageBoxHook({}); }
+
+    void startsBlank() {
+        COrbiscoDoc doc;
+        View view(doc);
+        QCOMPARE(FieldTexts(view), QStringList(View::kFieldCount, QString()));
+        QCOMPARE(TickedBoxes(view), QStringList());
+    }
+
+    void showsTheDecodedHeader_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<fixture::RomSpec>("spec");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("boxes");
+
+        fixture::RomSpec mbc3;
+        mbc3.strTitle = "POCKET MONSTERS";
+        mbc3.nCgbFlag = 0x80;
+        mbc3.nSgbFlag = 0x03;
+        mbc3.nOldLicensee = 0x33;
+        mbc3.szNewLicensee[0] = '0';
+        mbc3.szNewLicensee[1] = '8';
+        mbc3.nCartType = 0x10;
+        mbc3.nRomSizeCode = 0x03;
+        mbc3.nRamSizeCode = 0x02;
+        mbc3.nDestination = 0x00;
+        mbc3.nVersion = 0x01;
+        QTest::newRow("MBC3 with timer, colour, Super Game Boy, Japanese")
+            << "rom.gb" << WithSums(mbc3, 0x0A, 0xBC, 0x0A) << QStringList{"rom.gb",
+                                                                           "POCKET MONSTERS",
+                                                                           "1.1",
+                                                                           "Capcom",
+                                                                           "16",
+                                                                           "2 MBit = 256 KByte",
+                                                                           "MBC3",
+                                                                           "0ABCh",
+                                                                           "0Ah",
+                                                                           "1",
+                                                                           "8 KByte = 64 KBit"}
+            << QStringList{"GB", "SGB", "GBC", "Japanese", "Timer", "Battery"};
+
+        fixture::RomSpec colourOnly;
+        colourOnly.strTitle = "CAF\xC9";
+        colourOnly.nCgbFlag = 0xC0;
+        colourOnly.nOldLicensee = 0x01;
+        colourOnly.nVersion = 0xFF;
+        QTest::newRow("colour only, quarter MBit, no RAM, markup in the name")
+            << "<b>x<b> &amp;.gbc" << WithSums(colourOnly, 0x00, 0x05, 0xFF)
+            << QStringList{"<b>x<b> &amp;.gbc",
+                           "CAF\u00C9",
+                           "1.255",
+                           "Nintendo",
+                           "2",
+                           "\u00BC MBit = 32 KByte",
+                           "No MBC",
+                           "0005h",
+                           "FFh",
+                           "0",
+                           "No RAM"}
+            << QStringList{"GBC"};
+
+        fixture::RomSpec unknown;
+        unknown.nSize = 0x150;  // shorter than the block: the rest reads as 0x00
+        unknown.strTitle = "";
+        unknown.nOldLicensee = 0x33;
+        unknown.szNewLicensee[0] = 'Z';
+        unknown.szNewLicensee[1] = 'Z';
+        unknown.nCartType = 0xFD;
+        unknown.nRomSizeCode = 0x20;
+        unknown.nRamSizeCode = 0x09;
+        QTest::newRow("unknown codes in a short file")
+            << "short.gb" << WithSums(unknown, 0xFF, 0xFF, 0x00)
+            << QStringList{"short.gb", "",
+                           "1.0",      "Unkown Company",
+                           "0",        "Unkown ROM Size = Unkown ROM Size",
+                           "No MBC",   "FFFFh",
+                           "00h",      "0",
+                           "No RAM"}
+            << QStringList{"GB", "Bandai TAMA5", "Battery"};
+    }
+
+    void showsTheDecodedHeader() {
+        QFETCH(QString, fileName);
+        QFETCH(fixture::RomSpec, spec);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, boxes);
+        fixture::CTempDir dir;
+        COrbiscoDoc doc;
+        AddEntry(doc, dir.WriteRom(QFile::encodeName(fileName).toStdString(), spec));
+        View view(doc);
+        view.OnUpdate(nullptr, HINT_ROM_SELECTED);
+        QCOMPARE(FieldTexts(view), texts);
+        QCOMPARE(TickedBoxes(view), boxes);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void ticksTheChipBoxes_data() {
+        QTest::addColumn<int>("cartType");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("ROM only") << 0x00 << QStringList{"GB"};
+        QTest::newRow("MMM01") << 0x0B << QStringList{"GB", "MMM01"};
+        QTest::newRow("MBC5 with rumble") << 0x1C << QStringList{"GB", "Rumble Pak"};
+        QTest::newRow("Pocket Camera") << 0xFC << QStringList{"GB", "Pocket Camera", "Battery"};
+        QTest::newRow("HuC-3") << 0xFE << QStringList{"GB", "Hudson HuC-3", "Battery"};
+        QTest::newRow("HuC-1") << 0xFF << QStringList{"GB", "Hudson HuC-1", "Battery"};
+    }
+
+    void ticksTheChipBoxes() {
+        QFETCH(int, cartType);
+        QFETCH(QStringList, boxes);
+        fixture::RomSpec spec;
+        spec.nCartType = static_cast<std::uint8_t>(cartType);
+        fixture::CTempDir dir;
+        COrbiscoDoc doc;
+        AddEntry(doc, dir.WriteRom("a.gb", spec));
+        View view(doc);
+        view.OnUpdate(nullptr, HINT_ROM_SELECTED);
+        QCOMPARE(TickedBoxes(view), boxes);
+    }
+
+    void marksTheFailedChecks_data() {
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<bool>("romSize");
+        QTest::addColumn<bool>("checksum");
+        QTest::addColumn<bool>("complement");
+        QTest::newRow("unchecked or sound") << 10 << false << false << false;
+        QTest::newRow("size") << 11 << true << false << false;
+        QTest::newRow("checksum") << 12 << false << true << false;
+        QTest::newRow("complement") << 13 << false << false << true;
+        QTest::newRow("checksum and complement") << 14 << false << true << true;
+        QTest::newRow("logo") << 15 << false << false << false;
+        QTest::newRow("checksum and logo") << 16 << false << false << false;
+        QTest::newRow("complement and logo") << 17 << false << false << false;
+        QTest::newRow("all") << 18 << false << false << false;
+        QTest::newRow("no such status") << 19 << false << false << false;
+    }
+
+    void marksTheFailedChecks() {
+        QFETCH(int, hint);
+        QFETCH(bool, romSize);
+        QFETCH(bool, checksum);
+        QFETCH(bool, complement);
+        fixture::CTempDir dir;
+        COrbiscoDoc doc;
+        AddEntry(doc, dir.WriteRom("a.gb"));
+        // From a blank panel and after each earlier marking, the hint alone decides.
+        for (int nEarlier : {0, 11, 14}) {
+            View view(doc);
+            if (nEarlier != 0) view.OnUpdate(nullptr, nEarlier);
+            view.OnUpdate(nullptr, hint);
+            const MarkState marks = Marks(view);
+            QCOMPARE(marks.bRomSize, romSize);
+            QCOMPARE(marks.bChecksum, checksum);
+            QCOMPARE(marks.bComplement, complement);
+            QCOMPARE(view.GetField(View::kFileName)->text(), QStringLiteral("a.gb"));
+        }
+    }
+
+    void ignoresOtherHints() {
+        fixture::CTempDir dir;
+        COrbiscoDoc doc;
+        AddEntry(doc, dir.WriteRom("first.gb"));
+        AddEntry(doc, dir.WriteRom("second.gb"));
+        View view(doc);
+        view.OnUpdate(nullptr, 11);
+        doc.m_nSelected = 1;
+        for (int nHint : {-1, 0, 9, 20, 100}) {
+            view.OnUpdate(nullptr, nHint);
+            QCOMPARE(view.GetField(View::kFileName)->text(), QStringLiteral("first.gb"));
+            QVERIFY(Marks(view).bRomSize);
+        }
+    }
+
+    void readsTheFileAfreshOnEachHint() {
+        fixture::CTempDir dir;
+        COrbiscoDoc doc;
+        fixture::RomSpec before;
+        before.strTitle = "BEFORE";
+        const std::string strPath = dir.WriteRom("a.gb", before);
+        AddEntry(doc, strPath);
+        View view(doc);
+        view.OnUpdate(nullptr, HINT_ROM_SELECTED);
+        QCOMPARE(view.GetField(View::kInternalName)->text(), QStringLiteral("BEFORE"));
+        fixture::RomSpec after;
+        after.strTitle = "AFTER";
+        dir.WriteRom("a.gb", after);
+        view.OnUpdate(nullptr, HINT_ROM_SELECTED);
+        QCOMPARE(view.GetField(View::kInternalName)->text(), QStringLiteral("AFTER"));
+    }
+
+    void keepsThePreviousEntryWhenTheFileIsGone() {
+        fixture::CTempDir dir;
+        COrbiscoDoc doc;
+        AddEntry(doc, dir.WriteRom("kept.gb"));
+        const std::string strGone = dir.WriteRom("gone.gb");
+        AddEntry(doc, strGone);
+        std::filesystem::remove(strGone);
+        View view(doc);
+        view.OnUpdate(nullptr, 11);
+        const QStringList shown = FieldTexts(view);
+        doc.m_nSelected = 1;
+        view.OnUpdate(nullptr, 12);
+        QCOMPARE(m_messages, QStringList{QFile::decodeName(QByteArray::fromStdString(strGone)) +
+                                         QStringLiteral(": No such file or directory")});
+        QCOMPARE(FieldTexts(view), shown);
+        const MarkState marks = Marks(view);
+        QVERIFY(marks.bRomSize);
+        QVERIFY(!marks.bChecksum);
+    }
+
+    void boxesIgnoreClicksAndKeysButAreNotGreyed() {
+        fixture::RomSpec spec;  // GB ticked, SGB clear
+        fixture::CTempDir dir;
+        COrbiscoDoc doc;
+        AddEntry(doc, dir.WriteRom("a.gb", spec));
+        View view(doc);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.OnUpdate(nullptr, HINT_ROM_SELECTED);
+        for (View::Box box : {View::kBoxGb, View::kBoxSgb}) {
+            QCheckBox* pBox = view.GetBox(box);
+            const bool bBefore = pBox->isChecked();
+            QSignalSpy toggled(pBox, &QCheckBox::toggled);
+            QTest::mouseClick(pBox, Qt::LeftButton, {}, pBox->rect().center());
+            QTest::mouseClick(pBox, Qt::LeftButton, {}, QPoint(2, pBox->height() / 2));
+            QTest::keyClick(pBox, Qt::Key_Space);
+            QCOMPARE(pBox->isChecked(), bBefore);
+            QCOMPARE(toggled.count(), 0);
+            QVERIFY(pBox->isEnabled());
+        }
+        QVERIFY(view.GetField(View::kFileName)->isReadOnly());
+    }
+
+    void unregistersFromTheDocument() {
+        fixture::CTempDir dir;
+        COrbiscoDoc doc;
+        AddEntry(doc, dir.WriteRom("a.gb"));
+        { View view(doc); }
+        doc.UpdateAllViews(nullptr, HINT_ROM_SELECTED);  // would reach a destroyed panel
+        QVERIFY(m_messages.isEmpty());
+    }
+
+private:
+    QStringList m_messages;
+};
+
+QTEST_MAIN(GameboyInfosFormViewTest)
+#include "GameboyInfosFormViewTest.moc"
