@@ -34,6 +34,18 @@ private:
     ISearchHost& m_host;
 };
 
+// Set while a command runs, also when a file error leaves it.
+class CRunningFlag {
+public:
+    explicit CRunningFlag(bool& bRunning) : m_bRunning(bRunning) { m_bRunning = true; }
+    ~CRunningFlag() { m_bRunning = false; }
+    CRunningFlag(const CRunningFlag&) = delete;
+    CRunningFlag& operator=(const CRunningFlag&) = delete;
+
+private:
+    bool& m_bRunning;
+};
+
 // Marks a directory as one the tree walk is inside, for as long as its walk lasts.
 class CWalkFrame {
 public:
@@ -125,9 +137,8 @@ IdentityGroups GroupByIdentity(const COrbiscoDoc& doc) {
 CCatalogSearch::CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host)
     : m_doc(doc), m_host(host), m_rows(doc) {}
 
-bool CCatalogSearch::KeepGoing(const std::string& strDirectory, int nNewFiles) {
+bool CCatalogSearch::KeepGoing(const std::string& strDirectory) {
     if (m_bCancelled) return false;
-    m_progress.nFiles += nNewFiles;
     const int nDone = m_progress.nFiles + m_progress.nDupeEntries;
     const bool bCountDue = nDone - m_nLastReportedFiles >= kProgressFiles;
     const long long nNow = NowMillis();
@@ -175,6 +186,26 @@ std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, std::uint64_t 
     return status;
 }
 
+void CCatalogSearch::ScanFile(const DirectoryMatch& match, HeaderBlock& block, bool bFilter) {
+    const std::uint64_t nLength = ReadHeaderBlock(match.strFullPath, block);
+    if (bFilter && !m_criteria.Matches(block)) return;
+    auto pEntry = std::make_unique<CRomEntry>();
+    pEntry->m_header = block;
+    pEntry->m_strPath = match.strFullPath;
+    pEntry->m_strFileName = match.strName;
+    std::string strMessage = match.strName;
+    // The checks run before anything is counted: a file that vanishes before its checksum
+    // is read must not leave a count or a row without an entry behind.
+    if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, nLength, strMessage);
+    ++m_nRomCount;
+    m_doc.AddEntry(std::move(pEntry));
+    m_rows.InsertRow(m_nNextItemData++);
+    if (strMessage.size() != match.strName.size()) {
+        m_host.ShowMessage(strMessage);
+        ++m_nDamagedCount;
+    }
+}
+
 void CCatalogSearch::ScanDirectory(const std::string& strDirectory, const std::string& strExtension,
                                    bool bFilter) {
     const std::vector<DirectoryMatch> matches = ListMatches(strDirectory, strExtension);
@@ -182,24 +213,9 @@ void CCatalogSearch::ScanDirectory(const std::string& strDirectory, const std::s
     const CWaitCursor wait(m_host);
     HeaderBlock block;
     for (const DirectoryMatch& match : matches) {
-        if (!KeepGoing(strDirectory, 1)) return;
-        const std::uint64_t nLength = ReadHeaderBlock(match.strFullPath, block);
-        if (bFilter && !m_criteria.Matches(block)) continue;
-        auto pEntry = std::make_unique<CRomEntry>();
-        pEntry->m_header = block;
-        pEntry->m_strPath = match.strFullPath;
-        pEntry->m_strFileName = match.strName;
-        std::string strMessage = match.strName;
-        // The checks run before anything is counted: a file that vanishes before its checksum
-        // is read must not leave a count or a row without an entry behind.
-        if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, nLength, strMessage);
-        ++m_nRomCount;
-        m_doc.AddEntry(std::move(pEntry));
-        m_rows.InsertRow(m_nNextItemData++);
-        if (strMessage.size() != match.strName.size()) {
-            m_host.ShowMessage(strMessage);
-            ++m_nDamagedCount;
-        }
+        if (!KeepGoing(strDirectory)) return;
+        ScanFile(match, block, bFilter);
+        ++m_progress.nFiles;
     }
 }
 
@@ -238,7 +254,7 @@ void CCatalogSearch::FindDupes() {
     m_progress.nDupeEntries = 0;
     for (std::size_t i = 0; i < n; ++i) {
         m_progress.nDupeEntries = static_cast<int>(i);
-        if (!KeepGoing({}, 0)) return;
+        if (!KeepGoing({})) return;
         const CRomEntry& first = m_doc.GetEntry(static_cast<int>(i));
         for (std::size_t k = groups.next[i]; k < groups.end[i]; ++k) {
             const auto j = static_cast<std::size_t>(groups.members[k]);
@@ -291,6 +307,8 @@ void CCatalogSearch::BeginCommand() {
 }
 
 void CCatalogSearch::OnSearch() {
+    if (m_bRunning) return;
+    const CRunningFlag running(m_bRunning);
     BeginCommand();
     if (const std::optional<ComboItem> item = m_host.GetSelectedItem()) {
         m_scannedDirs.clear();
@@ -306,6 +324,8 @@ void CCatalogSearch::OnSearch() {
 }
 
 void CCatalogSearch::OnSearchAdd() {
+    if (m_bRunning) return;
+    const CRunningFlag running(m_bRunning);
     BeginCommand();
     if (const std::optional<ComboItem> item = m_host.GetSelectedItem()) {
         if (std::find(m_scannedDirs.begin(), m_scannedDirs.end(), item->strText) !=

@@ -17,6 +17,8 @@ class CCatalogSearch {
 public:
     CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host);
 
+    // A command started while another one runs (from inside one of its message boxes or
+    // progress reports) does nothing: it would pull the catalogue from under the scan.
     void OnSearch();
     void OnSearchAdd();
 
@@ -27,6 +29,7 @@ public:
 
     // True when the host cancelled the last command; what it catalogued stays.
     bool WasCancelled() const { return m_bCancelled; }
+    bool IsRunning() const { return m_bRunning; }
     const CRomList& GetRows() const { return m_rows; }
     const COrbiscoDoc& GetDocument() const { return m_doc; }
 
@@ -43,9 +46,10 @@ private:
     void BeginCommand();
     void ScanSelectedItem(const ComboItem& item);
     void WritePaneTexts();
-    // Reports progress when 1000 files (or dupe-pass entries) or 100 ms have passed; false
-    // once the host cancelled.
-    bool KeepGoing(const std::string& strDirectory, int nNewFiles);
+    void ScanFile(const DirectoryMatch& match, HeaderBlock& block, bool bFilter);
+    // Reports progress when 1000 files (or dupe-pass entries) or 100 ms have passed since the
+    // last report; false once the host cancelled.
+    bool KeepGoing(const std::string& strDirectory);
     std::uint8_t RunRomChecks(const CRomEntry& entry, std::uint64_t nLength,
                               std::string& strMessage) const;
 
@@ -53,6 +57,7 @@ private:
     ISearchHost& m_host;
     CRomList m_rows;
     bool m_bCancelled = false;
+    bool m_bRunning = false;
     SearchProgress m_progress;
     int m_nLastReportedFiles = 0;
     long long m_nLastReportTicks = 0;
