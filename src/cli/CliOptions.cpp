@@ -1,0 +1,225 @@
+#include "cli/CliOptions.h"
+
+#include <sys/stat.h>
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <cerrno>
+#include <optional>
+
+#include "header/LicenseeTable.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileError.h"
+#include "platform/TextConversion.h"
+
+namespace {
+
+const char* const kDescription =
+    "Catalogues the Game Boy ROM images (.gb and .gbc files) of each DIR as the desktop\n"
+    "program's search does. The first DIR is a Search, every further one a Search & Add\n"
+    "(a DIR searched already adds nothing).\n"
+    "\n"
+    "Formats:\n"
+    "  table  the main columns aligned, then a summary line (list order)\n"
+    "  tsv    the sixteen columns, Status and Path, with a header line (list order);\n"
+    "         inside a field a backslash is written \\\\, a tab \\t, a line feed \\n\n"
+    "         and a carriage return \\r\n"
+    "  csv    the same fields, quoted as RFC 4180 says, lines ending in CR LF\n"
+    "  json   one object: entries (catalogue order), messages, romCount, dupeCount,\n"
+    "         damagedCount, and error when a file error stopped the search\n"
+    "Except in json, the message texts (damaged ROMs, dupes) also go to standard error.\n"
+    "\n"
+    "Exit status: 0 no damaged ROM and no duplicate, 1 damaged ROMs or duplicates found,\n"
+    "2 usage error or a DIR that is not a directory, 3 a file error stopped the search.";
+
+struct FormatName {
+    const char* szName;
+    OutputFormat format;
+};
+constexpr FormatName kFormats[] = {
+    {"table", OutputFormat::kTable},
+    {"tsv", OutputFormat::kTsv},
+    {"csv", OutputFormat::kCsv},
+    {"json", OutputFormat::kJson},
+};
+
+QString BoxNames() {
+    QStringList names;
+    for (const SearchBox& box : kSearchBoxes) names << QString::fromLatin1(box.szCliName);
+    return names.join(QStringLiteral(", "));
+}
+
+std::optional<std::string> ProducerBytes(const QString& strName) {
+    for (const LicenseeEntry& entry : LicenseeTable) {
+        if (QString::fromStdString(Cp1252ToUtf8(entry.strName)) == strName) {
+            return std::string(entry.strName);
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsCrcText(const QString& strCrc) {
+    if (strCrc.size() != 4) return false;
+    for (const QChar c : strCrc) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'))) return false;
+    }
+    return true;
+}
+
+std::string DropTrailingSeparators(std::string strDir) {
+    while (strDir.size() > 1 && strDir.back() == kPathSeparator) strDir.pop_back();
+    return strDir;
+}
+
+// The argv bytes of each positional argument, found in order among the raw arguments.
+std::vector<std::string> RawPositionals(const QStringList& positionals,
+                                        const std::vector<std::string>& rawArguments) {
+    std::vector<std::string> raw;
+    std::size_t nNext = 1;
+    for (const QString& strArg : positionals) {
+        std::string strBytes = QFile::encodeName(strArg).toStdString();
+        for (std::size_t i = nNext; i < rawArguments.size(); ++i) {
+            if (QString::fromLocal8Bit(rawArguments[i]) == strArg) {
+                strBytes = rawArguments[i];
+                nNext = i + 1;
+                break;
+            }
+        }
+        raw.push_back(std::move(strBytes));
+    }
+    return raw;
+}
+
+CliParse UsageError(const QString& strText) {
+    CliParse parse;
+    parse.outcome = CliParse::kUsageError;
+    parse.strText = strText;
+    return parse;
+}
+
+QString Quoted(const QString& strText) {
+    return QLatin1Char('"') + strText + QLatin1Char('"');
+}
+
+}  // namespace
+
+CliParse ParseCliOptions(const QStringList& arguments,
+                         const std::vector<std::string>& rawArguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption recursive({"r", "recursive"},
+                                       "Search each DIR with all its subdirectories.");
+    const QCommandLineOption checks(
+        {"c", "checks"},
+        "ROM Checks: check each file's size, global checksum, complement and Nintendo logo.");
+    const QCommandLineOption dupes({"d", "dupes"}, "Dupe Check: report duplicate ROMs.");
+    const QCommandLineOption producer(
+        "producer", "Filter: ROMs of this company, named exactly as in the licensee table.",
+        "NAME");
+    const QCommandLineOption crc("crc", "Filter: ROMs whose stored global checksum is XXXX.",
+                                 "XXXX");
+    const QCommandLineOption only(
+        "only", "Filter: ROMs with this feature (repeatable). BOX is one of " + BoxNames() + ".",
+        "BOX");
+    const QCommandLineOption format({"f", "format"}, "Output format: table, tsv, csv or json.",
+                                    "FORMAT", "table");
+    parser.addOptions({recursive, checks, dupes, producer, crc, only, format});
+    parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
+
+    const QString strTryHelp = QStringLiteral("\nTry 'orbisco-cli --help' for more information.");
+    if (!parser.parse(arguments)) return UsageError(parser.errorText() + strTryHelp);
+
+    CliParse parse;
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        parse.outcome = CliParse::kHelp;
+        // Qt names the program by the path it was started with; the usage line reads better
+        // with its plain name.
+        parse.strText = parser.helpText();
+        if (!arguments.isEmpty()) {
+            parse.strText.replace("Usage: " + arguments.first(),
+                                  QStringLiteral("Usage: orbisco-cli"));
+        }
+        return parse;
+    }
+    if (parser.isSet(versionOption)) {
+        parse.outcome = CliParse::kVersion;
+        parse.strText = QStringLiteral("orbisco-cli " ORBISCO_VERSION "\n");
+        return parse;
+    }
+
+    CliOptions& options = parse.options;
+    options.bRecursive = parser.isSet(recursive);
+    options.bRomChecks = parser.isSet(checks);
+    options.bDupeCheck = parser.isSet(dupes);
+
+    const QString strFormat = parser.value(format);
+    bool bKnownFormat = false;
+    for (const FormatName& name : kFormats) {
+        if (strFormat == QLatin1String(name.szName)) {
+            options.format = name.format;
+            bKnownFormat = true;
+        }
+    }
+    if (!bKnownFormat) {
+        return UsageError("unknown format " + Quoted(strFormat) + " (use table, tsv, csv or json)");
+    }
+
+    if (parser.isSet(producer)) {
+        const QString strName = parser.value(producer);
+        const std::optional<std::string> bytes =
+            strName.isEmpty() ? std::optional<std::string>("") : ProducerBytes(strName);
+        if (!bytes) {
+            return UsageError("unknown producer " + Quoted(strName) +
+                              " (give a company name exactly as the licensee table spells it, "
+                              "or an empty text)");
+        }
+        options.bProducerGiven = true;
+        options.criteria.m_strProducer = *bytes;
+    }
+    if (parser.isSet(crc)) {
+        // The dialog's field turns typed letters to upper case.
+        const QString strCrc = parser.value(crc).toUpper();
+        if (!strCrc.isEmpty() && !IsCrcText(strCrc)) {
+            return UsageError("bad checksum " + Quoted(parser.value(crc)) +
+                              " (give four hexadecimal digits, or an empty text)");
+        }
+        options.criteria.m_strCrc = strCrc.toStdString();
+    }
+    for (const QString& strBox : parser.values(only)) {
+        const SearchBox* pBox = nullptr;
+        for (const SearchBox& box : kSearchBoxes) {
+            if (strBox == QLatin1String(box.szCliName)) pBox = &box;
+        }
+        if (pBox == nullptr) {
+            return UsageError("unknown box " + Quoted(strBox) + " (use one of " + BoxNames() + ")");
+        }
+        options.criteria.*(pBox->pFlag) = 1;
+    }
+    options.bFilter = parser.isSet(producer) || parser.isSet(crc) || parser.isSet(only);
+
+    const QStringList positionals = parser.positionalArguments();
+    if (positionals.isEmpty()) return UsageError("no DIR given" + strTryHelp);
+    for (std::string& strDir : RawPositionals(positionals, rawArguments)) {
+        options.dirs.push_back(DropTrailingSeparators(std::move(strDir)));
+    }
+    return parse;
+}
+
+QString CheckDirectories(const std::vector<std::string>& dirs) {
+    for (const std::string& strDir : dirs) {
+        struct stat st {};
+        int nErrno = 0;
+        if (::stat(strDir.c_str(), &st) != 0) {
+            nErrno = errno;
+        } else if (!S_ISDIR(st.st_mode)) {
+            nErrno = ENOTDIR;
+        }
+        if (nErrno != 0) {
+            return QFile::decodeName(QByteArray::fromStdString(strDir)) + ": " +
+                   QString::fromStdString(CFileError::ReasonFromErrno(nErrno));
+        }
+    }
+    return {};
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "catalog/SearchCriteria.h"
+
+enum class OutputFormat { kTable, kTsv, kCsv, kJson };
+
+// What one run of orbisco-cli is asked to do, checked and ready for the search.
+struct CliOptions {
+    bool bRecursive = false;
+    bool bRomChecks = false;
+    bool bDupeCheck = false;
+    // Any of --producer, --crc and --only: the searches filter, as with the dialog open.
+    bool bFilter = false;
+    bool bProducerGiven = false;
+    SearchCriteria criteria;
+    OutputFormat format = OutputFormat::kTable;
+    // Each DIR as the file system spells it, trailing separators dropped.
+    std::vector<std::string> dirs;
+};
+
+struct CliParse {
+    enum Outcome { kRun, kHelp, kVersion, kUsageError };
+    Outcome outcome = kRun;
+    CliOptions options;
+    QString strText;  // the help or version text, or the usage error
+};
+
+// arguments: as Qt decoded them; rawArguments: the same argv bytes, so a DIR whose name is
+// not valid UTF-8 still reaches the file system unchanged. Does not look at the DIRs.
+CliParse ParseCliOptions(const QStringList& arguments,
+                         const std::vector<std::string>& rawArguments);
+
+// Empty when every DIR is a directory; otherwise the complaint about the first that is not.
+QString CheckDirectories(const std::vector<std::string>& dirs);

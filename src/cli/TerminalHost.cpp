@@ -1,0 +1,49 @@
+#include "cli/TerminalHost.h"
+
+#include <QByteArray>
+#include <cstdio>
+
+#include "cli/TerminalText.h"
+
+CTerminalHost::CTerminalHost(const CliOptions& options, bool bEchoMessages, bool bShowProgress)
+    : m_options(options), m_bEchoMessages(bEchoMessages), m_bShowProgress(bShowProgress) {}
+
+void CTerminalHost::EndProgress() {
+    if (!m_bProgressShown) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    m_bProgressShown = false;
+}
+
+void CTerminalHost::ShowMessage(const std::string& strText) {
+    m_messages.push_back(strText);
+    if (!m_bEchoMessages) return;
+    EndProgress();
+    const QByteArray text = TerminalSafe(FileSystemText(strText), true).toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    std::fflush(stderr);
+}
+
+bool CTerminalHost::ReportProgress(const SearchProgress& progress) {
+    if (!m_bShowProgress) return true;
+    const QString strWhat =
+        progress.strDirectory.empty()
+            ? QStringLiteral("Looking for dupes: %1 ROMs compared").arg(progress.nDupeEntries)
+            : QStringLiteral("%1: %2 files")
+                  .arg(TerminalSafe(FileSystemText(progress.strDirectory), false))
+                  .arg(progress.nFiles);
+    const QByteArray line = "\r\033[K" + strWhat.toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    std::fflush(stderr);
+    m_bProgressShown = true;
+    return true;
+}
+
+void CTerminalHost::GatherCriteria(SearchCriteria& criteria) {
+    // As the dialog does: the producer only when one was chosen, everything else always.
+    if (m_options.bProducerGiven) criteria.m_strProducer = m_options.criteria.m_strProducer;
+    criteria.m_strCrc = m_options.criteria.m_strCrc;
+    for (const SearchBox& box : kSearchBoxes) {
+        criteria.*(box.pFlag) = m_options.criteria.*(box.pFlag);
+    }
+}

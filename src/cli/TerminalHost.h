@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/SearchHost.h"
+#include "cli/CliOptions.h"
+
+// The search host of orbisco-cli: the "combo box" is the DIR being searched, the "search
+// dialog" is open when a filter option was given, and message boxes are collected in the
+// order shown (and echoed to standard error when asked to). There is no wait cursor and
+// nothing cancels.
+class CTerminalHost : public ISearchHost {
+public:
+    CTerminalHost(const CliOptions& options, bool bEchoMessages, bool bShowProgress);
+
+    void Select(ComboItem item) { m_selected = std::move(item); }
+    // Clears the progress line, if one is showing.
+    void EndProgress();
+    const std::vector<std::string>& GetMessages() const { return m_messages; }
+
+    void ShowMessage(const std::string& strText) override;
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    bool ReportProgress(const SearchProgress& progress) override;
+    std::optional<ComboItem> GetSelectedItem() override { return m_selected; }
+    bool IsSearchDialogOpen() override { return m_options.bFilter; }
+    void GatherCriteria(SearchCriteria& criteria) override;
+    void SetPaneTexts(const std::string&, const std::string&, const std::string&) override {}
+
+private:
+    const CliOptions& m_options;
+    bool m_bEchoMessages;
+    bool m_bShowProgress;
+    bool m_bProgressShown = false;
+    std::optional<ComboItem> m_selected;
+    std::vector<std::string> m_messages;
+};

@@ -1,0 +1,168 @@
+// Writes the folders the orbisco-cli golden tests search. Every image comes from the ROM
+// fixture helper, so the folders are the same on every machine and every run.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/RomFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void WriteRom(const fs::path& path, const fixture::RomSpec& spec) {
+    WriteFile(path, fixture::MakeRomImage(spec));
+}
+
+fixture::RomSpec Titled(const std::string& strTitle, std::uint32_t nSeed) {
+    fixture::RomSpec spec;
+    spec.strTitle = strTitle;
+    spec.nSeed = nSeed;
+    return spec;
+}
+
+// Sound ROMs, three copies of one of them, a damaged copy that only a whole-file checksum
+// can match, and one file for every kind of damage.
+void MakeFlat(const fs::path& dir) {
+    const fixture::RomSpec sound = Titled("SOUND", 1);
+    WriteRom(dir / "a-sound.gb", sound);
+    WriteRom(dir / "b-copy.gb", sound);
+    WriteRom(dir / "c-copy.GB", sound);
+
+    fixture::RomSpec size = Titled("SIZE", 3);
+    size.nRomSizeCode = 0x01;
+    WriteRom(dir / "d-size.gb", size);
+
+    const struct {
+        const char* szName;
+        bool bChecksum, bComplement, bLogo;
+    } kDamage[] = {
+        {"e-checksum.gb", false, true, true},  {"f-complement.gb", true, false, true},
+        {"g-chk-cmp.gb", false, false, true},  {"h-logo.gb", true, true, false},
+        {"i-chk-logo.gb", false, true, false}, {"j-cmp-logo.gb", true, false, false},
+        {"k-all.gb", false, false, false},
+    };
+    std::uint32_t nSeed = 10;
+    for (const auto& damage : kDamage) {
+        fixture::RomSpec spec = Titled(std::string(damage.szName).substr(0, 7), nSeed++);
+        spec.bFixChecksum = damage.bChecksum;
+        spec.bFixComplement = damage.bComplement;
+        spec.bLogo = damage.bLogo;
+        // A wrong sum must really be wrong: the stored bytes are set apart from the right ones.
+        if (!damage.bChecksum) spec.Poke(0x014E, 0xDE).Poke(0x014F, 0xAD);
+        if (!damage.bComplement) spec.Poke(0x014D, 0x5A);
+        WriteRom(dir / damage.szName, spec);
+    }
+
+    WriteFile(dir / "l-short.gb", {0x00, 0x01, 0x02, 0x03});
+    WriteFile(dir / "m-empty.gbc", {});
+    fixture::RomSpec color = Titled("COLOR", 2);
+    color.nCgbFlag = 0x80;
+    WriteRom(dir / "n-color.gbc", color);
+
+    // The sound image with zeros appended: the wrong size, the same whole-file checksum.
+    std::vector<std::uint8_t> padded = fixture::MakeRomImage(sound);
+    padded.resize(padded.size() + 0x4000, 0x00);
+    WriteFile(dir / "o-padded.gb", padded);
+
+    WriteFile(dir / "notes.txt", {'h', 'i'});
+    WriteRom(dir / "p.gb.bak", sound);
+}
+
+// Three levels, files of both extensions, and a link back to the top.
+void MakeTree(const fs::path& dir) {
+    WriteRom(dir / "top.gbc", Titled("TOP COLOR", 20));
+    WriteRom(dir / "top.gb", Titled("TOP", 21));
+    WriteRom(dir / "a-sub" / "one.gb", Titled("ONE", 22));
+    WriteRom(dir / "a-sub" / "deep" / "two.gbc", Titled("TWO", 23));
+    WriteRom(dir / "a-sub" / "deep" / "three.gb", Titled("THREE", 24));
+    WriteRom(dir / "b-sub" / "four.gb", Titled("FOUR", 25));
+    WriteRom(dir / "b-sub" / "again.gb", Titled("TOP", 21));
+    fs::create_directory_symlink("..", dir / "b-sub" / "loop");
+}
+
+// One ROM per criterion the filter options can pick.
+void MakeFilter(const fs::path& dir) {
+    fixture::RomSpec capcomOld = Titled("CAPCOM OLD", 30);
+    capcomOld.nOldLicensee = 0x08;
+    WriteRom(dir / "capcom-old.gb", capcomOld);
+
+    fixture::RomSpec capcomNew = Titled("CAPCOM NEW", 31);
+    capcomNew.nOldLicensee = 0x33;
+    capcomNew.szNewLicensee[0] = '0';
+    capcomNew.szNewLicensee[1] = '8';
+    WriteRom(dir / "capcom-new.gb", capcomNew);
+
+    fixture::RomSpec colorOnly = Titled("COLOR ONLY", 32);
+    colorOnly.nCgbFlag = 0xC0;
+    WriteRom(dir / "color-only.gbc", colorOnly);
+
+    fixture::RomSpec japan = Titled("JAPAN MBC1", 33);
+    japan.nDestination = 0x00;
+    japan.nCartType = 0x01;
+    WriteRom(dir / "japan-mbc1.gb", japan);
+
+    fixture::RomSpec rumble = Titled("RUMBLE", 34);
+    rumble.nCartType = 0x1C;
+    rumble.nRamSizeCode = 0x02;
+    WriteRom(dir / "mbc5-rumble.gb", rumble);
+
+    // A stored global checksum of BEEF, to be found by --crc.
+    fixture::RomSpec beef = Titled("BEEF", 35);
+    beef.bFixChecksum = false;
+    beef.Poke(0x014E, 0xBE).Poke(0x014F, 0xEF);
+    WriteRom(dir / "sum-beef.gb", beef);
+}
+
+// Names that break naive CSV, TSV, JSON or markup, a name that is not UTF-8, and a title
+// with quotes, a comma, a backslash and a Windows-1252 byte.
+void MakeNames(const fs::path& dir) {
+    const char* const kNames[] = {
+        "with space.gb",   "quote\"d.gb",    "com,ma.gb",   "tab\there.gb",      "new\nline.gb",
+        "<b>bold&amp;.gb", "back\\slash.gb", "cr\rhere.gb", "\xFF\xFE-latin.gb",
+    };
+    std::uint32_t nSeed = 40;
+    for (const char* szName : kNames) WriteRom(dir / szName, Titled("NAME", nSeed++));
+    WriteRom(dir / "title.gb", Titled("Q\"T,L\\E<x>\xBC", 50));
+}
+
+// A directory named like a ROM between two ROM files: the scan must fail on it.
+void MakeFileError(const fs::path& dir) {
+    WriteRom(dir / "a.gb", Titled("BEFORE", 60));
+    fs::create_directories(dir / "x.gb");
+    WriteRom(dir / "z.gb", Titled("AFTER", 61));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: MakeCliFixtures OUTPUT_DIR\n");
+        return 2;
+    }
+    try {
+        const fs::path root = argv[1];
+        fs::remove_all(root);
+        MakeFlat(root / "flat");
+        MakeTree(root / "tree");
+        MakeFilter(root / "filter");
+        MakeNames(root / "names");
+        MakeFileError(root / "fileerror");
+        fs::create_directories(root / "empty");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "MakeCliFixtures: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

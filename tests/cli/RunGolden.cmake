@@ -1,0 +1,72 @@
+cmake_minimum_required(VERSION 3.25)
+
+# Runs orbisco-cli with the arguments of GOLDEN.args (one a line) in FIXTURES and compares
+# its standard output, standard error and exit status byte for byte with the golden files.
+# With ORBISCO_UPDATE_GOLDENS set in the environment it writes what it saw into the golden
+# files instead (review them before committing).
+file(STRINGS ${GOLDEN_DIR}/${GOLDEN}.args arguments ENCODING UTF-8)
+
+file(MAKE_DIRECTORY ${ACTUAL_DIR})
+set(actual_stdout ${ACTUAL_DIR}/${GOLDEN}.stdout)
+set(actual_stderr ${ACTUAL_DIR}/${GOLDEN}.stderr)
+# Output goes straight to files: captured into a variable, CR LF would become LF.
+execute_process(COMMAND ${CLI} ${arguments}
+    WORKING_DIRECTORY ${FIXTURES}
+    RESULT_VARIABLE status
+    OUTPUT_FILE ${actual_stdout}
+    ERROR_FILE ${actual_stderr})
+
+set(golden_stdout ${GOLDEN_DIR}/${GOLDEN}.out)
+file(READ ${actual_stdout} head LIMIT 1)
+if(EXISTS ${GOLDEN_DIR}/${GOLDEN}.json OR head STREQUAL "{")
+    set(golden_stdout ${GOLDEN_DIR}/${GOLDEN}.json)
+endif()
+set(golden_stderr ${GOLDEN_DIR}/${GOLDEN}.err)
+set(golden_status ${GOLDEN_DIR}/${GOLDEN}.status)
+
+if(DEFINED ENV{ORBISCO_UPDATE_GOLDENS})
+    foreach(part stdout stderr)
+        file(SIZE ${actual_${part}} size)
+        if(size EQUAL 0)
+            file(REMOVE ${golden_${part}})
+        else()
+            file(COPY_FILE ${actual_${part}} ${golden_${part}})
+        endif()
+    endforeach()
+    if(status EQUAL 0)
+        file(REMOVE ${golden_status})
+    else()
+        file(WRITE ${golden_status} "${status}\n")
+    endif()
+    return()
+endif()
+
+set(expected_status 0)
+if(EXISTS ${golden_status})
+    file(READ ${golden_status} expected_status)
+    string(STRIP "${expected_status}" expected_status)
+endif()
+
+set(failures "")
+if(NOT status STREQUAL expected_status)
+    string(APPEND failures "exit status ${status}, expected ${expected_status}\n")
+endif()
+foreach(part stdout stderr)
+    file(SIZE ${actual_${part}} size)
+    if(EXISTS ${golden_${part}})
+        execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+                                ${actual_${part}} ${golden_${part}}
+                        RESULT_VARIABLE differs)
+    elseif(size EQUAL 0)
+        set(differs 0)
+    else()
+        set(differs 1)
+    endif()
+    if(NOT differs EQUAL 0)
+        file(READ ${actual_${part}} text)
+        string(APPEND failures "${part} differs from ${golden_${part}}; actual:\n${text}\n")
+    endif()
+endforeach()
+if(NOT failures STREQUAL "")
+    message(FATAL_ERROR "${GOLDEN}: ${failures}")
+endif()
