@@ -1,0 +1,164 @@
+// Writes a synthetic ROM collection: N images with valid headers over nested folders, a
+// chosen share of copies and of damaged files. The same arguments always write the same tree.
+//
+//   orbisco-gen-collection --out DIR [--count N] [--seed S] [--dupes PERMILLE]
+//                          [--damaged PERMILLE] [--per-dir N] [--full] [--min-code C]
+//                          [--max-code C]
+//
+// Without --full every image is its first 512 bytes (for catalogue-only runs); with --full
+// images have their header's size, 32 KiB << code for a code in [min-code, max-code].
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SyntheticRom.h"
+
+namespace {
+
+struct Options {
+    std::string strOut;
+    std::uint32_t nCount = 1000;
+    std::uint64_t nSeed = 1;
+    std::uint32_t nDupesPerMille = 100;
+    std::uint32_t nDamagedPerMille = 20;
+    std::uint32_t nPerDir = 100;
+    bool bFull = false;
+    std::uint32_t nMinCode = 0;
+    std::uint32_t nMaxCode = 5;
+};
+
+[[noreturn]] void Usage(const char* szWhy) {
+    std::fprintf(stderr, "orbisco-gen-collection: %s\n", szWhy);
+    std::fprintf(stderr,
+                 "usage: orbisco-gen-collection --out DIR [--count N] [--seed S] "
+                 "[--dupes PERMILLE] [--damaged PERMILLE] [--per-dir N] [--full] "
+                 "[--min-code C] [--max-code C]\n");
+    std::exit(2);
+}
+
+std::uint64_t Number(const char* szText) {
+    char* pEnd = nullptr;
+    const unsigned long long n = std::strtoull(szText, &pEnd, 10);
+    if (pEnd == szText || *pEnd != '\0') Usage("not a number");
+    return n;
+}
+
+Options Parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string strArg = argv[i];
+        if (strArg == "--full") {
+            o.bFull = true;
+            continue;
+        }
+        if (i + 1 >= argc) Usage("option without a value");
+        const char* szValue = argv[++i];
+        if (strArg == "--out")
+            o.strOut = szValue;
+        else if (strArg == "--count")
+            o.nCount = static_cast<std::uint32_t>(Number(szValue));
+        else if (strArg == "--seed")
+            o.nSeed = Number(szValue);
+        else if (strArg == "--dupes")
+            o.nDupesPerMille = static_cast<std::uint32_t>(Number(szValue));
+        else if (strArg == "--damaged")
+            o.nDamagedPerMille = static_cast<std::uint32_t>(Number(szValue));
+        else if (strArg == "--per-dir")
+            o.nPerDir = static_cast<std::uint32_t>(Number(szValue));
+        else if (strArg == "--min-code")
+            o.nMinCode = static_cast<std::uint32_t>(Number(szValue));
+        else if (strArg == "--max-code")
+            o.nMaxCode = static_cast<std::uint32_t>(Number(szValue));
+        else
+            Usage("unknown option");
+    }
+    if (o.strOut.empty()) Usage("--out is required");
+    if (o.nPerDir == 0 || o.nMinCode > o.nMaxCode || o.nMaxCode > 7) Usage("bad value");
+    return o;
+}
+
+// Three levels of folders, so the tree walk has real depth: a00/b0/c0 holds the first files.
+std::string FolderOf(std::uint32_t nLeaf) {
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "a%02u/b%u/c%u", nLeaf / 100, nLeaf / 10 % 10, nLeaf % 10);
+    return sz;
+}
+
+// Names vary in case, extension case and spaces, as a real collection's do.
+std::string NameOf(std::uint32_t nIndex, bench::CSplitMix& rng, bool bColour) {
+    static constexpr const char* kStems[] = {"game", "Game", "Pocket ", "ZELDA_", "tetris-"};
+    std::string strName = kStems[rng.Below(5)];
+    strName += std::to_string(nIndex);
+    const bool bUpper = rng.Chance(100);
+    strName += bColour ? (bUpper ? ".GBC" : ".gbc") : (bUpper ? ".GB" : ".gb");
+    return strName;
+}
+
+struct Original {
+    std::uint64_t nRomSeed;
+    std::uint8_t nCode;
+};
+
+bench::Damage PickDamage(bench::CSplitMix& rng, std::uint32_t nPerMille) {
+    if (!rng.Chance(nPerMille)) return bench::Damage::kNone;
+    static constexpr bench::Damage kKinds[] = {bench::Damage::kSize, bench::Damage::kChecksum,
+                                               bench::Damage::kComplement, bench::Damage::kLogo};
+    return kKinds[rng.Below(4)];
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "orbisco-gen-collection: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = Parse(argc, argv);
+    const std::filesystem::path root(o.strOut);
+    bench::CSplitMix rng(o.nSeed);
+    std::vector<Original> originals;
+    std::uint64_t nBytes = 0;
+    std::uint32_t nDupes = 0;
+    std::uint32_t nDamaged = 0;
+    for (std::uint32_t i = 0; i < o.nCount; ++i) {
+        const std::uint32_t nLeaf = i / o.nPerDir;
+        const std::filesystem::path folder = root / FolderOf(nLeaf);
+        if (i % o.nPerDir == 0) {
+            std::filesystem::create_directories(folder);
+            WriteFile(folder / "readme.txt", {'n', 'o', 't', ' ', 'a', ' ', 'r', 'o', 'm', '\n'});
+        }
+        bench::ImageSpec spec;
+        if (!originals.empty() && rng.Chance(o.nDupesPerMille)) {
+            const Original& copy =
+                originals[rng.Below(static_cast<std::uint32_t>(originals.size()))];
+            spec.nRomSeed = copy.nRomSeed;
+            spec.nRomSizeCode = copy.nCode;
+            ++nDupes;
+        } else {
+            spec.nRomSeed = rng.Next();
+            spec.nRomSizeCode =
+                static_cast<std::uint8_t>(o.nMinCode + rng.Below(o.nMaxCode - o.nMinCode + 1));
+            originals.push_back({spec.nRomSeed, spec.nRomSizeCode});
+        }
+        spec.damage = PickDamage(rng, o.nDamagedPerMille);
+        if (spec.damage != bench::Damage::kNone) ++nDamaged;
+        spec.bHeaderOnly = !o.bFull;
+        const std::vector<std::uint8_t> image = bench::MakeImage(spec);
+        nBytes += image.size();
+        WriteFile(folder / NameOf(i, rng, image[0x143] & 0x80), image);
+    }
+    std::printf("%u files (%u copies, %u damaged), %llu bytes, in %s\n", o.nCount, nDupes, nDamaged,
+                static_cast<unsigned long long>(nBytes), o.strOut.c_str());
+    return 0;
+}

@@ -1,0 +1,204 @@
+// Micro-benchmarks of the hot paths: the row texts, the search filter, the header identity,
+// the dupe pass over in-memory catalogues and the whole-file checksum against a plain read.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "SyntheticRom.h"
+#include "catalog/CatalogSearch.h"
+#include "catalog/OrbiscoDoc.h"
+#include "catalog/RowTexts.h"
+#include "catalog/SearchCriteria.h"
+#include "header/GameboyHeader.h"
+
+namespace {
+
+using H = CGameboyHeader;
+
+const std::vector<HeaderBlock>& Headers() {
+    static const std::vector<HeaderBlock> s_headers = [] {
+        std::vector<HeaderBlock> headers;
+        for (std::uint64_t i = 0; i < 4096; ++i) headers.push_back(bench::MakeHeaderBlock(i + 1));
+        return headers;
+    }();
+    return s_headers;
+}
+
+void BM_RowTexts(benchmark::State& state) {
+    const auto& headers = Headers();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        RowTexts texts = MakeRowTexts(headers[i++ % headers.size()], "Pocket 12345.gbc");
+        benchmark::DoNotOptimize(texts);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RowTexts);
+
+void BM_Matches(benchmark::State& state) {
+    const auto& headers = Headers();
+    SearchCriteria criteria;
+    if (state.range(0) == 0) {
+        criteria.m_bMbc5 = 1;
+        criteria.m_bJapan = 1;
+        criteria.m_bBattery = 1;
+    } else {
+        criteria.m_strProducer = H::GetLicenseeName(0);
+        criteria.m_strCrc = "1234";
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(criteria.Matches(headers[i++ % headers.size()]));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Matches)->Arg(0)->Arg(1)->ArgName("producer_crc");
+
+// Arg 0: pairs that differ (most pairs of a catalogue); 1: equal pairs, all twelve fields.
+void BM_IsSameHeader(benchmark::State& state) {
+    const auto& headers = Headers();
+    const bool bEqual = state.range(0) == 1;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& a = headers[i % headers.size()];
+        const auto& b = bEqual ? a : headers[(i + 1) % headers.size()];
+        benchmark::DoNotOptimize(H::IsSameHeader(a.data(), b.data()));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IsSameHeader)->Arg(0)->Arg(1)->ArgName("equal");
+
+class CNullHost : public ISearchHost {
+public:
+    void ShowMessage(const std::string&) override {}
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    bool ReportProgress(const SearchProgress&) override { return true; }
+    std::optional<ComboItem> GetSelectedItem() override { return std::nullopt; }
+    bool IsSearchDialogOpen() override { return false; }
+    void GatherCriteria(SearchCriteria&) override {}
+    void SetPaneTexts(const std::string&, const std::string&, const std::string&) override {}
+};
+
+// A catalogue of sound entries, one in ten a copy of an earlier ROM, so no file is read.
+std::unique_ptr<COrbiscoDoc> MakeCatalogue(std::size_t nEntries) {
+    auto pDoc = std::make_unique<COrbiscoDoc>();
+    bench::CSplitMix rng(42);
+    std::vector<std::uint64_t> seeds;
+    for (std::size_t i = 0; i < nEntries; ++i) {
+        std::uint64_t nSeed = 0;
+        if (!seeds.empty() && rng.Chance(100)) {
+            nSeed = seeds[rng.Below(static_cast<std::uint32_t>(seeds.size()))];
+        } else {
+            nSeed = rng.Next();
+            seeds.push_back(nSeed);
+        }
+        auto pEntry = std::make_unique<CRomEntry>();
+        pEntry->m_header = bench::MakeHeaderBlock(nSeed);
+        pEntry->m_strFileName = "game" + std::to_string(i) + ".gb";
+        pEntry->m_strPath = "/nowhere/a00/b0/c0/" + pEntry->m_strFileName;
+        pEntry->m_status = kRomSound;
+        pDoc->AddEntry(std::move(pEntry));
+    }
+    return pDoc;
+}
+
+void BM_FindDupes(benchmark::State& state) {
+    const auto pDoc = MakeCatalogue(static_cast<std::size_t>(state.range(0)));
+    CNullHost host;
+    CCatalogSearch search(*pDoc, host);
+    for (auto _ : state) {
+        search.FindDupes();
+        benchmark::DoNotOptimize(search.m_nDupeCount);
+    }
+    state.SetLabel(std::to_string(search.m_nDupeCount) + " pairs");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FindDupes)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_SumChunk(benchmark::State& state) {
+    std::vector<std::uint8_t> chunk(0x8000);
+    bench::CSplitMix rng(7);
+    for (auto& byte : chunk) byte = static_cast<std::uint8_t>(rng.Next());
+    for (auto _ : state) benchmark::DoNotOptimize(H::SumChunk(chunk.data()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(chunk.size()));
+}
+BENCHMARK(BM_SumChunk);
+
+// Full-size images in a temporary folder, written once and removed at exit; warm in cache
+// after the first pass.
+class CImageFolder {
+public:
+    CImageFolder() {
+        m_root = std::filesystem::temp_directory_path() /
+                 ("orbisco-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_root);
+        for (std::uint64_t i = 0; i < 32; ++i) {
+            bench::ImageSpec spec;
+            spec.nRomSeed = 1000 + i;
+            spec.nRomSizeCode = 5;  // 1 MiB
+            const auto image = bench::MakeImage(spec);
+            const std::string strPath = (m_root / ("rom" + std::to_string(i) + ".gb")).string();
+            std::ofstream(strPath, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.data()),
+                       static_cast<std::streamsize>(image.size()));
+            m_paths.push_back(strPath);
+            m_nBytes += image.size();
+        }
+    }
+    ~CImageFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+    const std::vector<std::string>& Paths() const { return m_paths; }
+    std::int64_t Bytes() const { return static_cast<std::int64_t>(m_nBytes); }
+
+private:
+    std::filesystem::path m_root;
+    std::vector<std::string> m_paths;
+    std::size_t m_nBytes = 0;
+};
+
+const CImageFolder& Images() {
+    static const CImageFolder s_images;
+    return s_images;
+}
+
+void BM_CalcChecksum(benchmark::State& state) {
+    const auto& images = Images();
+    for (auto _ : state) {
+        for (const auto& strPath : images.Paths())
+            benchmark::DoNotOptimize(H::CalcChecksum(strPath));
+    }
+    state.SetBytesProcessed(state.iterations() * images.Bytes());
+}
+BENCHMARK(BM_CalcChecksum)->Unit(benchmark::kMillisecond);
+
+// The plain read loop the checksum is held against: open, read 32 KiB blocks, close.
+void BM_PlainReadLoop(benchmark::State& state) {
+    const auto& images = Images();
+    alignas(64) static unsigned char s_block[0x8000];
+    for (auto _ : state) {
+        for (const auto& strPath : images.Paths()) {
+            const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+            while (::read(fd, s_block, sizeof s_block) > 0) benchmark::ClobberMemory();
+            ::close(fd);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * images.Bytes());
+}
+BENCHMARK(BM_PlainReadLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Builds Release in build/bench, generates the synthetic collections, runs the floors and
+# orbisco-cli alternately several times and prints every goal's ratio with its median.
+#
+#   bench/run.sh [--runs N] [--files N] [--full-files N] [--work DIR] [--no-micro]
+#
+# Figures are medians of side-by-side runs on this machine; paste the output into
+# bench/RESULTS.md. The collections stay in --work (default a fresh temporary folder that is
+# removed at the end) so a second run with the same --work skips the generation.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=5
+files=100000
+full_files=5000
+work=""
+micro=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --runs) runs="$2"; shift 2 ;;
+        --files) files="$2"; shift 2 ;;
+        --full-files) full_files="$2"; shift 2 ;;
+        --work) work="$2"; shift 2 ;;
+        --no-micro) micro=0; shift ;;
+        *) echo "usage: bench/run.sh [--runs N] [--files N] [--full-files N] [--work DIR] [--no-micro]" >&2
+           exit 2 ;;
+    esac
+done
+
+scripts/deps.sh
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBISCO_BUILD_BENCH=ON \
+      -DORBISCO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j 8 >/dev/null
+bin="$build/bench"
+cli=""
+[ -x "$build/orbisco-cli" ] && cli="$build/orbisco-cli"
+desktop=""
+[ -x "$build/orbisco" ] && desktop="$build/orbisco"
+
+if [ -z "$work" ]; then
+    work="$(mktemp -d "${TMPDIR:-/tmp}/orbisco-bench.XXXXXX")"
+    trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work"
+
+# Roughly 4.5 KiB on disk per small image and 340 KiB per full-size one, plus room to spare.
+need_kib=$(( files * 5 + full_files * 400 + 1048576 ))
+avail_kib=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+if [ "$avail_kib" -lt "$need_kib" ]; then
+    echo "bench/run.sh: $work has ${avail_kib} KiB free, needs about ${need_kib} KiB" >&2
+    exit 1
+fi
+
+generate() {  # folder, arguments...
+    local folder="$1"; shift
+    local stamp="$work/$folder.args"
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$*" ]; then return; fi
+    rm -rf "${work:?}/$folder" "$stamp"
+    "$bin/orbisco-gen-collection" --out "$work/$folder" "$@" >&2
+    echo "$*" >"$stamp"
+}
+generate catalog --count "$files" --seed 1 --dupes 100 --damaged 20
+generate full --count "$full_files" --seed 2 --dupes 100 --damaged 20 --full
+mkdir -p "$work/empty"
+
+# Prints "seconds peak-KiB" of one run; output goes nowhere, a failure stops the script.
+timed() {
+    local t0 t1 status=0
+    t0=$EPOCHREALTIME
+    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>"$work/stderr" || status=$?
+    t1=$EPOCHREALTIME
+    # orbisco-cli reports damaged files and dupes with status 1; anything else is a failure.
+    if [ "$status" -gt 1 ]; then
+        echo "bench/run.sh: '$*' failed with status $status" >&2
+        cat "$work/stderr" >&2
+        exit 1
+    fi
+    echo "$t0 $t1 $(tail -n 1 "$work/rss")" | awk '{ printf "%.6f %d\n", $2 - $1, $3 }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+declare -A samples
+record() {  # key, value
+    samples[$1]+="$2"$'\n'
+}
+med() { printf '%s' "${samples[$1]}" | median; }
+
+# Warm the page cache and catch failures before anything is timed.
+timed "$bin/orbisco-floor" checks "$work/catalog" "$work/full" >/dev/null
+[ -n "$cli" ] && timed "$cli" --recursive --checks --format json "$work/full" >/dev/null
+
+for ((r = 1; r <= runs; r++)); do
+    read -r t _ < <(timed "$bin/orbisco-floor" catalog "$work/catalog")
+    record floor_a "$t"
+    read -r t _ < <(timed "$bin/orbisco-bench-scan" "$work/catalog")
+    record core_a "$t"
+    record core_a_ratio "$(awk -v a="$t" -v b="$(printf '%s' "${samples[floor_a]}" | tail -n 1)" 'BEGIN { print a / b }')"
+    if [ -n "$cli" ]; then
+        read -r t m < <(timed "$cli" --recursive --format json "$work/catalog")
+        record cli_a "$t"
+        record cli_a_rss "$m"
+        record cli_a_ratio "$(awk -v a="$t" -v b="$(printf '%s' "${samples[floor_a]}" | tail -n 1)" 'BEGIN { print a / b }')"
+        read -r _ m < <(timed "$cli" --recursive --format json "$work/empty")
+        record cli_empty_rss "$m"
+    fi
+    read -r t _ < <(timed "$bin/orbisco-floor" checks "$work/full")
+    record floor_b "$t"
+    read -r t _ < <(timed "$bin/orbisco-bench-scan" --checks "$work/full")
+    record core_b "$t"
+    record core_b_ratio "$(awk -v a="$t" -v b="$(printf '%s' "${samples[floor_b]}" | tail -n 1)" 'BEGIN { print a / b }')"
+    if [ -n "$cli" ]; then
+        read -r t _ < <(timed "$cli" --recursive --checks --format json "$work/full")
+        record cli_b "$t"
+        record cli_b_ratio "$(awk -v a="$t" -v b="$(printf '%s' "${samples[floor_b]}" | tail -n 1)" 'BEGIN { print a / b }')"
+    fi
+    # The dupe pass over the real catalogue, timed apart from its scan.
+    read -r scan_s dupes_s < <("$bin/orbisco-bench-scan" --dupes "$work/catalog" |
+                               awk '{ for (i = 1; i < NF; ++i) v[$i] = $(i + 1); print v["scan_s"], v["dupes_s"] }')
+    record dupe_share "$(awk -v a="$dupes_s" -v b="$scan_s" 'BEGIN { print a / b }')"
+done
+
+cores=$(nproc)
+echo
+echo "Orbisco benchmarks: $(date -u '+%Y-%m-%d %H:%M UTC'), $cores cores, $(uname -sr), $runs runs each"
+echo "collections: $files catalogue files (512 B), $full_files full-size images (32 KiB-1 MiB),"
+echo "10% copies, 2% damaged, nested three folders deep; warm page cache"
+echo
+printf '%-52s %10s %10s %8s\n' "job" "median s" "floor s" "ratio"
+printf '%-52s %10.3f %10s %8s\n' "floor (a): list, open, read 512 B, length, close" "$(med floor_a)" "" ""
+printf '%-52s %10.3f %10.3f %8.3f\n' "core scan of $files files (no checks)" "$(med core_a)" "$(med floor_a)" "$(med core_a_ratio)"
+if [ -n "$cli" ]; then
+    printf '%-52s %10.3f %10.3f %8.3f   goal <= 1.3\n' "orbisco-cli catalogue of $files files (json)" "$(med cli_a)" "$(med floor_a)" "$(med cli_a_ratio)"
+else
+    echo "orbisco-cli not built: catalogue ratio not measured"
+fi
+printf '%-52s %10.3f %10s %8s\n' "floor (b): the same, then sum every byte" "$(med floor_b)" "" ""
+printf '%-52s %10.3f %10.3f %8.3f\n' "core scan of $full_files images with ROM checks" "$(med core_b)" "$(med floor_b)" "$(med core_b_ratio)"
+if [ -n "$cli" ]; then
+    printf '%-52s %10.3f %10.3f %8.3f   goal <= 1.2\n' "orbisco-cli --checks on $full_files images (json)" "$(med cli_b)" "$(med floor_b)" "$(med cli_b_ratio)"
+    empty=$(med cli_empty_rss)
+    full=$(med cli_a_rss)
+    echo
+    printf 'memory: peak RSS %d KiB empty, %d KiB for %d entries: %.3f KiB per entry   goal <= 1.5\n' \
+        "$empty" "$full" "$files" "$(awk -v a="$full" -v b="$empty" -v n="$files" 'BEGIN { print (a - b) / n }')"
+fi
+echo
+printf 'dupe pass over the scanned catalogue of %d files (ROM checks off): %.2f%% of its scan\n' \
+    "$files" "$(awk -v s="$(med dupe_share)" 'BEGIN { print s * 100 }')"
+
+if [ "$micro" -eq 1 ]; then
+    csv="$work/micro.csv"
+    "$bin/orbisco-micro-bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+        --benchmark_format=csv >"$csv" 2>/dev/null
+    # name,iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,...
+    pick() { awk -F, -v n="\"$1_median\"" -v c="$2" '$1 == n { print $c }' "$csv"; }
+    echo
+    echo "micro-benchmarks (medians of $runs repetitions):"
+    awk -F, '$1 ~ /_median"$/ { gsub(/"/, "", $1); printf "  %-40s %12.1f %s", $1, $3, $5; if ($6 != "") printf "  %8.1f MB/s", $6 / 1e6; if ($7 != "") printf "  %10.3g items/s", $7; print "" }' "$csv"
+    d5=$(pick BM_FindDupes/100000 3)
+    d6=$(pick BM_FindDupes/1000000 3)
+    printf 'FindDupes 10^6 / 10^5 entries: %.2f   goal <= 12\n' "$(awk -v a="$d6" -v b="$d5" 'BEGIN { print a / b }')"
+    printf 'FindDupes at 10^5 entries / core scan of %d files: %.2f%%   goal < 5%%\n' "$files" \
+        "$(awk -v a="$d5" -v b="$(med core_a)" 'BEGIN { print a / 1000 / b * 100 }')"
+    c=$(pick BM_CalcChecksum 6)
+    p=$(pick BM_PlainReadLoop 6)
+    printf 'checksum loop: CalcChecksum %.0f MB/s / plain read loop %.0f MB/s: %.3f   goal >= 0.9\n' \
+        "$(awk -v a="$c" 'BEGIN { print a / 1e6 }')" "$(awk -v a="$p" 'BEGIN { print a / 1e6 }')" \
+        "$(awk -v a="$c" -v b="$p" 'BEGIN { print a / b }')"
+fi
+[ -n "$desktop" ] || echo "desktop program not built: desktop / orbisco-cli ratio not measured"

@@ -1,0 +1,77 @@
+// Runs the core's scan and dupe pass over a real tree with a host that records nothing, and
+// times the two apart: what the dupe pass costs next to the scan of the same catalogue.
+//
+//   orbisco-bench-scan [--checks] [--dupes] [--repeat N] DIR
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "catalog/CatalogSearch.h"
+#include "catalog/OrbiscoDoc.h"
+
+namespace {
+
+class CSilentHost : public ISearchHost {
+public:
+    void ShowMessage(const std::string&) override { ++m_nMessages; }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    bool ReportProgress(const SearchProgress&) override { return true; }
+    std::optional<ComboItem> GetSelectedItem() override { return std::nullopt; }
+    bool IsSearchDialogOpen() override { return false; }
+    void GatherCriteria(SearchCriteria&) override {}
+    void SetPaneTexts(const std::string&, const std::string&, const std::string&) override {}
+
+    long m_nMessages = 0;
+};
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool bChecks = false;
+    bool bDupes = false;
+    int nRepeat = 1;
+    std::string strDir;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--checks") == 0)
+            bChecks = true;
+        else if (std::strcmp(argv[i], "--dupes") == 0)
+            bDupes = true;
+        else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+            nRepeat = std::atoi(argv[++i]);
+        else
+            strDir = argv[i];
+    }
+    if (strDir.empty() || nRepeat < 1) {
+        std::fprintf(stderr, "usage: orbisco-bench-scan [--checks] [--dupes] [--repeat N] DIR\n");
+        return 2;
+    }
+    for (int n = 0; n < nRepeat; ++n) {
+        COrbiscoDoc doc;
+        CSilentHost host;
+        CCatalogSearch search(doc, host);
+        search.m_bRomChecks = bChecks ? 1 : 0;
+        const auto scanStart = std::chrono::steady_clock::now();
+        search.ScanDirectoryTree(strDir, false);
+        const int nRows = search.GetRows().GetRowCount();
+        if (nRows > 0) (void)search.GetRows().GetItemData(0);  // settles the row order
+        const double dScan = Seconds(scanStart);
+        double dDupes = 0;
+        if (bDupes) {
+            const auto dupeStart = std::chrono::steady_clock::now();
+            search.FindDupes();
+            dDupes = Seconds(dupeStart);
+        }
+        std::printf("entries %d damaged %d dupes %d messages %ld scan_s %.6f dupes_s %.6f\n",
+                    doc.GetEntryCount(), search.m_nDamagedCount, search.m_nDupeCount,
+                    host.m_nMessages, dScan, dDupes);
+    }
+    return 0;
+}
