@@ -135,6 +135,11 @@ void MakeNames(const fs::path& dir) {
     std::uint32_t nSeed = 40;
     for (const char* szName : kNames) WriteRom(dir / szName, Titled("NAME", nSeed++));
     WriteRom(dir / "title.gb", Titled("Q\"T,L\\E<x>\xBC", 50));
+    // A damaged ROM whose name would colour a terminal: its message must arrive escaped.
+    fixture::RomSpec damaged = Titled("RED", 51);
+    damaged.bFixChecksum = false;
+    damaged.Poke(0x014E, 0x12).Poke(0x014F, 0x34);
+    WriteRom(dir / "esc\x1B[31mred\tx.gb", damaged);
 }
 
 // A directory named like a ROM between two ROM files: the scan must fail on it.
