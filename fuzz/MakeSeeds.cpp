@@ -1,0 +1,163 @@
+// Writes the seed corpora of the harnesses from fixture ROM images, so no binary ROM is ever
+// kept in the repository: orbisco_fuzz_seeds OUTDIR makes OUTDIR/fuzz_NAME/seed-N files.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/RomFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using fixture::RomSpec;
+
+// Headers that reach every table of the decoder: controllers, sizes, colour, SGB, odd titles.
+std::vector<RomSpec> HeaderSpecs() {
+    std::vector<RomSpec> specs;
+    const std::uint8_t kCartTypes[] = {0x00, 0x01, 0x03, 0x06, 0x09, 0x0D, 0x10, 0x13,
+                                       0x17, 0x1B, 0x1E, 0xFC, 0xFD, 0xFE, 0xFF, 0x04};
+    for (const std::uint8_t nType : kCartTypes) {
+        RomSpec spec;
+        spec.nCartType = nType;
+        spec.nRamSizeCode = static_cast<std::uint8_t>(nType % 6);
+        specs.push_back(spec);
+    }
+    for (const std::uint8_t nCode : {0x00, 0x03, 0x07, 0x08, 0x52, 0x54, 0xFF}) {
+        RomSpec spec;
+        spec.nRomSizeCode = nCode;
+        specs.push_back(spec);
+    }
+    RomSpec colour;
+    colour.nCgbFlag = 0x80;
+    colour.strTitle = "COLOUR GAME";
+    specs.push_back(colour);
+    RomSpec colourOnly = colour;
+    colourOnly.nCgbFlag = 0xC0;
+    colourOnly.nDestination = 0x00;
+    specs.push_back(colourOnly);
+    RomSpec sgb;
+    sgb.nSgbFlag = 0x03;
+    sgb.nOldLicensee = 0x33;
+    sgb.szNewLicensee[0] = '0';
+    sgb.szNewLicensee[1] = '8';
+    specs.push_back(sgb);
+    RomSpec odd;
+    odd.strTitle = std::string("A\x01\x1F \xE9\x80\x9F\xBC\xFFZZZZZZZ", 15);
+    odd.bLogo = false;
+    odd.bFixComplement = false;
+    specs.push_back(odd);
+    return specs;
+}
+
+class CSeedWriter {
+public:
+    explicit CSeedWriter(fs::path dir) : m_dir(std::move(dir)) { fs::create_directories(m_dir); }
+
+    void Write(const Bytes& bytes) {
+        std::ofstream out(m_dir / ("seed-" + std::to_string(m_nNext++)), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+
+private:
+    fs::path m_dir;
+    int m_nNext = 0;
+};
+
+Bytes HeaderBytes(const RomSpec& spec) {
+    const HeaderBlock block = fixture::MakeHeader(spec);
+    return Bytes(block.begin(), block.end());
+}
+
+Bytes Join(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes Text(const std::string& strText) {
+    return Bytes(strText.begin(), strText.end());
+}
+
+void WriteHeaderSeeds(CSeedWriter writer) {
+    for (const RomSpec& spec : HeaderSpecs()) writer.Write(HeaderBytes(spec));
+    writer.Write(Join(HeaderBytes({}), Text("a name with \"quotes\"\tand <b>markup</b>.gb")));
+    writer.Write(Join(HeaderBytes({}), Text("not utf-8 \xFF\xFE\xC3.gb")));
+}
+
+void WriteCriteriaSeeds(CSeedWriter writer) {
+    int nFlag = 0;
+    for (const RomSpec& spec : HeaderSpecs()) {
+        Bytes flags(20, 0);
+        flags[static_cast<std::size_t>(nFlag++ % 20)] = 1;
+        // The producer and checksum choices are read from the end of the input.
+        writer.Write(Join(Join(HeaderBytes(spec), flags), Bytes{1, 7, 2, 1}));
+    }
+    writer.Write(Join(Join(HeaderBytes({}), Bytes(20, 2)), Text("Capcom")));
+}
+
+void WriteSameHeaderSeeds(CSeedWriter writer) {
+    const std::vector<RomSpec> specs = HeaderSpecs();
+    for (std::size_t i = 0; i + 1 < specs.size(); ++i) {
+        writer.Write(Join(HeaderBytes(specs[i]), HeaderBytes(specs[i + 1])));
+        RomSpec twin = specs[i];
+        twin.nSeed = 99;  // the same header over other contents
+        writer.Write(
+            Join(Join(HeaderBytes(specs[i]), HeaderBytes(twin)), Bytes{0x4D, 0x00, 0x35, 'X'}));
+    }
+}
+
+void WriteGbDirsSeeds(CSeedWriter writer) {
+    for (const char* szValue :
+         {"", "/roms/gb|1|/home/x y/gbc|0|", "|0|", "/a|1", "/a|1|trail", "/a|2|/b|1|",
+          "/n\xFF\xFEt utf8|1|", "/tab\there|1|/new\nline|0|"}) {
+        writer.Write(Text(szValue));
+    }
+}
+
+Bytes ScanSeed(std::uint8_t nMode, const Bytes& content, std::uint32_t nLength = 0) {
+    Bytes seed{nMode};
+    if (nMode & 8) {
+        for (int i = 0; i < 4; ++i) seed.push_back(static_cast<std::uint8_t>(nLength >> (8 * i)));
+    }
+    return Join(seed, content);
+}
+
+void WriteScanSeeds(CSeedWriter writer) {
+    const Bytes sound = fixture::MakeRomImage({});
+    RomSpec damagedSpec;
+    damagedSpec.bLogo = false;
+    damagedSpec.bFixChecksum = false;
+    damagedSpec.bFixComplement = false;
+    const Bytes damaged = fixture::MakeRomImage(damagedSpec);
+    writer.Write(ScanSeed(0, sound));
+    writer.Write(ScanSeed(1, sound));
+    writer.Write(ScanSeed(3, damaged));
+    writer.Write(ScanSeed(5, damaged));
+    writer.Write(ScanSeed(0, {}));
+    writer.Write(ScanSeed(1, Bytes(sound.begin(), sound.begin() + 1)));
+    writer.Write(ScanSeed(1, Bytes(sound.begin(), sound.begin() + 511)));
+    // Only the header given; the rest of a 64 KiB ROM is a hole in the file.
+    RomSpec bigSpec;
+    bigSpec.nSize = 0x10000;
+    const Bytes big = fixture::MakeRomImage(bigSpec);
+    writer.Write(ScanSeed(9, Bytes(big.begin(), big.begin() + 0x150), 0x10000));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        return 2;
+    }
+    const fs::path out = argv[1];
+    WriteHeaderSeeds(CSeedWriter(out / "fuzz_header"));
+    WriteCriteriaSeeds(CSeedWriter(out / "fuzz_search_criteria"));
+    WriteSameHeaderSeeds(CSeedWriter(out / "fuzz_same_header"));
+    WriteGbDirsSeeds(CSeedWriter(out / "fuzz_gb_dirs"));
+    WriteScanSeeds(CSeedWriter(out / "fuzz_scan"));
+    return 0;
+}
