@@ -17,7 +17,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#define ORBISCO_OPEN(p) ::open((p), O_RDONLY | O_CLOEXEC)
+// Non-blocking, so opening a named pipe does not wait for a writer; the kind check follows.
+#define ORBISCO_OPEN(p) ::open((p), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
 #define ORBISCO_READ(h, b, n) ::read((h), (b), (n))
 #define ORBISCO_CLOSE(h) ::close(h)
 #define ORBISCO_SEEK0(h) ::lseek((h), 0, SEEK_SET)
@@ -28,6 +29,25 @@ CFile::CFile(const std::string& strPath) : m_strPath(strPath) {
         m_nHandle = ORBISCO_OPEN(m_strPath.c_str());
     } while (m_nHandle < 0 && errno == EINTR);
     if (m_nHandle < 0) Fail();
+    RefuseNonRegular();
+}
+
+void CFile::RefuseNonRegular() {
+#ifndef _WIN32
+    // Only a regular file reads as a ROM: a pipe, socket or terminal could block every read
+    // for ever, and a directory fails its first read anyway.
+    struct stat st {};
+    if (::fstat(m_nHandle, &st) != 0) Fail();
+    if (S_ISREG(st.st_mode)) {
+        const int nFlags = ::fcntl(m_nHandle, F_GETFL);
+        if (nFlags >= 0) ::fcntl(m_nHandle, F_SETFL, nFlags & ~O_NONBLOCK);
+        return;
+    }
+    ::close(m_nHandle);
+    m_nHandle = -1;
+    throw CFileError(m_strPath, S_ISDIR(st.st_mode) ? CFileError::ReasonFromErrno(EISDIR)
+                                                    : std::string("Not a regular file"));
+#endif
 }
 
 CFile::~CFile() {

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// A ROM file opened read-only. Opening or reading raises CFileError; the handle is
-// released by the destructor, also when an error leaves the caller.
+// A ROM file opened read-only. Opening or reading raises CFileError, and so does opening
+// anything but a regular file (a folder, a pipe, a device); the handle is released by the
+// destructor, also when an error leaves the caller.
 class CFile {
 public:
     explicit CFile(const std::string& strPath);
@@ -23,6 +24,7 @@ public:
 
 private:
     [[noreturn]] void Fail() const;
+    void RefuseNonRegular();
 
     std::string m_strPath;
     int m_nHandle = -1;
