@@ -34,8 +34,8 @@ public:
     void ShowMessage(const std::string& strText) override { m_messages.push_back(strText); }
     void BeginWaitCursor() override { ++m_nWaitDepth; }
     void EndWaitCursor() override { --m_nWaitDepth; }
-    bool ReportProgress(const SearchProgress&) override {
-        ++m_nProgressReports;
+    bool ReportProgress(const SearchProgress& progress) override {
+        m_reportedFiles.push_back(progress.nFiles);
         return true;
     }
     std::optional<ComboItem> GetSelectedItem() override { return m_item; }
@@ -50,7 +50,7 @@ public:
     std::vector<std::string> m_messages;
     std::vector<std::string> m_panes;
     int m_nWaitDepth = 0;
-    int m_nProgressReports = 0;
+    std::vector<int> m_reportedFiles;  // files done at each progress report
 };
 
 // What the folder holds, kind and bytes of every entry, links not followed; a sparse file is
@@ -421,7 +421,11 @@ void CheckManyFiles(int nFiles) {
     CCatalogSearch search(doc, host);
     search.OnSearch();
     ASSERT_EQ(doc.GetEntryCount(), nFiles);
-    EXPECT_GE(host.m_nProgressReports, nFiles / 1000);
+    // At least every 1000 files, from the start to the end of the folder.
+    std::vector<int> marks = host.m_reportedFiles;
+    marks.insert(marks.begin(), 0);
+    marks.push_back(nFiles);
+    for (std::size_t i = 1; i < marks.size(); ++i) ASSERT_LE(marks[i] - marks[i - 1], 1000);
     for (int nRow = 1; nRow < nFiles; ++nRow) {
         const auto& prev = doc.GetEntry(search.GetRows().GetItemData(nRow - 1)).m_strFileName;
         const auto& next = doc.GetEntry(search.GetRows().GetItemData(nRow)).m_strFileName;
