@@ -88,11 +88,15 @@ QLabel* MakeLabel(const char* szText) {
 
 CGameboyInfosFormView::CGameboyInfosFormView(COrbiscoDoc& doc, QWidget* pParent)
     : QWidget(pParent), m_doc(doc) {
+    // The groups keep the form's own size in the top left corner however wide the pane is.
+    auto* pForm = new QWidget;
+    auto* pGroups = new QVBoxLayout(pForm);
+    pGroups->setContentsMargins(0, 0, 0, 0);
+    pGroups->addWidget(MakeBasicInfo());
+    pGroups->addWidget(MakeRomInfo());
+    pGroups->addWidget(MakeSramInfo(), 0, Qt::AlignLeft);
     auto* pLayout = new QVBoxLayout(this);
-    pLayout->addWidget(MakeBasicInfo());
-    pLayout->addWidget(MakeRomInfo());
-    pLayout->addWidget(MakeSramInfo(), 0, Qt::AlignLeft);
-    pLayout->addStretch(1);
+    pLayout->addWidget(pForm, 0, Qt::AlignLeft | Qt::AlignTop);
     m_doc.AddView(this);
 }
 
