@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -9,6 +10,22 @@ class QWidget;
 // names and titles are never read as markup). Returns when the box is closed.
 void ShowOrbiscoMessage(QWidget* pParent, const QString& strText);
 
-// Tests replace the box with a recorder; an empty function restores the real box.
+// A damage or duplicate report: the same box, with the check box
+// "Don't show further reports in this search". True when the user ticked it.
+bool ShowOrbiscoReport(QWidget* pParent, const QString& strText);
+
+// The reports a search did not show, in one box: a scrollable plain-text list and a button
+// that copies it to the clipboard.
+void ShowOrbiscoReportList(QWidget* pParent, const QStringList& reports);
+// The whole text of that box: a count line, then the reports, a blank line between two.
+QString MakeReportListText(const QStringList& reports);
+
+// Tests replace the boxes with a recorder; an empty function restores the real boxes. With
+// a hook set, report boxes and the report list reach it with their texts too.
 using MessageBoxHook = std::function<void(QWidget* pParent, const QString& strText)>;
 void SetMessageBoxHook(MessageBoxHook hook);
+// Answers the check box of report boxes while a message hook is set (unset: left clear).
+using ReportTickHook = std::function<bool(const QString& strText)>;
+void SetReportTickHook(ReportTickHook hook);
+
+inline constexpr const char* kNoFurtherReportsText = "Don't show further reports in this search";

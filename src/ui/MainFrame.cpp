@@ -1,0 +1,279 @@
+#include "ui/MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QUrl>
+#include <QWhatsThis>
+#include <algorithm>
+#include <vector>
+
+#include "catalog/GbDirs.h"
+#include "ui/DirectoriesDlg.h"
+#include "ui/GameboyInfosFormView.h"
+#include "ui/MainToolBar.h"
+#include "ui/MessageBox.h"
+#include "ui/OrbiscoView.h"
+#include "ui/Resources.h"
+#include "ui/Settings.h"
+#include "ui/ToolbarImages.h"
+
+namespace {
+
+constexpr int kListPaneWidth = 445;
+constexpr int kInfoPaneWidth = 100;
+constexpr std::array<int, 3> kPaneWidths = {70, 80, 110};
+constexpr std::array<int, 3> kPaneIds = {ID_INDICATOR_ROMS, ID_INDICATOR_DUPES,
+                                         ID_INDICATOR_DAMAGED};
+
+// The commands a running search must not see started.
+constexpr std::array<int, 5> kSearchLockedCommands = {
+    ID_SEARCH, ID_SEARCH_ADD, ID_OPTIONS_DIRECTORIES, ID_OPTIONS_ROMCHECKS, ID_OPTIONS_DUPECHECK};
+
+// Where the help topics are: no help file exists, so the README is the help.
+QString FindReadme() {
+    const QString strBeside = QCoreApplication::applicationDirPath() + QStringLiteral("/README.md");
+    if (QFileInfo::exists(strBeside)) return strBeside;
+    const QString strSource = QStringLiteral(ORBISCO_README_PATH);
+    return QFileInfo::exists(strSource) ? strSource : QString();
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(COrbiscoDoc& doc, QWidget* pParent) : QMainWindow(pParent), m_doc(doc) {
+    setWindowIcon(MakeAppIcon());
+    CreateMenus();
+    // The client area comes first, so the list and the panel exist before the bars.
+    CreateClient();
+    CreateToolBar();
+    CreateStatusBar();
+    ConnectCommands();
+    m_pView->OnInitialUpdate();
+    qApp->installEventFilter(this);
+}
+
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+}
+
+QAction* CMainFrame::AddCommand(int nId, const QString& strText) {
+    auto* pAction = new QAction(strText, this);
+    pAction->setData(nId);
+    pAction->setStatusTip(GetCommandPrompt(nId));
+    pAction->setToolTip(GetCommandTip(nId).isEmpty() ? GetCommandPrompt(nId) : GetCommandTip(nId));
+    pAction->setWhatsThis(GetCommandPrompt(nId));
+    m_actions[nId] = pAction;
+    return pAction;
+}
+
+QAction* CMainFrame::GetAction(int nId) const {
+    if (nId == ID_BLANK) return m_blankActions[0];
+    const auto it = m_actions.find(nId);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::CreateMenus() {
+    QMenu* pFile = menuBar()->addMenu(QStringLiteral("&File"));
+    pFile->addAction(AddCommand(ID_APP_EXIT, QStringLiteral("&Exit")));
+
+    QMenu* pOptions = menuBar()->addMenu(QStringLiteral("&Options"));
+    pOptions->addAction(AddCommand(ID_OPTIONS_DIRECTORIES, QStringLiteral("&Directories")));
+    pOptions->addSeparator();
+    // Checked as the menu is drawn; the list view sets both marks from the settings.
+    for (const auto& [nId, strText] :
+         {std::pair{ID_OPTIONS_ROMCHECKS, QStringLiteral("&ROM Checks")},
+          std::pair{ID_OPTIONS_DUPECHECK, QStringLiteral("Du&pe Check")}}) {
+        QAction* pSwitch = AddCommand(nId, strText);
+        pSwitch->setCheckable(true);
+        pSwitch->setChecked(true);
+        pOptions->addAction(pSwitch);
+    }
+
+    QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&?"));
+    pHelp->addAction(AddCommand(ID_HELP_FINDER, QStringLiteral("&Help Topics")));
+    pHelp->addSeparator();
+    QAction* pAbout = AddCommand(ID_APP_ABOUT, QStringLiteral("Inf&o about Orbisco..."));
+    pAbout->setIcon(MakeToolIcon(ToolImage::kAbout));
+    pHelp->addAction(pAbout);
+
+    QAction* pHelpKey = AddCommand(ID_HELP, QStringLiteral("Help"));
+    pHelpKey->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(pHelpKey);
+    QAction* pContextHelp = AddCommand(ID_CONTEXT_HELP, QStringLiteral("Help"));
+    pContextHelp->setIcon(MakeToolIcon(ToolImage::kContextHelp));
+    pContextHelp->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    addAction(pContextHelp);
+
+    AddCommand(ID_SEARCH, QStringLiteral("Search"))->setIcon(MakeToolIcon(ToolImage::kSearch));
+    AddCommand(ID_SEARCH_ADD, QStringLiteral("Search && Add"))
+        ->setIcon(MakeToolIcon(ToolImage::kSearchAdd));
+    AddCommand(ID_CERTAIN_ROMS, QStringLiteral("Certain ROMs"))
+        ->setIcon(MakeToolIcon(ToolImage::kCertainRoms));
+    for (std::size_t i = 0; i < m_blankActions.size(); ++i) {
+        m_blankActions[i] = new QAction(MakeToolIcon(ToolImage::kBlank1), QString(), this);
+        m_blankActions[i]->setData(ID_BLANK);
+        // Nothing handles these two buttons, so they stay disabled.
+        m_blankActions[i]->setEnabled(false);
+    }
+}
+
+void CMainFrame::CreateClient() {
+    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+    m_wndSplitter->setObjectName(QStringLiteral("Splitter"));
+    m_wndSplitter->setChildrenCollapsible(false);
+    m_pView = new COrbiscoView(m_doc, *this, m_wndSplitter);
+    m_wndSplitter->addWidget(m_pView);
+    m_pInfoView = new CGameboyInfosFormView(m_doc, m_wndSplitter);
+    m_wndSplitter->addWidget(m_pInfoView);
+    // The list keeps its width when the window grows; the panel takes the rest.
+    m_wndSplitter->setStretchFactor(0, 0);
+    m_wndSplitter->setStretchFactor(1, 1);
+    m_wndSplitter->setSizes({kListPaneWidth, kInfoPaneWidth});
+    setCentralWidget(m_wndSplitter);
+}
+
+void CMainFrame::CreateToolBar() {
+    m_wndToolBar = new CMainToolBar(this);
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    m_wndToolBar->addAction(m_blankActions[0]);
+    m_wndToolBar->addAction(m_blankActions[1]);
+    m_wndToolBar->addSeparator();
+    m_wndToolBar->AddDirCombo();
+    m_wndToolBar->addAction(GetAction(ID_SEARCH));
+    m_wndToolBar->addAction(GetAction(ID_SEARCH_ADD));
+    m_wndToolBar->addAction(GetAction(ID_CERTAIN_ROMS));
+    m_wndToolBar->addSeparator();
+    m_wndToolBar->addAction(GetAction(ID_APP_ABOUT));
+    m_wndToolBar->addAction(GetAction(ID_CONTEXT_HELP));
+    LoadDirectoryCombo(kKeyGbDirs);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* pBar = statusBar();
+    pBar->setSizeGripEnabled(true);
+    // Pane 0 is a normal widget: command prompts cover it while they show.
+    m_panes[0] = new QLabel(LoadResString(IDS_IDLE_TEXT), pBar);
+    pBar->addWidget(m_panes[0], 1);
+    for (std::size_t i = 0; i < kPaneIds.size(); ++i) {
+        auto* pPane = new QLabel(LoadResString(kPaneIds[i]), pBar);
+        pPane->setFixedWidth(kPaneWidths[i]);
+        pPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pPane->setTextFormat(Qt::PlainText);
+        pBar->addPermanentWidget(pPane);
+        m_panes[i + 1] = pPane;
+    }
+}
+
+void CMainFrame::ConnectCommands() {
+    connect(GetAction(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
+    connect(GetAction(ID_HELP_FINDER), &QAction::triggered, this, &CMainFrame::OnHelpFinder);
+    connect(GetAction(ID_HELP), &QAction::triggered, this, &CMainFrame::OnHelpFinder);
+    connect(GetAction(ID_CONTEXT_HELP), &QAction::triggered, this, &CMainFrame::OnContextHelp);
+    connect(GetAction(ID_OPTIONS_DIRECTORIES), &QAction::triggered, this,
+            &CMainFrame::OnDirectories);
+    connect(GetAction(ID_OPTIONS_ROMCHECKS), &QAction::triggered, m_pView,
+            &COrbiscoView::OnRomChecks);
+    connect(GetAction(ID_OPTIONS_DUPECHECK), &QAction::triggered, m_pView,
+            &COrbiscoView::OnDupeCheck);
+    // The search dialog is not part of the program yet: its button stays disabled.
+    GetAction(ID_CERTAIN_ROMS)->setEnabled(false);
+    connect(GetAction(ID_SEARCH), &QAction::triggered, m_pView, &COrbiscoView::OnSearch);
+    connect(GetAction(ID_SEARCH_ADD), &QAction::triggered, m_pView, &COrbiscoView::OnSearchAdd);
+    connect(m_pView, &COrbiscoView::SearchFinished, this, [this] {
+        // Closing was refused while the search ran; it ends now.
+        if (m_bCloseAfterSearch)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+}
+
+QComboBox& CMainFrame::GetDirCombo() const {
+    return *m_wndToolBar->m_wndDirCombo;
+}
+
+QLabel* CMainFrame::GetPane(int nPane) const {
+    return m_panes[static_cast<std::size_t>(nPane)];
+}
+
+QString CMainFrame::GetPaneText(int nPane) const {
+    return GetPane(nPane)->text();
+}
+
+void CMainFrame::SetPaneText(int nPane, const QString& strText) {
+    GetPane(nPane)->setText(strText);
+}
+
+void CMainFrame::LoadDirectoryCombo(const char* szKey) {
+    QComboBox& combo = GetDirCombo();
+    combo.clear();
+    struct Item {
+        QString strShown;
+        ComboItem item;
+    };
+    std::vector<Item> items;
+    for (const GbDir& dir : ParseGbDirs(ReadSetting(szKey))) {
+        ComboItem item = MakeComboItem(dir);
+        items.push_back({QFile::decodeName(QByteArray::fromStdString(item.strText)), item});
+    }
+    // A sorted combo box: alphabetical without regard to case, not the stored order.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.strShown.compare(b.strShown, Qt::CaseInsensitive) < 0;
+    });
+    for (const Item& entry : items) {
+        combo.addItem(entry.strShown);
+        const int nIndex = combo.count() - 1;
+        combo.setItemData(nIndex, entry.item.nItemData, kComboItemDataRole);
+        combo.setItemData(nIndex, QByteArray::fromStdString(entry.item.strText), kComboTextRole);
+        combo.setItemData(nIndex, entry.strShown, Qt::ToolTipRole);
+    }
+    combo.setCurrentIndex(-1);
+}
+
+void CMainFrame::OnDirectories() {
+    CDirectoriesDlg dialog(this);
+    if (dialog.exec() == QDialog::Accepted) LoadDirectoryCombo(kKeyGbDirs);
+}
+
+void CMainFrame::OnHelpFinder() {
+    const QString strReadme = FindReadme();
+    if (strReadme.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(strReadme))) {
+        ShowOrbiscoMessage(this, QStringLiteral("No help is available: README.md was not found."));
+    }
+}
+
+void CMainFrame::OnContextHelp() {
+    QWhatsThis::enterWhatsThisMode();
+}
+
+void CMainFrame::EnableSearchCommands(bool bEnable) {
+    for (const int nId : kSearchLockedCommands) GetAction(nId)->setEnabled(bEnable);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* pEvent) {
+    // The search runs inside this window's handlers: it must end before the window goes.
+    if (m_pView->IsSearching()) {
+        m_bCloseAfterSearch = true;
+        m_pView->CancelSearch();
+        pEvent->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(pEvent);
+}
+
+bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (pWatched == qApp) {
+        if (pEvent->type() == QEvent::EnterWhatsThisMode) {
+            statusBar()->showMessage(LoadResString(IDS_CONTEXT_HELP_MODE));
+        } else if (pEvent->type() == QEvent::LeaveWhatsThisMode) {
+            statusBar()->clearMessage();
+        }
+    }
+    return QMainWindow::eventFilter(pWatched, pEvent);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <map>
+
+class COrbiscoDoc;
+class COrbiscoView;
+class CGameboyInfosFormView;
+class CMainToolBar;
+class QComboBox;
+class QLabel;
+class QSplitter;
+
+// The main window: menu, accelerators, the toolbar with the directory combo box, the status
+// bar with the idle text and three counter panes, and the splitter of list and info panel.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(COrbiscoDoc& doc, QWidget* pParent = nullptr);
+    ~CMainFrame() override;
+
+    // The action of a command id (the first of the two blank buttons for their id).
+    QAction* GetAction(int nId) const;
+    CMainToolBar& GetToolBar() const { return *m_wndToolBar; }
+    QComboBox& GetDirCombo() const;
+    COrbiscoView& GetView() const { return *m_pView; }
+    QSplitter& GetSplitter() const { return *m_wndSplitter; }
+    CGameboyInfosFormView& GetInfoView() const { return *m_pInfoView; }
+
+    // Pane 0 is the idle text; panes 1 to 3 the counters.
+    QString GetPaneText(int nPane) const;
+    void SetPaneText(int nPane, const QString& strText);
+    QLabel* GetPane(int nPane) const;
+
+    // Empties the combo box, fills it from the setting, sorted, and selects nothing.
+    void LoadDirectoryCombo(const char* szKey);
+    void OnDirectories();
+    void OnHelpFinder();
+    void OnContextHelp();
+    // Off while a search runs: nothing may start a second one or change what it reads.
+    void EnableSearchCommands(bool bEnable);
+
+protected:
+    void closeEvent(QCloseEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+private:
+    QAction* AddCommand(int nId, const QString& strText);
+    void CreateMenus();
+    void CreateClient();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void ConnectCommands();
+
+    COrbiscoDoc& m_doc;
+    CMainToolBar* m_wndToolBar = nullptr;
+    QSplitter* m_wndSplitter = nullptr;
+    COrbiscoView* m_pView = nullptr;
+    CGameboyInfosFormView* m_pInfoView = nullptr;
+    std::map<int, QAction*> m_actions;
+    std::array<QAction*, 2> m_blankActions{};
+    std::array<QLabel*, 4> m_panes{};
+    bool m_bCloseAfterSearch = false;
+};

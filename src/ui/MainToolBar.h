@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QFont>
+#include <QToolBar>
+
+class QComboBox;
+
+// The roles of a directory combo item: its data (1: with subdirectories, 0: alone) and its
+// text as the bytes the searches scan (the shown text is that, decoded for display).
+inline constexpr int kComboItemDataRole = Qt::UserRole;
+inline constexpr int kComboTextRole = Qt::UserRole + 1;
+
+// The main toolbar: fixed under the menu, with the directory combo box in its third item.
+class CMainToolBar : public QToolBar {
+    Q_OBJECT
+public:
+    explicit CMainToolBar(QWidget* pParent);
+
+    // Adds the combo box at the toolbar's current end.
+    void AddDirCombo();
+
+    QComboBox* m_wndDirCombo;
+    QFont m_font;
+};

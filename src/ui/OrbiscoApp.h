@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class COrbiscoDoc;
+class CMainFrame;
+
+// Start-up: the one document and the main window, shown maximised as "Orbisco".
+class COrbiscoApp : public QObject {
+    Q_OBJECT
+public:
+    COrbiscoApp();
+    ~COrbiscoApp() override;
+
+    // False when the program is to end at once (after --help or --version, or a command line
+    // it does not take); GetExitCode then says how.
+    bool InitInstance(const QStringList& arguments);
+    int GetExitCode() const { return m_nExitCode; }
+    void OnAppAbout();
+
+    CMainFrame* GetMainFrame() const { return m_pMainWnd.get(); }
+    COrbiscoDoc& GetDocument() const { return *m_pDoc; }
+
+private:
+    int m_nExitCode = 0;
+    // The frame goes before the document whose entries its views show.
+    std::unique_ptr<COrbiscoDoc> m_pDoc;
+    std::unique_ptr<CMainFrame> m_pMainWnd;
+};

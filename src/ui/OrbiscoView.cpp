@@ -1,0 +1,235 @@
+#include "ui/OrbiscoView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+
+#include "catalog/RowTexts.h"
+#include "platform/FileError.h"
+#include "ui/MainFrame.h"
+#include "ui/MainToolBar.h"
+#include "ui/MessageBox.h"
+#include "ui/Resources.h"
+#include "ui/Settings.h"
+
+namespace {
+
+// The width a column gets when the header's menu shows one that starts hidden.
+constexpr int kShownWidth = 100;
+
+QString FromFileSystem(const std::string& strText) {
+    return QFile::decodeName(QByteArray::fromStdString(strText));
+}
+
+// Clears a flag however the command ends, the file errors it lets through included.
+class CFlagScope {
+public:
+    explicit CFlagScope(bool& bFlag) : m_bFlag(bFlag) { m_bFlag = true; }
+    ~CFlagScope() { m_bFlag = false; }
+    CFlagScope(const CFlagScope&) = delete;
+    CFlagScope& operator=(const CFlagScope&) = delete;
+
+private:
+    bool& m_bFlag;
+};
+
+}  // namespace
+
+int COrbiscoView::s_nLastSelected = -1;
+
+COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent)
+    : QTableView(pParent),
+      m_doc(doc),
+      m_frame(frame),
+      m_search(doc, *this),
+      m_model(m_search),
+      m_progressDlg(this) {
+    setModel(&m_model);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+
+    QHeaderView* pHeader = horizontalHeader();
+    pHeader->setSectionsMovable(true);
+    // Clicking a header sorts nothing and selects nothing: rows stay in file-name order.
+    pHeader->setSectionsClickable(false);
+    pHeader->setHighlightSections(false);
+    // Columns that start at width 0 must stay reachable by dragging.
+    pHeader->setMinimumSectionSize(0);
+    pHeader->setStretchLastSection(false);
+    pHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    pHeader->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pHeader, &QHeaderView::customContextMenuRequested, this, &COrbiscoView::OnHeaderMenu);
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &COrbiscoView::OnItemChanged);
+    setWhatsThis(QStringLiteral("The catalogued ROMs: select one to see its header."));
+}
+
+COrbiscoView::~COrbiscoView() = default;
+
+void COrbiscoView::OnInitialUpdate() {
+    m_search.m_bRomChecks = ReadSwitch(kKeyRomChecks) ? 1 : 0;
+    m_frame.GetAction(ID_OPTIONS_ROMCHECKS)->setChecked(m_search.m_bRomChecks == 1);
+    m_search.m_bDupeCheck = ReadSwitch(kKeyDupeCheck) ? 1 : 0;
+    m_frame.GetAction(ID_OPTIONS_DUPECHECK)->setChecked(m_search.m_bDupeCheck == 1);
+    for (int i = 0; i < kColumnCount; ++i) {
+        horizontalHeader()->resizeSection(i, kColumns[static_cast<std::size_t>(i)].nWidth);
+    }
+}
+
+void COrbiscoView::ToggleSwitch(std::uint8_t& bSwitch, int nCommand, const char* szKey) {
+    bSwitch = bSwitch == 1 ? 0 : 1;
+    m_frame.GetAction(nCommand)->setChecked(bSwitch == 1);
+    WriteSwitch(szKey, bSwitch == 1);
+}
+
+void COrbiscoView::OnRomChecks() {
+    ToggleSwitch(m_search.m_bRomChecks, ID_OPTIONS_ROMCHECKS, kKeyRomChecks);
+}
+
+void COrbiscoView::OnDupeCheck() {
+    ToggleSwitch(m_search.m_bDupeCheck, ID_OPTIONS_DUPECHECK, kKeyDupeCheck);
+}
+
+void COrbiscoView::OnSearch() {
+    // A Search with a directory selected empties the list; without one it changes nothing.
+    RunCommand(&CCatalogSearch::OnSearch, m_frame.GetDirCombo().currentIndex() >= 0);
+}
+
+void COrbiscoView::OnSearchAdd() {
+    RunCommand(&CCatalogSearch::OnSearchAdd, false);
+}
+
+void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList) {
+    // A search waits in its message boxes and progress reports with events running; none
+    // may start inside another.
+    if (m_bSearching) return;
+    {
+        const CFlagScope searching(m_bSearching);
+        m_frame.EnableSearchCommands(false);
+        if (bEmptiesList) m_nSelectedItemData = -1;
+        m_bHideReports = false;
+        m_hiddenReports.clear();
+        m_progressDlg.Start();
+        QString strError;
+        try {
+            (m_search.*command)();
+        } catch (const CFileError& error) {
+            strError = FromFileSystem(error.GetPath()) + QStringLiteral(": ") +
+                       QString::fromLocal8Bit(error.GetReason());
+        }
+        m_progressDlg.Finish();
+        RefreshModel();
+        if (!strError.isEmpty()) ShowOrbiscoMessage(window(), strError);
+        if (!m_hiddenReports.isEmpty()) ShowOrbiscoReportList(window(), m_hiddenReports);
+        m_hiddenReports.clear();
+        m_frame.EnableSearchCommands(true);
+    }
+    emit SearchFinished();
+}
+
+void COrbiscoView::CancelSearch() {
+    if (m_bSearching) m_progressDlg.reject();
+}
+
+void COrbiscoView::RefreshModel() {
+    if (!m_model.NeedsRefresh()) return;
+    m_model.Refresh();
+    if (m_nSelectedItemData < 0) return;
+    // A reset clears the selection; Search & Add keeps the selected entry selected, and
+    // that is no new selection for the document.
+    const int nRow = m_search.GetRows().FindRow(m_nSelectedItemData);
+    if (nRow < 0) return;
+    const CFlagScope restoring(m_bRestoringSelection);
+    selectRow(nRow);
+}
+
+void COrbiscoView::OnItemChanged() {
+    if (m_bRestoringSelection) return;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty()) return;
+    const int nRow = rows.front().row();
+    m_nSelectedItemData = m_model.GetItemData(nRow);
+    if (nRow == s_nLastSelected) return;
+    s_nLastSelected = nRow;
+    m_doc.m_nSelected = m_nSelectedItemData;
+    const std::uint8_t status = m_doc.GetEntry(m_doc.m_nSelected).m_status;
+    m_doc.UpdateAllViews(this,
+                         status == kRomUnchecked ? HINT_ROM_SELECTED : HINT_ROM_SELECTED + status);
+}
+
+void COrbiscoView::OnHeaderMenu(const QPoint& pos) {
+    QHeaderView* pHeader = horizontalHeader();
+    QMenu menu(this);
+    for (int i = 0; i < kColumnCount; ++i) {
+        QAction* pAction = menu.addAction(m_model.headerData(i, Qt::Horizontal).toString());
+        pAction->setCheckable(true);
+        pAction->setChecked(pHeader->sectionSize(i) > 0);
+        connect(pAction, &QAction::toggled, pHeader, [pHeader, i](bool bShow) {
+            const int nWidth = kColumns[static_cast<std::size_t>(i)].nWidth;
+            pHeader->resizeSection(i, bShow ? (nWidth > 0 ? nWidth : kShownWidth) : 0);
+        });
+    }
+    menu.exec(pHeader->viewport()->mapToGlobal(pos));
+}
+
+void COrbiscoView::ShowMessage(const std::string& strText) {
+    // The box lets events through: the list must show the rows it reports on.
+    RefreshModel();
+    const QString strReport = FromFileSystem(strText);
+    if (m_bHideReports) {
+        m_hiddenReports.append(strReport);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    m_bHideReports = ShowOrbiscoReport(window(), strReport);
+    QApplication::restoreOverrideCursor();
+}
+
+void COrbiscoView::BeginWaitCursor() {
+    // The busy cursor keeps an arrow, so Cancel can still be clicked.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void COrbiscoView::EndWaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+bool COrbiscoView::ReportProgress(const SearchProgress& progress) {
+    RefreshModel();
+    m_progressDlg.Update(progress);
+    QCoreApplication::processEvents();
+    return !m_progressDlg.WasCancelled();
+}
+
+std::optional<ComboItem> COrbiscoView::GetSelectedItem() {
+    const QComboBox& combo = m_frame.GetDirCombo();
+    const int nIndex = combo.currentIndex();
+    if (nIndex < 0) return std::nullopt;
+    return ComboItem{combo.itemData(nIndex, kComboTextRole).toByteArray().toStdString(),
+                     combo.itemData(nIndex, kComboItemDataRole).toInt()};
+}
+
+// Without a search dialog no search is filtered, and nothing is ever gathered.
+bool COrbiscoView::IsSearchDialogOpen() {
+    return false;
+}
+
+void COrbiscoView::GatherCriteria(SearchCriteria&) {}
+
+void COrbiscoView::SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
+                                const std::string& strDamaged) {
+    m_frame.SetPaneText(1, QString::fromStdString(strRoms));
+    m_frame.SetPaneText(2, QString::fromStdString(strDupes));
+    m_frame.SetPaneText(3, QString::fromStdString(strDamaged));
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QStringList>
+#include <QTableView>
+
+#include "catalog/CatalogSearch.h"
+#include "catalog/OrbiscoDoc.h"
+#include "catalog/SearchHost.h"
+#include "ui/RomTableModel.h"
+#include "ui/SearchProgressDlg.h"
+
+class CMainFrame;
+
+// The ROM list: one row per catalogued file in file-name order, sixteen columns. It owns the
+// search state and runs the search commands, and it is the window the core's searches talk
+// to: message boxes, wait cursor, progress, the frame's combo box and status panes.
+class COrbiscoView : public QTableView, public CDocView, public ISearchHost {
+    Q_OBJECT
+public:
+    COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent = nullptr);
+    ~COrbiscoView() override;
+
+    // Reads the two switches (with their check marks) and sets the column widths.
+    void OnInitialUpdate();
+
+    void OnRomChecks();
+    void OnDupeCheck();
+    void OnSearch();
+    void OnSearchAdd();
+    void OnItemChanged();
+
+    bool IsSearching() const { return m_bSearching; }
+    // Ends a running search where it stands, at its next progress report.
+    void CancelSearch();
+
+    CCatalogSearch& GetSearch() { return m_search; }
+    CRomTableModel& GetModel() { return m_model; }
+    CSearchProgressDlg& GetProgressDlg() { return m_progressDlg; }
+
+    // The rows change only through this view's own searches; hints need nothing here.
+    void OnUpdate(CDocView*, int) override {}
+
+    // ISearchHost
+    void ShowMessage(const std::string& strText) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    bool ReportProgress(const SearchProgress& progress) override;
+    std::optional<ComboItem> GetSelectedItem() override;
+    bool IsSearchDialogOpen() override;
+    void GatherCriteria(SearchCriteria& criteria) override;
+    void SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
+                      const std::string& strDamaged) override;
+
+    // The last list index for which a selection updated the document; never reset.
+    static int s_nLastSelected;
+
+signals:
+    void SearchFinished();
+
+private:
+    void RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList);
+    void RefreshModel();
+    void ToggleSwitch(std::uint8_t& bSwitch, int nCommand, const char* szKey);
+    void OnHeaderMenu(const QPoint& pos);
+
+    COrbiscoDoc& m_doc;
+    CMainFrame& m_frame;
+    CCatalogSearch m_search;
+    CRomTableModel m_model;
+    CSearchProgressDlg m_progressDlg;
+    bool m_bSearching = false;
+    bool m_bRestoringSelection = false;
+    int m_nSelectedItemData = -1;  // the entry of the selected row, kept across refreshes
+    bool m_bHideReports = false;   // the user asked for no more report boxes in this search
+    QStringList m_hiddenReports;
+};

@@ -1,0 +1,54 @@
+#include "ui/Resources.h"
+
+#include <array>
+#include <string_view>
+
+namespace {
+
+struct StringEntry {
+    int nId;
+    std::string_view strText;  // UTF-8
+};
+
+constexpr std::array<StringEntry, 19> kStringTable = {{
+    {IDR_MAINFRAME, "Orbisco\n\nOrbi\n\n\nOrbisco.Document\nOrbi Document"},
+    {ID_OPTIONS_DIRECTORIES, "Enter ROM directories"},
+    {ID_OPTIONS_ROMCHECKS, "File size, CRC, CMP and logo check on/off"},
+    {ID_SEARCH, "Search for ROMs\nSearch"},
+    {ID_CERTAIN_ROMS, "Search for certain ROMs\nCertain ROMs"},
+    {ID_SEARCH_ADD, "Search for ROMs and add them to list\nSearch && Add"},
+    {ID_OPTIONS_DUPECHECK, "Dupe check on/off"},
+    {IDS_APP_NAME, "Orbisco"},
+    {IDS_IDLE_TEXT, "Orbisco 0.1"},
+    {IDS_CONTEXT_HELP_MODE, "W\u00e4hlen Sie das Objekt, zu dem Sie Hilfe w\u00fcnschen."},
+    {IDC_DIR_COMBO, "Select ROM directory\nROM directory"},
+    {IDS_COMBO_FONT, "MS Sans Serif"},
+    {ID_INDICATOR_ROMS, "0 ROMs"},
+    {ID_INDICATOR_DUPES, "0 Dupes"},
+    {ID_INDICATOR_DAMAGED, "0 damaged ROMs"},
+    {ID_APP_ABOUT, "Infos about Orbisco\nInfos"},
+    {ID_APP_EXIT, "Exit Orbisco"},
+    {ID_HELP_FINDER, "Help about Orbisco"},
+    {ID_CONTEXT_HELP, "Help about Orbisco\nHelp"},
+}};
+
+}  // namespace
+
+QString LoadResString(int nId) {
+    for (const StringEntry& entry : kStringTable) {
+        if (entry.nId == nId) {
+            return QString::fromUtf8(entry.strText.data(),
+                                     static_cast<qsizetype>(entry.strText.size()));
+        }
+    }
+    return {};
+}
+
+QString GetCommandPrompt(int nId) {
+    return LoadResString(nId).section(QLatin1Char('\n'), 0, 0);
+}
+
+QString GetCommandTip(int nId) {
+    QString strTip = LoadResString(nId).section(QLatin1Char('\n'), 1, 1);
+    return strTip.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}

@@ -1,0 +1,61 @@
+#include "ui/RomTableModel.h"
+
+#include <QFile>
+
+#include "catalog/CatalogSearch.h"
+#include "catalog/RowTexts.h"
+#include "platform/TextConversion.h"
+
+CRomTableModel::CRomTableModel(const CCatalogSearch& search, QObject* pParent)
+    : QAbstractTableModel(pParent),
+      m_search(search),
+      m_nRowCount(search.GetRows().GetRowCount()),
+      m_nGeneration(search.GetRows().GetGeneration()) {}
+
+int CRomTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_nRowCount;
+}
+
+int CRomTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant CRomTableModel::data(const QModelIndex& index, int nRole) const {
+    // Rows past the core's current count can only be asked for between a search emptying the
+    // list and the next refresh; they show nothing rather than read past the end.
+    if (nRole != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
+        index.row() >= m_search.GetRows().GetRowCount()) {
+        return {};
+    }
+    const CRomEntry& entry = m_search.GetDocument().GetEntry(GetItemData(index.row()));
+    const std::string strText = MakeRowText(entry.m_header, entry.m_strFileName, index.column());
+    if (index.column() == 0) return QFile::decodeName(QByteArray::fromStdString(strText));
+    return QString::fromStdString(Cp1252ToUtf8(strText));
+}
+
+QVariant CRomTableModel::headerData(int nSection, Qt::Orientation orientation, int nRole) const {
+    if (orientation != Qt::Horizontal || nSection < 0 || nSection >= kColumnCount) return {};
+    if (nRole == Qt::DisplayRole) {
+        const std::string_view strTitle = kColumns[static_cast<std::size_t>(nSection)].strTitle;
+        return QString::fromLatin1(strTitle.data(), static_cast<qsizetype>(strTitle.size()));
+    }
+    if (nRole == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    }
+    return {};
+}
+
+bool CRomTableModel::NeedsRefresh() const {
+    return m_nGeneration != m_search.GetRows().GetGeneration();
+}
+
+void CRomTableModel::Refresh() {
+    beginResetModel();
+    m_nRowCount = m_search.GetRows().GetRowCount();
+    m_nGeneration = m_search.GetRows().GetGeneration();
+    endResetModel();
+}
+
+int CRomTableModel::GetItemData(int nRow) const {
+    return m_search.GetRows().GetItemData(nRow);
+}

@@ -1,0 +1,289 @@
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QWidgetAction>
+
+#include "UiTestSupport.h"
+#include "catalog/OrbiscoDoc.h"
+#include "ui/GameboyInfosFormView.h"
+#include "ui/MainFrame.h"
+#include "ui/MainToolBar.h"
+#include "ui/OrbiscoApp.h"
+#include "ui/OrbiscoView.h"
+#include "ui/Resources.h"
+#include "ui/Settings.h"
+#include "ui/ToolbarImages.h"
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { uitest::IsolateSettings(); }
+    void init() { uitest::ClearSettings(); }
+
+    void startsMaximisedWithCaptionAndIdlePanes() {
+        COrbiscoApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("orbisco")}));
+        CMainFrame& frame = *app.GetMainFrame();
+        QCOMPARE(frame.windowTitle(), QStringLiteral("Orbisco"));
+        QVERIFY(frame.windowState() & Qt::WindowMaximized);
+        const QStringList texts = {QStringLiteral("Orbisco 0.1"), QStringLiteral("0 ROMs"),
+                                   QStringLiteral("0 Dupes"), QStringLiteral("0 damaged ROMs")};
+        const int widths[] = {0, 70, 80, 110};
+        for (int nPane = 0; nPane < 4; ++nPane) {
+            QCOMPARE(frame.GetPaneText(nPane), texts[nPane]);
+            if (nPane > 0) QCOMPARE(frame.GetPane(nPane)->width(), widths[nPane]);
+        }
+        QVERIFY(frame.statusBar()->isSizeGripEnabled());
+    }
+
+    void emptyStoreLeavesSwitchesOffAndComboEmpty() {
+        COrbiscoApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("orbisco")}));
+        CMainFrame& frame = *app.GetMainFrame();
+        QVERIFY(!frame.GetAction(ID_OPTIONS_ROMCHECKS)->isChecked());
+        QVERIFY(!frame.GetAction(ID_OPTIONS_DUPECHECK)->isChecked());
+        QCOMPARE(frame.GetView().GetSearch().m_bRomChecks, 0);
+        QCOMPARE(frame.GetView().GetSearch().m_bDupeCheck, 0);
+        QCOMPARE(frame.GetDirCombo().count(), 0);
+        QCOMPARE(frame.GetDirCombo().currentIndex(), -1);
+        // Reading the store writes nothing.
+        QVERIFY(!uitest::HasStoredValue(kKeyRomChecks));
+        QVERIFY(!uitest::HasStoredValue(kKeyGbDirs));
+    }
+
+    void helpAndVersionEndAtOnce_data() {
+        QTest::addColumn<QString>("strArgument");
+        QTest::addColumn<int>("nExitCode");
+        QTest::newRow("help") << QStringLiteral("--help") << 0;
+        QTest::newRow("version") << QStringLiteral("--version") << 0;
+        QTest::newRow("unknown option") << QStringLiteral("--frobnicate") << 2;
+    }
+    void helpAndVersionEndAtOnce() {
+        QFETCH(QString, strArgument);
+        QFETCH(int, nExitCode);
+        COrbiscoApp app;
+        QVERIFY(!app.InitInstance({QStringLiteral("orbisco"), strArgument}));
+        QCOMPARE(app.GetExitCode(), nExitCode);
+        QCOMPARE(app.GetMainFrame(), nullptr);
+    }
+
+    void switchesReadOnlyExactTrue_data() {
+        QTest::addColumn<QString>("strStored");
+        QTest::addColumn<bool>("bOn");
+        QTest::newRow("true") << QStringLiteral("true") << true;
+        QTest::newRow("capitals") << QStringLiteral("TRUE") << false;
+        QTest::newRow("digit") << QStringLiteral("1") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("false") << QStringLiteral("false") << false;
+    }
+    void switchesReadOnlyExactTrue() {
+        QFETCH(QString, strStored);
+        QFETCH(bool, bOn);
+        uitest::StoreValue(kKeyRomChecks, strStored);
+        uitest::StoreValue(kKeyDupeCheck, strStored);
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        QCOMPARE(frame.GetAction(ID_OPTIONS_ROMCHECKS)->isChecked(), bOn);
+        QCOMPARE(frame.GetAction(ID_OPTIONS_DUPECHECK)->isChecked(), bOn);
+        QCOMPARE(frame.GetView().GetSearch().m_bRomChecks, bOn ? 1 : 0);
+        QCOMPARE(frame.GetView().GetSearch().m_bDupeCheck, bOn ? 1 : 0);
+    }
+
+    void toggledSwitchIsWrittenAtOnce_data() {
+        QTest::addColumn<int>("nCommand");
+        QTest::addColumn<QString>("strKey");
+        QTest::addColumn<QString>("strStored");
+        QTest::addColumn<QString>("strAfterOne");
+        for (const auto& [nCommand, szKey] : {std::pair{ID_OPTIONS_ROMCHECKS, kKeyRomChecks},
+                                              std::pair{ID_OPTIONS_DUPECHECK, kKeyDupeCheck}}) {
+            const QByteArray name(szKey);
+            QTest::newRow(name + " absent")
+                << nCommand << QString::fromUtf8(szKey) << QString() << QStringLiteral("true");
+            QTest::newRow(name + " TRUE") << nCommand << QString::fromUtf8(szKey)
+                                          << QStringLiteral("TRUE") << QStringLiteral("true");
+            QTest::newRow(name + " true") << nCommand << QString::fromUtf8(szKey)
+                                          << QStringLiteral("true") << QStringLiteral("false");
+        }
+    }
+    void toggledSwitchIsWrittenAtOnce() {
+        QFETCH(int, nCommand);
+        QFETCH(QString, strKey);
+        QFETCH(QString, strStored);
+        QFETCH(QString, strAfterOne);
+        const QByteArray key = strKey.toUtf8();
+        if (!strStored.isNull()) uitest::StoreValue(key.constData(), strStored);
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        QAction* pSwitch = frame.GetAction(nCommand);
+        const QString strAfterTwo = strAfterOne == QStringLiteral("true") ? QStringLiteral("false")
+                                                                          : QStringLiteral("true");
+
+        pSwitch->trigger();
+        QCOMPARE(uitest::StoredValue(key.constData()), strAfterOne);
+        QCOMPARE(pSwitch->isChecked(), strAfterOne == QStringLiteral("true"));
+        pSwitch->trigger();
+        QCOMPARE(uitest::StoredValue(key.constData()), strAfterTwo);
+        QCOMPARE(pSwitch->isChecked(), strAfterTwo == QStringLiteral("true"));
+        const std::uint8_t bSwitch = nCommand == ID_OPTIONS_ROMCHECKS
+                                         ? frame.GetView().GetSearch().m_bRomChecks
+                                         : frame.GetView().GetSearch().m_bDupeCheck;
+        QCOMPARE(bSwitch, strAfterTwo == QStringLiteral("true") ? 1 : 0);
+    }
+
+    void comboIsFilledSortedFromGbDirs_data() {
+        QTest::addColumn<QString>("strGbDirs");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("data");
+        QTest::newRow("none") << QString() << QStringList() << QList<int>();
+        QTest::newRow("sorted without regard to case")
+            << QStringLiteral("/roms/zelda|0|/roms/Mario|1|/roms/alpha|0|")
+            << QStringList{QStringLiteral("/roms/alpha"), QStringLiteral("/roms/Mario/..."),
+                           QStringLiteral("/roms/zelda")}
+            << QList<int>{0, 1, 0};
+        QTest::newRow("same path with and without subdirectories")
+            << QStringLiteral("/r|1|/r|0|")
+            << QStringList{QStringLiteral("/r"), QStringLiteral("/r/...")} << QList<int>{0, 1};
+        QTest::newRow("flag neither 0 nor 1, then a record without its closing bar")
+            << QStringLiteral("/a|x|/b|1")
+            << QStringList{QStringLiteral("/a"), QStringLiteral("/b/...")} << QList<int>{0, 1};
+        QTest::newRow("markup in a path")
+            << QStringLiteral("/r/<b>x</b>|0|") << QStringList{QStringLiteral("/r/<b>x</b>")}
+            << QList<int>{0};
+    }
+    void comboIsFilledSortedFromGbDirs() {
+        QFETCH(QString, strGbDirs);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, data);
+        if (!strGbDirs.isNull()) uitest::StoreValue(kKeyGbDirs, strGbDirs);
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        QComboBox& combo = frame.GetDirCombo();
+        QCOMPARE(combo.count(), texts.size());
+        for (int i = 0; i < combo.count(); ++i) {
+            QCOMPARE(combo.itemText(i), texts[i]);
+            QCOMPARE(combo.itemData(i, kComboItemDataRole).toInt(), data[i]);
+        }
+        QCOMPARE(combo.currentIndex(), -1);
+        // A refill loses the user's choice.
+        if (combo.count() > 0) {
+            combo.setCurrentIndex(0);
+            frame.LoadDirectoryCombo(kKeyGbDirs);
+            QCOMPARE(combo.currentIndex(), -1);
+            QCOMPARE(combo.count(), texts.size());
+        }
+    }
+
+    void menusCarryTheirTextsAndAccelerators() {
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        QStringList menus;
+        QStringList items;
+        for (QAction* pMenu : frame.menuBar()->actions()) {
+            menus << pMenu->text();
+            for (QAction* pItem : pMenu->menu()->actions()) {
+                items << (pItem->isSeparator() ? QStringLiteral("-") : pItem->text());
+            }
+        }
+        QCOMPARE(menus, (QStringList{"&File", "&Options", "&?"}));
+        QCOMPARE(items, (QStringList{"&Exit", "&Directories", "-", "&ROM Checks", "Du&pe Check",
+                                     "&Help Topics", "-", "Inf&o about Orbisco..."}));
+        QCOMPARE(frame.GetAction(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(frame.GetAction(ID_CONTEXT_HELP)->shortcut(),
+                 QKeySequence(Qt::SHIFT | Qt::Key_F1));
+        QCOMPARE(frame.GetAction(ID_OPTIONS_DIRECTORIES)->statusTip(),
+                 QStringLiteral("Enter ROM directories"));
+        QCOMPARE(frame.GetAction(ID_OPTIONS_ROMCHECKS)->statusTip(),
+                 QStringLiteral("File size, CRC, CMP and logo check on/off"));
+        QCOMPARE(frame.GetAction(ID_APP_EXIT)->statusTip(), QStringLiteral("Exit Orbisco"));
+    }
+
+    void toolbarItemsComeInOrderWithPromptsAndTips() {
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        const QList<QAction*> actions = frame.GetToolBar().actions();
+        QCOMPARE(actions.size(), 10);
+        struct Expected {
+            int nId;  // 0: separator, -1: the combo box
+            const char* szPrompt;
+            const char* szTip;
+        };
+        const Expected expected[] = {
+            {ID_BLANK, "", ""},
+            {ID_BLANK, "", ""},
+            {0, "", ""},
+            {-1, "Select ROM directory", "ROM directory"},
+            {ID_SEARCH, "Search for ROMs", "Search"},
+            {ID_SEARCH_ADD, "Search for ROMs and add them to list", "Search & Add"},
+            {ID_CERTAIN_ROMS, "Search for certain ROMs", "Certain ROMs"},
+            {0, "", ""},
+            {ID_APP_ABOUT, "Infos about Orbisco", "Infos"},
+            {ID_CONTEXT_HELP, "Help about Orbisco", "Help"},
+        };
+        for (int i = 0; i < actions.size(); ++i) {
+            const Expected& item = expected[i];
+            QAction* pAction = actions[i];
+            if (item.nId == 0) {
+                QVERIFY(pAction->isSeparator());
+            } else if (item.nId == -1) {
+                auto* pWidget = qobject_cast<QWidgetAction*>(pAction);
+                QVERIFY(pWidget != nullptr);
+                QCOMPARE(frame.GetToolBar().widgetForAction(pAction), &frame.GetDirCombo());
+                QCOMPARE(frame.GetDirCombo().statusTip(), QString::fromUtf8(item.szPrompt));
+                QCOMPARE(frame.GetDirCombo().toolTip(), QString::fromUtf8(item.szTip));
+                QCOMPARE(frame.GetDirCombo().width(), 320);
+            } else {
+                QCOMPARE(pAction->data().toInt(), item.nId);
+                QCOMPARE(pAction->statusTip(), QString::fromUtf8(item.szPrompt));
+                if (item.nId != ID_BLANK)
+                    QCOMPARE(pAction->toolTip(), QString::fromUtf8(item.szTip));
+                QCOMPARE(pAction->isEnabled(), item.nId != ID_BLANK && item.nId != ID_CERTAIN_ROMS);
+            }
+        }
+        QVERIFY(!frame.GetToolBar().isMovable());
+    }
+
+    void toolbarImagesAreDrawnOnLightGrey() {
+        const QImage strip = MakeToolbarStrip();
+        QCOMPARE(strip.size(), QSize(128, 15));
+        const QRgb grey = qRgb(192, 192, 192);
+        for (int nImage = 0; nImage < kToolImageCount; ++nImage) {
+            int nPainted = 0;
+            for (int y = 0; y < 15; ++y) {
+                for (int x = 0; x < 16; ++x) nPainted += strip.pixel(nImage * 16 + x, y) != grey;
+            }
+            // The blank images (the two disabled buttons and the combo box's place) stay grey.
+            const bool bBlank = nImage <= static_cast<int>(ToolImage::kDirCombo);
+            QCOMPARE(nPainted == 0, bBlank);
+        }
+        // The yellow question mark.
+        const QImage about = strip.copy(static_cast<int>(ToolImage::kAbout) * 16, 0, 16, 15);
+        QVERIFY(about.pixelColor(7, 2) == QColor(255, 255, 0));
+        const QImage icon = MakeAppIcon().pixmap(16, 16).toImage();
+        QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
+    }
+
+    void splitterStartsWithTheListAt445Pixels() {
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        frame.resize(1400, 800);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QSplitter& splitter = frame.GetSplitter();
+        QCOMPARE(splitter.widget(0), &frame.GetView());
+        QCOMPARE(splitter.widget(1), static_cast<QWidget*>(&frame.GetInfoView()));
+        QCOMPARE(splitter.sizes().front(), 445);
+        // A wider window widens the panel, not the list.
+        frame.resize(1600, 800);
+        QTRY_COMPARE(splitter.sizes().back(), 1600 - 445 - splitter.handleWidth());
+        QCOMPARE(splitter.sizes().front(), 445);
+    }
+};
+
+QTEST_MAIN(MainFrameTest)
+#include "MainFrameTest.moc"

@@ -1,0 +1,363 @@
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <cerrno>
+#include <filesystem>
+
+#include "UiTestSupport.h"
+#include "catalog/OrbiscoDoc.h"
+#include "catalog/RowTexts.h"
+#include "header/GameboyHeader.h"
+#include "platform/FileError.h"
+#include "support/RomFixture.h"
+#include "ui/MainFrame.h"
+#include "ui/OrbiscoView.h"
+#include "ui/Resources.h"
+#include "ui/Settings.h"
+
+namespace {
+
+// Records the hints the list view sends to the other views.
+class CHintSpy : public CDocView {
+public:
+    explicit CHintSpy(COrbiscoDoc& doc) : m_doc(doc) { m_doc.AddView(this); }
+    ~CHintSpy() override { m_doc.RemoveView(this); }
+    void OnUpdate(CDocView*, int nHint) override { m_hints.append(nHint); }
+
+    QList<int> m_hints;
+
+private:
+    COrbiscoDoc& m_doc;
+};
+
+fixture::RomSpec Sound(std::uint32_t nSeed, std::string strTitle = "ORBISCO TEST") {
+    fixture::RomSpec spec;
+    spec.nSeed = nSeed;
+    spec.strTitle = std::move(strTitle);
+    return spec;
+}
+
+// A header complement that cannot be right: the correct one plus one.
+fixture::RomSpec BadComplement(std::uint32_t nSeed) {
+    fixture::RomSpec spec = Sound(nSeed);
+    const HeaderBlock header = fixture::MakeHeader(spec);
+    spec.bFixComplement = false;
+    spec.Poke(0x014D, static_cast<std::uint8_t>(CGameboyHeader::CalcComplement(header.data()) + 1));
+    return spec;
+}
+
+// Half the size its header states.
+fixture::RomSpec BadSize(std::uint32_t nSeed) {
+    fixture::RomSpec spec = Sound(nSeed);
+    spec.nRomSizeCode = 0x01;
+    return spec;
+}
+
+QString Report(const std::string& strName, const char* szFault) {
+    return QString::fromStdString(strName) + QLatin1Char('\n') + QString::fromUtf8(szFault);
+}
+
+// The settings a window starts from, stored before the window reads them.
+struct StoredSettings {
+    StoredSettings(const std::string& strDir, bool bRomChecks, bool bDupeCheck) {
+        uitest::StoreValue(kKeyGbDirs, QString::fromStdString(strDir) + QStringLiteral("|0|"));
+        uitest::StoreValue(kKeyRomChecks, bRomChecks ? QStringLiteral("true") : QString());
+        uitest::StoreValue(kKeyDupeCheck, bDupeCheck ? QStringLiteral("true") : QString());
+    }
+};
+
+// A main window whose directory combo box holds one folder, selected.
+struct Window {
+    explicit Window(const std::string& strDir, bool bRomChecks = false, bool bDupeCheck = false)
+        : settings(strDir, bRomChecks, bDupeCheck) {
+        frame.GetDirCombo().setCurrentIndex(0);
+    }
+    COrbiscoView& View() { return frame.GetView(); }
+    QStringList Column(int nColumn) {
+        QStringList texts;
+        CRomTableModel& model = View().GetModel();
+        for (int nRow = 0; nRow < model.rowCount(); ++nRow) {
+            texts << model.data(model.index(nRow, nColumn)).toString();
+        }
+        return texts;
+    }
+    QStringList Panes() {
+        return {frame.GetPaneText(1), frame.GetPaneText(2), frame.GetPaneText(3)};
+    }
+
+    StoredSettings settings;
+    COrbiscoDoc doc;
+    CMainFrame frame{doc};
+};
+
+}  // namespace
+
+class OrbiscoViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { uitest::IsolateSettings(); }
+    void init() {
+        uitest::ClearSettings();
+        COrbiscoView::s_nLastSelected = -1;
+    }
+
+    void listIsAReportWithSixteenReachableColumns() {
+        fixture::CTempDir dir;
+        Window window(dir.Str());
+        COrbiscoView& view = window.View();
+        QCOMPARE(view.selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(view.selectionBehavior(), QAbstractItemView::SelectRows);
+        QVERIFY(view.showGrid());
+        QHeaderView* pHeader = view.horizontalHeader();
+        QVERIFY(pHeader->sectionsMovable());
+        QVERIFY(!pHeader->sectionsClickable());
+        QCOMPARE(pHeader->minimumSectionSize(), 0);
+        QCOMPARE(view.GetModel().columnCount(), kColumnCount);
+        for (int i = 0; i < kColumnCount; ++i) {
+            const ColumnInfo& column = kColumns[static_cast<std::size_t>(i)];
+            QCOMPARE(view.GetModel().headerData(i, Qt::Horizontal).toString(),
+                     QString::fromLatin1(column.strTitle.data(),
+                                         static_cast<qsizetype>(column.strTitle.size())));
+            QCOMPARE(pHeader->sectionSize(i), column.nWidth);
+            // Width 0 is not hidden: the divider can still be dragged open.
+            QVERIFY(!pHeader->isSectionHidden(i));
+        }
+    }
+
+    void searchListsRowsInFileNameOrderAndFillsPanes() {
+        fixture::CTempDir dir;
+        dir.WriteRom("b.gb", Sound(1, "BRAVO"));
+        dir.WriteRom("A.gbc", Sound(2, "ALPHA"));
+        dir.WriteRom("c.GB", Sound(3, "CHARLIE"));
+        dir.WriteRom("a2.gb", Sound(4, "ALPHA TWO"));
+        dir.WriteRom("notes.txt", Sound(5));
+        Window window(dir.Str());
+        QAbstractItemModelTester tester(&window.View().GetModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(&window.View().GetModel(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&window.View().GetModel(), &QAbstractItemModel::modelReset);
+        uitest::CMessageRecorder recorder;
+
+        window.frame.GetAction(ID_SEARCH)->trigger();
+
+        QCOMPARE(window.Column(0), (QStringList{"A.gbc", "a2.gb", "b.gb", "c.GB"}));
+        QCOMPARE(window.Column(1), (QStringList{"ALPHA", "ALPHA TWO", "BRAVO", "CHARLIE"}));
+        QCOMPARE(window.Panes(), (QStringList{"4 ROMs", "0 Dupes", "0 damaged ROMs"}));
+        QCOMPARE(recorder.m_messages, QStringList());
+        // Rows arrive in batches, never one signal per file.
+        QCOMPARE(inserted.count(), 0);
+        QVERIFY(reset.count() >= 1);
+
+        // A second Search over the same folder gives the same list, numbered from 0 again.
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(window.Column(0), (QStringList{"A.gbc", "a2.gb", "b.gb", "c.GB"}));
+        // Catalogue order: the "gb" files in byte order of their names, then the "gbc" file.
+        QCOMPARE(window.View().GetModel().GetItemData(0), 3);
+        QCOMPARE(window.View().GetModel().GetItemData(1), 0);
+        QCOMPARE(window.Panes(), (QStringList{"4 ROMs", "0 Dupes", "0 damaged ROMs"}));
+    }
+
+    void searchWithoutSelectionOnlyRewritesPanes() {
+        fixture::CTempDir dir;
+        dir.WriteRom("a.gb");
+        Window window(dir.Str());
+        window.frame.GetDirCombo().setCurrentIndex(-1);
+        window.frame.SetPaneText(1, QStringLiteral("stale"));
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(window.View().GetModel().rowCount(), 0);
+        QCOMPARE(window.Panes(), (QStringList{"0 ROMs", "0 Dupes", "0 damaged ROMs"}));
+    }
+
+    void reportsAreShownInScanOrder() {
+        fixture::CTempDir dir;
+        dir.WriteRom("a.gb", BadComplement(1));
+        dir.WriteRom("b.gb", Sound(2));
+        dir.WriteRom("c.gb", Sound(2));
+        dir.WriteRom("d.gbc", BadSize(3));
+        Window window(dir.Str(), true, true);
+        uitest::CMessageRecorder recorder;
+
+        window.frame.GetAction(ID_SEARCH)->trigger();
+
+        QCOMPARE(recorder.m_messages, (QStringList{Report("a.gb", "Complement incorrect!"),
+                                                   Report("d.gbc", "File size incorrect!"),
+                                                   QStringLiteral("Found dupes!\nb.gb = c.gb")}));
+        QCOMPARE(window.Panes(), (QStringList{"4 ROMs", "1 Dupes", "2 damaged ROMs"}));
+    }
+
+    void selectingARowSendsItsHintOnce_data() {
+        QTest::addColumn<bool>("bRomChecks");
+        QTest::addColumn<int>("nDamagedHint");
+        QTest::addColumn<int>("nSoundHint");
+        QTest::newRow("checks off: unchecked entries") << false << 10 << 10;
+        QTest::newRow("checks on: bad size and sound") << true << 11 << 10;
+    }
+    void selectingARowSendsItsHintOnce() {
+        QFETCH(bool, bRomChecks);
+        QFETCH(int, nDamagedHint);
+        QFETCH(int, nSoundHint);
+        fixture::CTempDir dir;
+        // Listed in the other order than catalogued: the row finds its entry by item data.
+        dir.WriteRom("B.gb", BadSize(1));
+        dir.WriteRom("a.gbc", Sound(2));
+        Window window(dir.Str(), bRomChecks);
+        uitest::CMessageRecorder recorder;
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        CHintSpy spy(window.doc);
+        COrbiscoView& view = window.View();
+
+        view.selectRow(1);
+        QCOMPARE(spy.m_hints, QList<int>{nDamagedHint});
+        QCOMPARE(window.doc.m_nSelected, 0);
+        view.selectRow(1);
+        view.clearSelection();
+        QCOMPARE(spy.m_hints, QList<int>{nDamagedHint});
+        view.selectRow(0);
+        QCOMPARE(spy.m_hints, (QList<int>{nDamagedHint, nSoundHint}));
+        QCOMPARE(window.doc.m_nSelected, 1);
+
+        // After a new search the same list index sends nothing: the panel keeps its entry.
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        view.selectRow(0);
+        QCOMPARE(spy.m_hints.size(), 2);
+        view.selectRow(1);
+        QCOMPARE(spy.m_hints.size(), 3);
+    }
+
+    void noSecondSearchStartsWhileOneRuns() {
+        fixture::CTempDir dir;
+        dir.WriteRom("a.gb", BadComplement(1));
+        dir.WriteRom("b.gb", BadComplement(2));
+        Window window(dir.Str(), true);
+        uitest::CMessageRecorder recorder;
+        QList<bool> enabledDuringBox;
+        recorder.m_onMessage = [&](const QString&) {
+            for (const int nId : {ID_SEARCH, ID_SEARCH_ADD, ID_OPTIONS_DIRECTORIES}) {
+                enabledDuringBox << window.frame.GetAction(nId)->isEnabled();
+            }
+            QVERIFY(window.View().IsSearching());
+            window.View().OnSearch();
+            window.View().OnSearchAdd();
+            window.frame.GetAction(ID_SEARCH)->trigger();
+        };
+
+        window.frame.GetAction(ID_SEARCH)->trigger();
+
+        QCOMPARE(recorder.m_messages, (QStringList{Report("a.gb", "Complement incorrect!"),
+                                                   Report("b.gb", "Complement incorrect!")}));
+        QCOMPARE(enabledDuringBox, QList<bool>(6, false));
+        QCOMPARE(window.Panes(), (QStringList{"2 ROMs", "0 Dupes", "2 damaged ROMs"}));
+        QVERIFY(!window.View().IsSearching());
+        QVERIFY(window.frame.GetAction(ID_SEARCH)->isEnabled());
+    }
+
+    void tickedReportBoxHidesTheRestOfThatSearch() {
+        fixture::CTempDir dir;
+        dir.WriteRom("a.gb", BadComplement(1));
+        dir.WriteRom("b.gb", BadSize(2));
+        dir.WriteRom("c.gb", BadComplement(3));
+        Window window(dir.Str(), true);
+        uitest::CMessageRecorder recorder;
+        recorder.m_tickRule = [](const QString&) { return true; };
+
+        window.frame.GetAction(ID_SEARCH)->trigger();
+
+        const QString strA = Report("a.gb", "Complement incorrect!");
+        const QString strB = Report("b.gb", "File size incorrect!");
+        const QString strC = Report("c.gb", "Complement incorrect!");
+        QCOMPARE(recorder.m_messages, (QStringList{strA, MakeReportListText({strB, strC})}));
+        QVERIFY(recorder.m_messages.back().startsWith(QStringLiteral("2 reports were not shown:")));
+        // Hidden reports are still counted.
+        QCOMPARE(window.Panes(), (QStringList{"3 ROMs", "0 Dupes", "3 damaged ROMs"}));
+
+        // The next search starts with the boxes on again.
+        recorder.m_messages.clear();
+        recorder.m_tickRule = {};
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(recorder.m_messages, (QStringList{strA, strB, strC}));
+    }
+
+    void fileErrorEndsTheSearchInABox() {
+        fixture::CTempDir dir;
+        dir.WriteRom("a.gb");
+        const std::string strGone = dir.Str() + "/gone.gb";
+        std::filesystem::create_symlink(dir.Str() + "/nowhere", strGone);
+        Window window(dir.Str());
+        uitest::CMessageRecorder recorder;
+
+        window.frame.GetAction(ID_SEARCH)->trigger();
+
+        QCOMPARE(recorder.m_messages, QStringList{QString::fromStdString(
+                                          strGone + ": " + CFileError::ReasonFromErrno(ENOENT))});
+        // What was catalogued stays; the panes keep their earlier texts.
+        QCOMPARE(window.Column(0), QStringList{"a.gb"});
+        QCOMPARE(window.Panes(), (QStringList{"0 ROMs", "0 Dupes", "0 damaged ROMs"}));
+        QVERIFY(window.frame.GetAction(ID_SEARCH)->isEnabled());
+    }
+
+    void markupInNamesIsShownLiterally() {
+        fixture::CTempDir dir;
+        // A file name cannot hold "/", so no closing tag; an opening tag is what makes a
+        // label take text for markup.
+        const std::string strName = "<img src=x>.gb";
+        dir.WriteRom(strName, BadComplement(1));
+        Window window(dir.Str(), true);
+        QString strBoxText;
+        Qt::TextFormat format = Qt::RichText;
+        QString strCheckText;
+        // The real report box: read it while it waits, then close it.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (pBox == nullptr) return;
+            strBoxText = pBox->text();
+            format = pBox->textFormat();
+            strCheckText = pBox->checkBox() ? pBox->checkBox()->text() : QString();
+            pBox->accept();
+        });
+        poll.start(10);
+
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        poll.stop();
+
+        QCOMPARE(strBoxText, Report(strName, "Complement incorrect!"));
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(strCheckText, QStringLiteral("Don't show further reports in this search"));
+        QCOMPARE(window.Column(0), QStringList{QString::fromStdString(strName)});
+
+        // The progress display shows a directory as plain text too.
+        CSearchProgressDlg& progress = window.View().GetProgressDlg();
+        progress.Start();
+        progress.Update({"/roms/<i>y</i>", 7, 0});
+        QCOMPARE(progress.GetText(), QStringLiteral("Searching /roms/<i>y</i>\n7 files"));
+        QCOMPARE(progress.findChild<QLabel*>()->textFormat(), Qt::PlainText);
+    }
+
+    void progressShowsTheCountAndCancelStopsTheSearch() {
+        fixture::CTempDir dir;
+        Window window(dir.Str());
+        COrbiscoView& view = window.View();
+        view.GetProgressDlg().Start();
+        QVERIFY(view.ReportProgress({"/roms", 1000, 0}));
+        QCOMPARE(view.GetProgressDlg().GetText(), QStringLiteral("Searching /roms\n1000 files"));
+        QVERIFY(view.ReportProgress({"", 1200, 40}));
+        QCOMPARE(view.GetProgressDlg().GetText(),
+                 QStringLiteral("Looking for dupes\n40 ROMs compared"));
+        view.GetProgressDlg().reject();
+        QVERIFY(!view.ReportProgress({"/roms", 2000, 0}));
+        // Each search starts uncancelled.
+        view.GetProgressDlg().Start();
+        QVERIFY(view.ReportProgress({"/roms", 3000, 0}));
+    }
+};
+
+QTEST_MAIN(OrbiscoViewTest)
+#include "OrbiscoViewTest.moc"
