@@ -252,6 +252,21 @@ private slots:
         }
     }
 
+    void ignoresASelectionOutsideTheCatalogue() {
+        fixture::CTempDir dir;
+        COrbiscoDoc doc;
+        AddEntry(doc, dir.WriteRom("shown.gb"));
+        View view(doc);
+        view.OnUpdate(nullptr, 12);
+        for (int nSelected : {-1, 1, 50}) {
+            doc.m_nSelected = nSelected;
+            view.OnUpdate(nullptr, HINT_ROM_SELECTED);
+            QCOMPARE(view.GetField(View::kFileName)->text(), QStringLiteral("shown.gb"));
+            QVERIFY(Marks(view).bChecksum);
+        }
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void readsTheFileAfreshOnEachHint() {
         fixture::CTempDir dir;
         COrbiscoDoc doc;
