@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/RomFixture.h"
+#include "support/SearchRig.h"
+
+using fixture::BlankHeader;
+using fixture::CRecordingHost;
+using fixture::CSearchRig;
+using fixture::CTempDir;
+using fixture::RomSpec;
+using Panes = CRecordingHost::Panes;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// Two copies of one ROM (a pair), a damaged ROM and another sound one.
+void WriteSmallCollection(const CTempDir& dir, const std::string& strSub = "") {
+    const std::string prefix = strSub.empty() ? "" : strSub + "/";
+    dir.WriteRom(prefix + "a.gb");
+    dir.WriteRom(prefix + "b.gbc");
+    RomSpec damaged;
+    damaged.strTitle = "DAMAGED";
+    damaged.bLogo = false;
+    dir.WriteRom(prefix + "c.gb", damaged);
+    RomSpec other;
+    other.strTitle = "OTHER";
+    dir.WriteRom(prefix + "d.gb", other);
+}
+
+std::string Name(int i) {
+    char szName[16];
+    std::snprintf(szName, sizeof szName, "f%05d.gb", i);
+    return szName;
+}
+
+// A header block whose title is the number's text: distinct numbers, distinct headers.
+HeaderBlock NumberedHeader(int n) {
+    HeaderBlock block = BlankHeader();
+    const std::string strTitle = Name(n);
+    std::copy(strTitle.begin(), strTitle.end(), block.begin() + 0x0134);
+    return block;
+}
+
+// Short ROM files with distinct headers: no two are duplicates.
+void WriteDistinctFiles(const CTempDir& dir, int nCount) {
+    for (int i = 0; i < nCount; ++i) {
+        const HeaderBlock block = NumberedHeader(i);
+        dir.WriteBytes(Name(i), {block.begin(), block.end()});
+    }
+}
+
+}  // namespace
+
+TEST(SearchCommands, WithoutSelectionOnlyThePanesAreWritten) {
+    CTempDir dir;
+    WriteSmallCollection(dir);
+    CSearchRig rig;
+    rig.host.bDialogOpen = true;
+    rig.search.OnSearch();
+    EXPECT_EQ(rig.host.calls, (Strings{"selected", "panes"}));
+    EXPECT_EQ(rig.host.panes, (std::vector<Panes>{{"0 ROMs", "0 Dupes", "0 damaged ROMs"}}));
+
+    rig.host.bDialogOpen = false;
+    rig.search.m_bRomChecks = 1;
+    rig.search.m_bDupeCheck = 1;
+    rig.Search(dir.Str());
+    const Strings paths = rig.EntryPaths();
+    const Strings scanned = rig.search.m_scannedDirs;
+    ASSERT_EQ(rig.host.panes.back(), (Panes{"4 ROMs", "1 Dupes", "1 damaged ROMs"}));
+
+    rig.host.selected.reset();
+    rig.host.bDialogOpen = true;
+    for (const bool bAdd : {false, true}) {
+        rig.host.calls.clear();
+        bAdd ? rig.search.OnSearchAdd() : rig.search.OnSearch();
+        EXPECT_EQ(rig.host.calls, (Strings{"selected", "panes"}));
+        EXPECT_EQ(rig.host.panes.back(), (Panes{"4 ROMs", "1 Dupes", "1 damaged ROMs"}));
+        EXPECT_EQ(rig.EntryPaths(), paths);
+        EXPECT_EQ(rig.search.m_scannedDirs, scanned);
+        EXPECT_EQ(rig.search.m_nNextItemData, 4);
+    }
+}
+
+TEST(SearchCommands, SearchTwiceGivesTheSameCatalogueNumberedFromZero) {
+    CTempDir dir;
+    WriteSmallCollection(dir);
+    CSearchRig rig;
+    rig.search.m_bRomChecks = 1;
+    rig.search.m_bDupeCheck = 1;
+    rig.Search(dir.Str());
+    const Strings paths = rig.EntryPaths();
+    const std::vector<int> rows = rig.RowItemData();
+    const Strings messages = rig.host.messages;
+    EXPECT_EQ(messages, (Strings{"c.gb\nNintendo Logo incorrect!", "Found dupes!\na.gb = b.gbc"}));
+
+    rig.host.messages.clear();
+    rig.Search(dir.Str());
+    EXPECT_EQ(rig.EntryPaths(), paths);
+    EXPECT_EQ(rig.RowItemData(), rows);
+    EXPECT_EQ(rig.host.messages, messages);
+    EXPECT_EQ(rig.search.m_scannedDirs, Strings{dir.Str()});
+    EXPECT_EQ(rig.search.m_nNextItemData, 4);
+    EXPECT_EQ(rig.host.panes.back(), (Panes{"4 ROMs", "1 Dupes", "1 damaged ROMs"}));
+}
+
+TEST(SearchCommands, SearchAndAddTwiceOnAFlatDirectoryDoesNothingTheSecondTime) {
+    CTempDir dir;
+    WriteSmallCollection(dir);
+    CSearchRig rig;
+    rig.search.m_bRomChecks = 1;
+    rig.search.m_bDupeCheck = 1;
+    rig.SearchAdd(dir.Str());
+    EXPECT_EQ(rig.doc.GetEntryCount(), 4);
+    EXPECT_EQ(rig.host.messages.size(), 2u);
+
+    rig.host.calls.clear();
+    rig.host.bDialogOpen = true;
+    rig.SearchAdd(dir.Str());
+    EXPECT_EQ(rig.host.calls, Strings{"selected"});  // no gathering, scan, pass or panes
+    EXPECT_EQ(rig.doc.GetEntryCount(), 4);
+    EXPECT_EQ(rig.host.messages.size(), 2u);
+    EXPECT_EQ(rig.host.panes.size(), 1u);
+    // The comparison is exact: another spelling of the directory is another directory.
+    rig.host.bDialogOpen = false;
+    rig.SearchAdd(dir.Str() + "/");
+    EXPECT_EQ(rig.doc.GetEntryCount(), 8);
+    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{dir.Str(), dir.Str() + "/"}));
+}
+
+TEST(SearchCommands, SubdirectoryItemWalksThePathWithoutItsSuffix) {
+    CTempDir dir;
+    WriteSmallCollection(dir, "sub");
+    const std::string root = dir.Str();
+    CSearchRig rig;
+    rig.search.m_bDupeCheck = 1;
+    rig.SearchAdd(root + "/...", 1);
+    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{root, root + "/sub"}));
+    EXPECT_EQ(rig.doc.GetEntryCount(), 4);
+    EXPECT_EQ(rig.host.messages, Strings{"Found dupes!\na.gb = b.gbc"});
+
+    // The item text never matches a scanned directory: the walk runs, finds nothing new,
+    // and the pass reports the pair once more.
+    rig.SearchAdd(root + "/...", 1);
+    EXPECT_EQ(rig.doc.GetEntryCount(), 4);
+    EXPECT_EQ(rig.host.messages,
+              (Strings{"Found dupes!\na.gb = b.gbc", "Found dupes!\na.gb = b.gbc"}));
+    EXPECT_EQ(rig.host.panes.size(), 2u);
+    EXPECT_EQ(rig.host.panes.back(), (Panes{"4 ROMs", "1 Dupes", "0 damaged ROMs"}));
+
+    // The flat item of the walked path is one that was scanned.
+    rig.host.calls.clear();
+    rig.SearchAdd(root + "/sub");
+    EXPECT_EQ(rig.host.calls, Strings{"selected"});
+}
+
+TEST(SearchCommands, OpenSearchDialogIsGatheredBeforeTheScanAndFilters) {
+    CTempDir dir;
+    RomSpec japanese;
+    japanese.nDestination = 0x00;
+    dir.WriteRom("j.gb", japanese);
+    dir.WriteRom("i.gb");
+    for (const bool bOpen : {true, false}) {
+        SCOPED_TRACE(bOpen);
+        CSearchRig rig;
+        rig.host.bDialogOpen = bOpen;
+        rig.host.dialogCriteria.m_bJapan = 1;
+        // With the dialog closed the stored criteria, which pass nothing, are not consulted.
+        rig.Search(dir.Str());
+        EXPECT_EQ(rig.EntryNames(), bOpen ? Strings{"j.gb"} : (Strings{"i.gb", "j.gb"}));
+        EXPECT_EQ(rig.host.Count("gather"), bOpen ? 1 : 0);
+        EXPECT_EQ(rig.search.m_criteria.m_bJapan, bOpen ? 1 : 0);
+        const auto gather = std::find(rig.host.calls.begin(), rig.host.calls.end(), "gather");
+        const auto wait = std::find(rig.host.calls.begin(), rig.host.calls.end(), "begin-wait");
+        if (bOpen) {
+            EXPECT_LT(gather, wait);
+        }
+    }
+}
+
+TEST(SearchCommands, SearchAndAddWithDupeCheckOffKeepsTheDupeCount) {
+    CTempDir dir;
+    WriteSmallCollection(dir, "one");
+    RomSpec more;
+    more.strTitle = "MORE";
+    dir.WriteRom("two/e.gb", more);
+    dir.WriteRom("two/f.gb", more);
+    CSearchRig rig;
+    rig.search.m_bDupeCheck = 1;
+    rig.Search(dir.Str() + "/one");
+    EXPECT_EQ(rig.search.m_nDupeCount, 1);
+    rig.search.m_bDupeCheck = 0;
+    rig.SearchAdd(dir.Str() + "/two");
+    EXPECT_EQ(rig.host.panes.back(), (Panes{"6 ROMs", "1 Dupes", "0 damaged ROMs"}));
+    rig.search.m_bDupeCheck = 1;
+    rig.host.messages.clear();
+    rig.SearchAdd(dir.Str() + "/...", 1);  // nothing new; the pass covers the whole catalogue
+    EXPECT_EQ(rig.host.messages,
+              (Strings{"Found dupes!\na.gb = b.gbc", "Found dupes!\ne.gb = f.gb"}));
+    EXPECT_EQ(rig.host.panes.back(), (Panes{"6 ROMs", "2 Dupes", "0 damaged ROMs"}));
+}
+
+TEST(SearchCommands, ProgressIsReportedAtLeastEveryThousandFiles) {
+    CTempDir dir;
+    const int nFiles = 2500;
+    WriteDistinctFiles(dir, nFiles);
+    CSearchRig rig;
+    rig.search.m_bDupeCheck = 1;
+    rig.Search(dir.Str());
+    ASSERT_EQ(rig.doc.GetEntryCount(), nFiles);
+    ASSERT_FALSE(rig.host.progress.empty());
+    int nLast = 0;
+    for (const SearchProgress& report : rig.host.progress) {
+        const int nDone = report.nFiles + report.nDupeEntries;
+        EXPECT_GE(nDone, nLast);
+        EXPECT_LE(nDone - nLast, 1000);
+        EXPECT_LE(report.nFiles, nFiles);
+        if (report.nDupeEntries == 0 && report.nFiles < nFiles) {
+            EXPECT_EQ(report.strDirectory, dir.Str());
+        }
+        nLast = nDone;
+    }
+    EXPECT_GE(nLast, 2 * nFiles - 1000);  // the dupe pass reports too
+    EXPECT_FALSE(rig.search.WasCancelled());
+}
+
+TEST(SearchCommands, CancelDuringTheScanKeepsWhatWasCatalogued) {
+    CTempDir dir;
+    WriteDistinctFiles(dir, 1200);
+    dir.WriteRom("a0.gb");  // a pair, catalogued first: a dupe pass would report it
+    dir.WriteRom("a1.gb");
+    CSearchRig rig;
+    rig.search.m_bDupeCheck = 1;
+    int nFilesAtCancel = -1;
+    rig.host.onProgress = [&](const SearchProgress& report) {
+        nFilesAtCancel = report.nFiles;
+        return false;
+    };
+    rig.Search(dir.Str());
+    ASSERT_EQ(rig.host.progress.size(), 1u);
+    EXPECT_TRUE(rig.search.WasCancelled());
+    EXPECT_EQ(rig.doc.GetEntryCount(), nFilesAtCancel);
+    EXPECT_LT(nFilesAtCancel, 1202);
+    EXPECT_EQ(rig.search.m_nRomCount, nFilesAtCancel);
+    EXPECT_EQ(static_cast<int>(rig.RowItemData().size()), nFilesAtCancel);
+    EXPECT_TRUE(rig.host.messages.empty());  // no dupe pass
+    EXPECT_TRUE(rig.search.m_scannedDirs.empty());
+    EXPECT_EQ(rig.host.panes.back(),
+              (Panes{std::to_string(nFilesAtCancel) + " ROMs", "0 Dupes", "0 damaged ROMs"}));
+    EXPECT_EQ(rig.host.nWaitDepth, 0);
+
+    // The next command starts afresh and is not cancelled by the last one.
+    rig.host.onProgress = nullptr;
+    rig.SearchAdd(dir.Str());
+    EXPECT_FALSE(rig.search.WasCancelled());
+    EXPECT_EQ(rig.doc.GetEntryCount(), nFilesAtCancel + 1202);
+}
+
+TEST(SearchCommands, CancelDuringTheDupePassKeepsThePairsCounted) {
+    CTempDir dir;
+    // Pairs of copies: entries 2k and 2k + 1 are duplicates.
+    const int nPairs = 700;
+    for (int k = 0; k < nPairs; ++k) {
+        const HeaderBlock block = NumberedHeader(k);
+        for (int copy = 0; copy < 2; ++copy) {
+            dir.WriteBytes(Name(2 * k + copy), {block.begin(), block.end()});
+        }
+    }
+    CSearchRig rig;
+    rig.search.m_bDupeCheck = 1;
+    int nEntriesAtCancel = -1;
+    rig.host.onProgress = [&](const SearchProgress& report) {
+        if (report.nDupeEntries == 0) return true;
+        nEntriesAtCancel = report.nDupeEntries;
+        return false;
+    };
+    rig.Search(dir.Str());
+    ASSERT_GT(nEntriesAtCancel, 0);
+    EXPECT_TRUE(rig.search.WasCancelled());
+    EXPECT_EQ(rig.doc.GetEntryCount(), 2 * nPairs);
+    const int nExpected = (nEntriesAtCancel + 1) / 2;  // the pairs whose first entry was done
+    EXPECT_EQ(rig.search.m_nDupeCount, nExpected);
+    EXPECT_EQ(static_cast<int>(rig.host.messages.size()), nExpected);
+    EXPECT_EQ(rig.host.panes.back().strDupes, std::to_string(nExpected) + " Dupes");
+}
+
+TEST(SearchCommands, CommandStartedInsideARunningCommandDoesNothing) {
+    CTempDir dir;
+    WriteSmallCollection(dir);
+    CTempDir other;
+    other.WriteRom("z.gb");
+    CSearchRig rig;
+    rig.search.m_bRomChecks = 1;
+    rig.host.onMessage = [&](const std::string&) {
+        EXPECT_TRUE(rig.search.IsRunning());
+        rig.host.Select(other.Str());
+        rig.search.OnSearch();
+        rig.search.OnSearchAdd();
+    };
+    rig.Search(dir.Str());
+    EXPECT_FALSE(rig.search.IsRunning());
+    EXPECT_EQ(rig.EntryNames(), (Strings{"a.gb", "c.gb", "d.gb", "b.gbc"}));
+    EXPECT_EQ(rig.host.panes.size(), 1u);
+}
