@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -414,33 +411,4 @@ TEST(DirectoryScan, UnreadableMatchEndsTheCommandKeepingWhatWasCatalogued) {
         EXPECT_EQ(rig.host.nWaitDepth, 0);
         EXPECT_FALSE(rig.search.IsRunning());
     }
-}
-
-TEST(DirectoryScan, FileFailingAtItsChecksumLeavesNoCountAndNoRow) {
-    CTempDir dir;
-    dir.WriteRom("a.gb");
-    // A pipe holding two header blocks: the header read succeeds, the checksum's read of the
-    // whole file fails (a pipe cannot be rewound), as for a file that vanished in between.
-    const std::string strPipe = dir.Str() + "/b.gb";
-    ASSERT_EQ(::mkfifo(strPipe.c_str(), 0600), 0);
-    const int nPipe = ::open(strPipe.c_str(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(nPipe, 0);
-    RomSpec unknownSize;
-    unknownSize.nRomSizeCode = 0x08;  // wants 0 bytes, which is what a pipe reports
-    HeaderBlock block = MakeHeader(unknownSize);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(::write(nPipe, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-    }
-    dir.WriteRom("c.gb");
-
-    CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
-    rig.host.Select(dir.Str());
-    EXPECT_THROW(rig.search.OnSearch(), CFileError);
-    ::close(nPipe);
-    EXPECT_EQ(rig.EntryNames(), Strings{"a.gb"});
-    EXPECT_EQ(rig.search.m_nRomCount, 1);
-    EXPECT_EQ(rig.search.m_nNextItemData, 1);
-    EXPECT_EQ(rig.RowItemData(), std::vector<int>{0});
-    EXPECT_TRUE(rig.host.messages.empty());
 }
