@@ -208,6 +208,7 @@ void CCatalogSearch::ScanFile(const DirectoryMatch& match, HeaderBlock& block, b
 
 void CCatalogSearch::ScanDirectory(const std::string& strDirectory, const std::string& strExtension,
                                    bool bFilter) {
+    if (m_bCancelled) return;
     const std::vector<DirectoryMatch> matches = ListMatches(strDirectory, strExtension);
     if (matches.empty()) return;
     const CWaitCursor wait(m_host);

@@ -233,6 +233,7 @@ TEST(SearchCommands, CancelDuringTheScanKeepsWhatWasCatalogued) {
     WriteDistinctFiles(dir, 1200);
     dir.WriteRom("a0.gb");  // a pair, catalogued first: a dupe pass would report it
     dir.WriteRom("a1.gb");
+    dir.WriteRom("z.gbc");
     CSearchRig rig;
     rig.search.m_bDupeCheck = 1;
     int nFilesAtCancel = -1;
@@ -251,13 +252,14 @@ TEST(SearchCommands, CancelDuringTheScanKeepsWhatWasCatalogued) {
     EXPECT_TRUE(rig.search.m_scannedDirs.empty());
     EXPECT_EQ(rig.host.panes.back(),
               (Panes{std::to_string(nFilesAtCancel) + " ROMs", "0 Dupes", "0 damaged ROMs"}));
+    EXPECT_EQ(rig.host.Count("begin-wait"), 1);  // the gbc files are not looked at
     EXPECT_EQ(rig.host.nWaitDepth, 0);
 
     // The next command starts afresh and is not cancelled by the last one.
     rig.host.onProgress = nullptr;
     rig.SearchAdd(dir.Str());
     EXPECT_FALSE(rig.search.WasCancelled());
-    EXPECT_EQ(rig.doc.GetEntryCount(), nFilesAtCancel + 1202);
+    EXPECT_EQ(rig.doc.GetEntryCount(), nFilesAtCancel + 1203);
 }
 
 TEST(SearchCommands, CancelDuringTheDupePassKeepsThePairsCounted) {
