@@ -1,5 +1,7 @@
 // Writes the folders the orbisco-cli golden tests search. Every image comes from the ROM
 // fixture helper, so the folders are the same on every machine and every run.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +151,41 @@ void MakeFileError(const fs::path& dir) {
     WriteRom(dir / "z.gb", Titled("AFTER", 61));
 }
 
+// What a real collection holds besides ROMs: files too short for a header, a sparse file of
+// 4 GiB + 32 KiB (its length must not wrap to the 32 KiB it would have in 32 bits), a named
+// pipe and a dangling link named like ROMs, a tree 200 folders deep, and folders whose names
+// break naive output or are not UTF-8.
+void MakeHostile(const fs::path& dir) {
+    const std::vector<std::uint8_t> image = fixture::MakeRomImage(Titled("HOSTILE", 70));
+    WriteFile(dir / "small" / "empty.gb", {});
+    WriteFile(dir / "small" / "one.gb", {0x31});
+    WriteFile(dir / "small" / "short.gb", {image.begin(), image.begin() + 511});
+
+    WriteFile(dir / "sparse" / "big.gb", image);
+    fs::resize_file(dir / "sparse" / "big.gb", (std::uint64_t{1} << 32) + 0x8000);
+    WriteFile(dir / "sparse" / "copy.gb", image);
+
+    WriteRom(dir / "pipe" / "a.gb", Titled("BEFORE", 71));
+    if (::mkfifo((dir / "pipe" / "x.gb").c_str(), 0644) != 0) {
+        throw std::runtime_error("cannot make a named pipe");
+    }
+    WriteRom(dir / "pipe" / "z.gb", Titled("AFTER", 72));
+
+    WriteRom(dir / "dangling" / "a.gb", Titled("BEFORE", 73));
+    fs::create_symlink("nowhere.bin", dir / "dangling" / "x.gb");
+
+    fs::path deep = dir / "deep";
+    WriteRom(deep / "top.gb", Titled("TOP", 74));
+    for (int i = 0; i < 200; ++i) deep /= "d";
+    WriteRom(deep / "bottom.gb", Titled("BOTTOM", 75));
+
+    std::uint32_t nSeed = 80;
+    for (const char* szFolder :
+         {"sp ace", "quo\"te", "tab\tbed", "new\nline", "<i>mark&amp;", "\xFF\xFE-latin"}) {
+        WriteRom(dir / "odd-folders" / szFolder / "rom.gb", Titled("ODD", nSeed++));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -165,6 +202,7 @@ int main(int argc, char* argv[]) {
         MakeNames(root / "names");
         MakeFileError(root / "fileerror");
         fs::create_directories(root / "empty");
+        MakeHostile(root / "hostile");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MakeCliFixtures: %s\n", error.what());
         return 1;
