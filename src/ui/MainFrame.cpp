@@ -57,12 +57,9 @@ CMainFrame::CMainFrame(COrbiscoDoc& doc, QWidget* pParent) : QMainWindow(pParent
     CreateStatusBar();
     ConnectCommands();
     m_pView->OnInitialUpdate();
-    qApp->installEventFilter(this);
 }
 
-CMainFrame::~CMainFrame() {
-    qApp->removeEventFilter(this);
-}
+CMainFrame::~CMainFrame() = default;
 
 QAction* CMainFrame::AddCommand(int nId, const QString& strText) {
     auto* pAction = new QAction(strText, this);
@@ -267,13 +264,12 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent) {
     QMainWindow::closeEvent(pEvent);
 }
 
-bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent) {
-    if (pWatched == qApp) {
-        if (pEvent->type() == QEvent::EnterWhatsThisMode) {
-            statusBar()->showMessage(LoadResString(IDS_CONTEXT_HELP_MODE));
-        } else if (pEvent->type() == QEvent::LeaveWhatsThisMode) {
-            statusBar()->clearMessage();
-        }
+bool CMainFrame::event(QEvent* pEvent) {
+    // Qt tells every top-level window when What's This mode begins and ends.
+    if (pEvent->type() == QEvent::EnterWhatsThisMode) {
+        statusBar()->showMessage(LoadResString(IDS_CONTEXT_HELP_MODE));
+    } else if (pEvent->type() == QEvent::LeaveWhatsThisMode) {
+        statusBar()->clearMessage();
     }
-    return QMainWindow::eventFilter(pWatched, pEvent);
+    return QMainWindow::event(pEvent);
 }

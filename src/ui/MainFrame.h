@@ -43,7 +43,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    bool event(QEvent* pEvent) override;
 
 private:
     QAction* AddCommand(int nId, const QString& strText);

@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QWhatsThis>
 #include <QWidgetAction>
 
 #include "UiTestSupport.h"
@@ -246,6 +247,19 @@ private slots:
             }
         }
         QVERIFY(!frame.GetToolBar().isMovable());
+    }
+
+    void contextHelpModeShowsItsPrompt() {
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        frame.show();
+        frame.GetAction(ID_CONTEXT_HELP)->trigger();
+        QVERIFY(QWhatsThis::inWhatsThisMode());
+        QCOMPARE(frame.statusBar()->currentMessage(),
+                 QString::fromUtf8("W\u00e4hlen Sie das Objekt, zu dem Sie Hilfe w\u00fcnschen."));
+        QWhatsThis::leaveWhatsThisMode();
+        QCOMPARE(frame.statusBar()->currentMessage(), QString());
+        QCOMPARE(frame.GetPaneText(0), QStringLiteral("Orbisco 0.1"));
     }
 
     void toolbarImagesAreDrawnOnLightGrey() {

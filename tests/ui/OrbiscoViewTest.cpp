@@ -232,6 +232,50 @@ private slots:
         QCOMPARE(spy.m_hints.size(), 3);
     }
 
+    void searchAndAddKeepsTheSelectedEntry() {
+        fixture::CTempDir first;
+        first.WriteRom("b.gb", Sound(1));
+        first.WriteRom("d.gb", Sound(2));
+        fixture::CTempDir second;
+        second.WriteRom("a.gb", Sound(3));
+        second.WriteRom("c.gb", Sound(4));
+        Window window(first.Str());
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        CHintSpy spy(window.doc);
+        window.View().selectRow(1);
+        QCOMPARE(spy.m_hints, QList<int>{10});
+
+        uitest::StoreValue(kKeyGbDirs,
+                           QString::fromStdString(first.Str() + "|0|" + second.Str() + "|0|"));
+        window.frame.LoadDirectoryCombo(kKeyGbDirs);
+        window.frame.GetDirCombo().setCurrentIndex(
+            window.frame.GetDirCombo().findText(QString::fromStdString(second.Str())));
+        window.frame.GetAction(ID_SEARCH_ADD)->trigger();
+
+        QCOMPARE(window.Column(0), (QStringList{"a.gb", "b.gb", "c.gb", "d.gb"}));
+        const QModelIndexList selected = window.View().selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.front().row(), 3);
+        // The entry stayed selected: nothing new for the panel.
+        QCOMPARE(spy.m_hints, QList<int>{10});
+        QCOMPARE(window.doc.m_nSelected, 1);
+        QCOMPARE(window.Panes(), (QStringList{"4 ROMs", "0 Dupes", "0 damaged ROMs"}));
+    }
+
+    void closingWaitsForTheRunningSearch() {
+        fixture::CTempDir dir;
+        dir.WriteRom("a.gb", BadComplement(1));
+        Window window(dir.Str(), true);
+        window.frame.show();
+        uitest::CMessageRecorder recorder;
+        bool bClosedInBox = true;
+        recorder.m_onMessage = [&](const QString&) { bClosedInBox = window.frame.close(); };
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        QVERIFY(!bClosedInBox);
+        QCOMPARE(window.Column(0), QStringList{"a.gb"});
+        QTRY_VERIFY(!window.frame.isVisible());
+    }
+
     void noSecondSearchStartsWhileOneRuns() {
         fixture::CTempDir dir;
         dir.WriteRom("a.gb", BadComplement(1));
