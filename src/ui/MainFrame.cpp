@@ -180,8 +180,7 @@ void CMainFrame::ConnectCommands() {
             &COrbiscoView::OnRomChecks);
     connect(GetAction(ID_OPTIONS_DUPECHECK), &QAction::triggered, m_pView,
             &COrbiscoView::OnDupeCheck);
-    // The search dialog is not part of the program yet: its button stays disabled.
-    GetAction(ID_CERTAIN_ROMS)->setEnabled(false);
+    connect(GetAction(ID_CERTAIN_ROMS), &QAction::triggered, m_pView, &COrbiscoView::OnCertainRoms);
     connect(GetAction(ID_SEARCH), &QAction::triggered, m_pView, &COrbiscoView::OnSearch);
     connect(GetAction(ID_SEARCH_ADD), &QAction::triggered, m_pView, &COrbiscoView::OnSearchAdd);
     connect(m_pView, &COrbiscoView::SearchFinished, this, [this] {

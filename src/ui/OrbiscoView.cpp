@@ -13,6 +13,7 @@
 #include "ui/MainToolBar.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
+#include "ui/SearchDlg.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -46,7 +47,8 @@ COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent
       m_frame(frame),
       m_search(doc, *this),
       m_model(m_search),
-      m_progressDlg(this) {
+      m_progressDlg(this),
+      m_pSearchDlg(std::make_unique<CSearchDlg>(this)) {
     setModel(&m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -72,6 +74,9 @@ COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &COrbiscoView::OnItemChanged);
+    // A posted message: the request is handled after the dialog's own handler returned.
+    connect(m_pSearchDlg.get(), &CSearchDlg::SearchRequest, this, &COrbiscoView::OnSearchRequest,
+            Qt::QueuedConnection);
     setWhatsThis(QStringLiteral("The catalogued ROMs: select one to see its header."));
 }
 
@@ -136,6 +141,31 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         m_frame.EnableSearchCommands(true);
     }
     emit SearchFinished();
+}
+
+void COrbiscoView::OnCertainRoms() {
+    m_pSearchDlg->Create();
+}
+
+void COrbiscoView::OnSearchRequest(int nWParam) {
+    switch (nWParam) {
+        case CSearchDlg::kRequestClose:
+            m_pSearchDlg->DestroyWindow();
+            break;
+        case CSearchDlg::kRequestSearch:
+        case CSearchDlg::kRequestSearchAdd:
+            // Gathering now would change the criteria under the running scan's filter.
+            if (m_bSearching) return;
+            GatherCriteria(m_search.m_criteria);
+            if (nWParam == CSearchDlg::kRequestSearch) {
+                OnSearch();
+            } else {
+                OnSearchAdd();
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 void COrbiscoView::CancelSearch() {
@@ -220,12 +250,13 @@ std::optional<ComboItem> COrbiscoView::GetSelectedItem() {
                      combo.itemData(nIndex, kComboItemDataRole).toInt()};
 }
 
-// Without a search dialog no search is filtered, and nothing is ever gathered.
 bool COrbiscoView::IsSearchDialogOpen() {
-    return false;
+    return m_pSearchDlg->HasWindow();
 }
 
-void COrbiscoView::GatherCriteria(SearchCriteria&) {}
+void COrbiscoView::GatherCriteria(SearchCriteria& criteria) {
+    m_pSearchDlg->GatherCriteria(criteria);
+}
 
 void COrbiscoView::SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
                                 const std::string& strDamaged) {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTableView>
+#include <memory>
 
 #include "catalog/CatalogSearch.h"
 #include "catalog/OrbiscoDoc.h"
@@ -10,6 +11,7 @@
 #include "ui/SearchProgressDlg.h"
 
 class CMainFrame;
+class CSearchDlg;
 
 // The ROM list: one row per catalogued file in file-name order, sixteen columns. It owns the
 // search state and runs the search commands, and it is the window the core's searches talk
@@ -28,6 +30,10 @@ public:
     void OnSearch();
     void OnSearchAdd();
     void OnItemChanged();
+    // Opens the modeless search dialog; with its window open, nothing happens.
+    void OnCertainRoms();
+    // The search dialog's requests, posted: 1 Search, 2 close the dialog, 3 Search & Add.
+    void OnSearchRequest(int nWParam);
 
     bool IsSearching() const { return m_bSearching; }
     // Ends a running search where it stands, at its next progress report.
@@ -36,6 +42,7 @@ public:
     CCatalogSearch& GetSearch() { return m_search; }
     CRomTableModel& GetModel() { return m_model; }
     CSearchProgressDlg& GetProgressDlg() { return m_progressDlg; }
+    CSearchDlg& GetSearchDlg() { return *m_pSearchDlg; }
 
     // The rows change only through this view's own searches; hints need nothing here.
     void OnUpdate(CDocView*, int) override {}
@@ -68,6 +75,7 @@ private:
     CCatalogSearch m_search;
     CRomTableModel m_model;
     CSearchProgressDlg m_progressDlg;
+    std::unique_ptr<CSearchDlg> m_pSearchDlg;
     bool m_bSearching = false;
     bool m_bRestoringSelection = false;
     int m_nSelectedItemData = -1;  // the entry of the selected row, kept across refreshes

@@ -30,12 +30,6 @@ inline constexpr int ID_CONTEXT_HELP = 57669;
 inline constexpr int ID_HELP = 57670;
 inline constexpr int ID_DEFAULT_HELP = 57671;
 
-// The private message the search dialog posts to the list view; its wParam values.
-inline constexpr int WM_SEARCH_REQUEST = 0x0400 + 5;
-inline constexpr int kSearchRequestSearch = 1;
-inline constexpr int kSearchRequestClose = 2;
-inline constexpr int kSearchRequestSearchAdd = 3;
-
 // The string of an id, as the string table holds it ("" when it has none).
 QString LoadResString(int nId);
 // The first line of a command's string: its status-bar prompt.

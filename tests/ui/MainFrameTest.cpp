@@ -243,7 +243,7 @@ private slots:
                 QCOMPARE(pAction->statusTip(), QString::fromUtf8(item.szPrompt));
                 if (item.nId != ID_BLANK)
                     QCOMPARE(pAction->toolTip(), QString::fromUtf8(item.szTip));
-                QCOMPARE(pAction->isEnabled(), item.nId != ID_BLANK && item.nId != ID_CERTAIN_ROMS);
+                QCOMPARE(pAction->isEnabled(), item.nId != ID_BLANK);
             }
         }
         QVERIFY(!frame.GetToolBar().isMovable());

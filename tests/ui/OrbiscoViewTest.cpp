@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "ui/MainFrame.h"
 #include "ui/OrbiscoView.h"
 #include "ui/Resources.h"
+#include "ui/SearchDlg.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -276,6 +278,52 @@ private slots:
         QTRY_VERIFY(!window.frame.isVisible());
     }
 
+    void searchDialogFiltersExactlyWhileItsWindowExists() {
+        fixture::CTempDir dir;
+        fixture::RomSpec nintendo = Sound(1);
+        nintendo.nOldLicensee = 0x01;
+        fixture::RomSpec capcom = Sound(2);
+        capcom.nOldLicensee = 0x08;
+        dir.WriteRom("a.gb", nintendo);
+        dir.WriteRom("b.gb", capcom);
+        Window window(dir.Str());
+        CSearchDlg& dialog = window.View().GetSearchDlg();
+        QAction* pCertainRoms = window.frame.GetAction(ID_CERTAIN_ROMS);
+
+        pCertainRoms->trigger();
+        QVERIFY(dialog.HasWindow());
+        QDialog* pWindow = dialog.GetWindow();
+        pCertainRoms->trigger();
+        QCOMPARE(dialog.GetWindow(), pWindow);
+
+        // Open with every criterion empty: the toolbar's Search catalogues nothing.
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(window.Panes().front(), QStringLiteral("0 ROMs"));
+
+        // The dialog's Search button, with a producer chosen, asks the view (posted).
+        QComboBox* pProducer = nullptr;
+        for (QComboBox* pCombo : pWindow->findChildren<QComboBox*>()) {
+            if (pCombo->isEnabled()) pProducer = pCombo;
+        }
+        QVERIFY(pProducer != nullptr);
+        pProducer->setCurrentIndex(pProducer->findText(QStringLiteral("Capcom")));
+        QPushButton* pSearch = nullptr;
+        for (QPushButton* pButton : pWindow->findChildren<QPushButton*>()) {
+            if (pButton->text() == QStringLiteral("Search")) pSearch = pButton;
+        }
+        QVERIFY(pSearch != nullptr);
+        pSearch->click();
+        QCOMPARE(window.Panes().front(), QStringLiteral("0 ROMs"));
+        QTRY_COMPARE(window.Panes().front(), QStringLiteral("1 ROMs"));
+        QCOMPARE(window.Column(0), QStringList{"b.gb"});
+
+        // Escape asks to close; the view destroys the window, and searches are unfiltered.
+        QTest::keyClick(pWindow, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog.HasWindow());
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(window.Column(0), (QStringList{"a.gb", "b.gb"}));
+    }
+
     void noSecondSearchStartsWhileOneRuns() {
         fixture::CTempDir dir;
         dir.WriteRom("a.gb", BadComplement(1));
@@ -290,6 +338,7 @@ private slots:
             QVERIFY(window.View().IsSearching());
             window.View().OnSearch();
             window.View().OnSearchAdd();
+            window.View().OnSearchRequest(CSearchDlg::kRequestSearch);
             window.frame.GetAction(ID_SEARCH)->trigger();
         };
 
