@@ -23,15 +23,15 @@ void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-void WriteRom(const fs::path& path, const fixture::RomSpec& spec) {
-    WriteFile(path, fixture::MakeRomImage(spec));
+void WriteRom(const fs::path& path, const fixture::RomSpec& rom) {
+    WriteFile(path, fixture::MakeRomImage(rom));
 }
 
 fixture::RomSpec Titled(const std::string& strTitle, std::uint32_t nSeed) {
-    fixture::RomSpec spec;
-    spec.strTitle = strTitle;
-    spec.nSeed = nSeed;
-    return spec;
+    fixture::RomSpec rom;
+    rom.strTitle = strTitle;
+    rom.nSeed = nSeed;
+    return rom;
 }
 
 // Sound ROMs, three copies of one of them, a damaged copy that only a whole-file checksum
@@ -57,14 +57,14 @@ void MakeFlat(const fs::path& dir) {
     };
     std::uint32_t nSeed = 10;
     for (const auto& damage : kDamage) {
-        fixture::RomSpec spec = Titled(std::string(damage.szName).substr(0, 7), nSeed++);
-        spec.bFixChecksum = damage.bChecksum;
-        spec.bFixComplement = damage.bComplement;
-        spec.bLogo = damage.bLogo;
+        fixture::RomSpec rom = Titled(std::string(damage.szName).substr(0, 7), nSeed++);
+        rom.bFixChecksum = damage.bChecksum;
+        rom.bFixComplement = damage.bComplement;
+        rom.bLogo = damage.bLogo;
         // A wrong sum must really be wrong: the stored bytes are set apart from the right ones.
-        if (!damage.bChecksum) spec.Poke(0x014E, 0xDE).Poke(0x014F, 0xAD);
-        if (!damage.bComplement) spec.Poke(0x014D, 0x5A);
-        WriteRom(dir / damage.szName, spec);
+        if (!damage.bChecksum) rom.Poke(0x014E, 0xDE).Poke(0x014F, 0xAD);
+        if (!damage.bComplement) rom.Poke(0x014D, 0x5A);
+        WriteRom(dir / damage.szName, rom);
     }
 
     WriteFile(dir / "l-short.gb", {0x00, 0x01, 0x02, 0x03});

@@ -23,30 +23,30 @@ std::string Join(const std::string& strDir, const std::string& strName) {
     return strDir + "/" + strName;
 }
 
-// The spec with its stored complement made wrong; the global checksum is fixed afterwards.
-RomSpec BadComplement(RomSpec spec) {
-    const HeaderBlock good = MakeHeader(spec);
-    spec.bFixComplement = false;
-    spec.Poke(0x014D, static_cast<std::uint8_t>(good[0x014D] ^ 0xFF));
-    return spec;
+// The rom with its stored complement made wrong; the global checksum is fixed afterwards.
+RomSpec BadComplement(RomSpec rom) {
+    const HeaderBlock good = MakeHeader(rom);
+    rom.bFixComplement = false;
+    rom.Poke(0x014D, static_cast<std::uint8_t>(good[0x014D] ^ 0xFF));
+    return rom;
 }
 
-RomSpec BadChecksum(RomSpec spec) {
-    const HeaderBlock good = MakeHeader(spec);
-    spec.bFixChecksum = false;
-    spec.Poke(0x014E, static_cast<std::uint8_t>(good[0x014E] ^ 0xFF));
-    spec.Poke(0x014F, good[0x014F]);
-    return spec;
+RomSpec BadChecksum(RomSpec rom) {
+    const HeaderBlock good = MakeHeader(rom);
+    rom.bFixChecksum = false;
+    rom.Poke(0x014E, static_cast<std::uint8_t>(good[0x014E] ^ 0xFF));
+    rom.Poke(0x014F, good[0x014F]);
+    return rom;
 }
 
-RomSpec NoLogo(RomSpec spec) {
-    spec.bLogo = false;
-    return spec;
+RomSpec NoLogo(RomSpec rom) {
+    rom.bLogo = false;
+    return rom;
 }
 
-RomSpec WrongSize(RomSpec spec) {
-    spec.nRomSizeCode = 0x01;  // says 64 KByte; the image holds 32 KByte
-    return spec;
+RomSpec WrongSize(RomSpec rom) {
+    rom.nRomSizeCode = 0x01;  // says 64 KByte; the image holds 32 KByte
+    return rom;
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ TEST(DirectoryScan, DirectoryWithoutMatchesChangesNothingAndShowsNoWaitCursor) {
 TEST(DirectoryScan, StatusCodesAndMessages) {
     struct Case {
         const char* szName;
-        RomSpec spec;
+        RomSpec rom;
         std::uint8_t nStatus;
         const char* szLines;
     };
@@ -114,7 +114,7 @@ TEST(DirectoryScan, StatusCodesAndMessages) {
          "\nChecksum incorrect!\nComplement incorrect!\nNintendo Logo incorrect!"},
     };
     CTempDir dir;
-    for (const Case& c : cases) dir.WriteRom(c.szName, c.spec);
+    for (const Case& c : cases) dir.WriteRom(c.szName, c.rom);
     dir.WriteBytes("s9-empty.gbc", {});  // size code 0 wants 32 KByte
 
     for (const std::uint8_t bRomChecks : {0, 1}) {
@@ -197,7 +197,7 @@ TEST(DirectoryScan, FilterRejectsLeaveNoTrace) {
 
 TEST(DirectoryScan, RowTexts) {
     struct Case {
-        RomSpec spec;
+        RomSpec rom;
         RowTexts texts;
     };
     RomSpec plain;
@@ -254,7 +254,7 @@ TEST(DirectoryScan, RowTexts) {
           "20h", "Unknown Cartridge Type", "72", "9 MBit", "Unkown RAM Size", "0h", "0h"}},
     };
     CTempDir dir;
-    for (const Case& c : cases) dir.WriteRom(c.texts[0], c.spec);
+    for (const Case& c : cases) dir.WriteRom(c.texts[0], c.rom);
     CSearchRig rig;
     rig.Search(dir.Str());
     ASSERT_EQ(rig.doc.GetEntryCount(), static_cast<int>(cases.size()));

@@ -126,9 +126,9 @@ TEST(FindDupes, ReportsExactlyTheAllPairsWalkInItsOrder) {
     CTempDir dir;
     std::vector<std::string> files;
     for (std::uint32_t nSeed = 1; nSeed <= 4; ++nSeed) {
-        RomSpec spec;
-        spec.nSeed = nSeed;
-        files.push_back(dir.WriteRom("pool" + std::to_string(nSeed) + ".gb", spec));
+        RomSpec rom;
+        rom.nSeed = nSeed;
+        files.push_back(dir.WriteRom("pool" + std::to_string(nSeed) + ".gb", rom));
     }
     files.push_back(dir.WriteRom("pool1-copy.gb", RomSpec{}));
     std::vector<std::uint8_t> shortImage = MakeRomImage(RomSpec{});
@@ -149,16 +149,16 @@ TEST(FindDupes, ReportsExactlyTheAllPairsWalkInItsOrder) {
 
     CSearchRig rig;
     for (int i = 0; i < 300; ++i) {
-        RomSpec spec;
-        spec.strTitle = pick(titles);
-        spec.nRomSizeCode = pick(romCodes);
-        spec.nDestination = pick(destinations);
-        spec.nSgbFlag = pick(sgbFlags);
-        spec.bFixComplement = false;
-        spec.bFixChecksum = false;
-        spec.Poke(0x014D, 0x42).Poke(0x014E, 0x12).Poke(0x014F, 0x34);
+        RomSpec rom;
+        rom.strTitle = pick(titles);
+        rom.nRomSizeCode = pick(romCodes);
+        rom.nDestination = pick(destinations);
+        rom.nSgbFlag = pick(sgbFlags);
+        rom.bFixComplement = false;
+        rom.bFixChecksum = false;
+        rom.Poke(0x014D, 0x42).Poke(0x014E, 0x12).Poke(0x014F, 0x34);
         auto pEntry = std::make_unique<CRomEntry>();
-        pEntry->m_header = MakeHeader(spec);
+        pEntry->m_header = MakeHeader(rom);
         pEntry->m_status = pick(statuses);
         pEntry->m_strPath = pick(files);
         pEntry->m_strFileName = "e" + std::to_string(i) + ".gb";
@@ -207,9 +207,9 @@ TEST(FindDupes, WholeFileChecksumsDecideForUncheckedOrDamagedEntries) {
     std::vector<std::uint8_t> longer = image;  // wrong size, same checksum
     longer.resize(image.size() + 100, 0xAA);
     std::vector<std::uint8_t> titleSwap = MakeRomImage([] {
-        RomSpec spec;
-        spec.strTitle = "ORBISCO TSET";  // two letters swapped: same sums
-        return spec;
+        RomSpec rom;
+        rom.strTitle = "ORBISCO TSET";  // two letters swapped: same sums
+        return rom;
     }());
 
     const std::vector<Case> cases = {

@@ -40,9 +40,9 @@ TEST(IntegrityChecks, Complement) {
     header[0x0133] = 0x78;
     EXPECT_EQ(H::CalcComplement(header.data()), 0x00);
 
-    RomSpec spec;
-    spec.strTitle = "A \xE9\xFF  B";
-    const HeaderBlock fixed = MakeHeader(spec);
+    RomSpec rom;
+    rom.strTitle = "A \xE9\xFF  B";
+    const HeaderBlock fixed = MakeHeader(rom);
     EXPECT_EQ(H::CalcComplement(fixed.data()), H::GetComplement(fixed.data()));
 }
 
@@ -69,7 +69,7 @@ TEST(IntegrityChecks, ChecksumOfRealFiles) {
     const CTempDir dir;
     struct Case {
         const char* name;
-        RomSpec spec;
+        RomSpec rom;
         std::size_t nSummed;  // bytes of the image the checksum covers
         bool bMatches;
     };
@@ -90,31 +90,31 @@ TEST(IntegrityChecks, ChecksumOfRealFiles) {
 
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.WriteRom(c.name, c.spec);
-        const std::vector<std::uint8_t> image = MakeRomImage(c.spec);
+        const std::string path = dir.WriteRom(c.name, c.rom);
+        const std::vector<std::uint8_t> image = MakeRomImage(c.rom);
         const std::uint16_t sum = H::CalcChecksum(path);
         EXPECT_EQ(sum, SumExceptChecksum(image, c.nSummed));
-        const HeaderBlock header = MakeHeader(c.spec);
+        const HeaderBlock header = MakeHeader(c.rom);
         EXPECT_EQ(sum == H::GetChecksum(header.data()), c.bMatches);
     }
 }
 
 TEST(IntegrityChecks, ChecksumOfUnknownSizeCodeSumsNothing) {
     const CTempDir dir;
-    RomSpec spec;
-    spec.nRomSizeCode = 0x08;
-    spec.bFixChecksum = false;
-    spec.Poke(0x014E, 0x12).Poke(0x014F, 0x34);
-    EXPECT_EQ(H::CalcChecksum(dir.WriteRom("unknown.gb", spec)), 0xFFBA);
+    RomSpec rom;
+    rom.nRomSizeCode = 0x08;
+    rom.bFixChecksum = false;
+    rom.Poke(0x014E, 0x12).Poke(0x014F, 0x34);
+    EXPECT_EQ(H::CalcChecksum(dir.WriteRom("unknown.gb", rom)), 0xFFBA);
 }
 
 TEST(IntegrityChecks, ChecksumCountsMissingBytesAsZero) {
     const CTempDir dir;
-    RomSpec spec;
-    spec.nSize = 0x8000;
-    spec.nRomSizeCode = 0x02;  // 128 KByte expected, 32 KByte present
-    const std::vector<std::uint8_t> image = MakeRomImage(spec);
-    EXPECT_EQ(H::CalcChecksum(dir.WriteRom("short.gb", spec)), SumExceptChecksum(image, 0x8000));
+    RomSpec rom;
+    rom.nSize = 0x8000;
+    rom.nRomSizeCode = 0x02;  // 128 KByte expected, 32 KByte present
+    const std::vector<std::uint8_t> image = MakeRomImage(rom);
+    EXPECT_EQ(H::CalcChecksum(dir.WriteRom("short.gb", rom)), SumExceptChecksum(image, 0x8000));
 
     // A file shorter than its header block: the missing header bytes are 0x00 too.
     const std::vector<std::uint8_t> tiny(0x0149, 0x00);

@@ -30,13 +30,13 @@ void Put(std::vector<std::uint8_t>& image, std::size_t nOffset, std::uint8_t nVa
     if (nOffset < image.size()) image[nOffset] = nValue;
 }
 
-void FixSums(std::vector<std::uint8_t>& image, const RomSpec& spec) {
+void FixSums(std::vector<std::uint8_t>& image, const RomSpec& rom) {
     HeaderBlock header{};
     std::copy_n(image.begin(), std::min(image.size(), header.size()), header.begin());
-    if (spec.bFixComplement) {
+    if (rom.bFixComplement) {
         Put(image, 0x014D, CGameboyHeader::CalcComplement(header.data()));
     }
-    if (spec.bFixChecksum) {
+    if (rom.bFixChecksum) {
         std::uint16_t sum = 0;
         for (std::size_t i = 0; i < image.size(); ++i) {
             if (i != 0x014E && i != 0x014F) sum = static_cast<std::uint16_t>(sum + image[i]);
@@ -48,34 +48,34 @@ void FixSums(std::vector<std::uint8_t>& image, const RomSpec& spec) {
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeRomImage(const RomSpec& spec) {
-    std::vector<std::uint8_t> image(spec.nSize);
-    std::mt19937 rng(spec.nSeed);
+std::vector<std::uint8_t> MakeRomImage(const RomSpec& rom) {
+    std::vector<std::uint8_t> image(rom.nSize);
+    std::mt19937 rng(rom.nSeed);
     for (auto& byte : image) byte = static_cast<std::uint8_t>(rng());
     for (std::size_t i = 0x0100; i < 0x0150; ++i) Put(image, i, 0x00);
-    if (spec.bLogo) {
+    if (rom.bLogo) {
         for (std::size_t i = 0; i < sizeof kLogo; ++i) Put(image, 0x0104 + i, kLogo[i]);
     }
-    for (std::size_t i = 0; i < 15 && i < spec.strTitle.size(); ++i) {
-        Put(image, 0x0134 + i, static_cast<std::uint8_t>(spec.strTitle[i]));
+    for (std::size_t i = 0; i < 15 && i < rom.strTitle.size(); ++i) {
+        Put(image, 0x0134 + i, static_cast<std::uint8_t>(rom.strTitle[i]));
     }
-    Put(image, 0x0143, spec.nCgbFlag);
-    Put(image, 0x0144, static_cast<std::uint8_t>(spec.szNewLicensee[0]));
-    Put(image, 0x0145, static_cast<std::uint8_t>(spec.szNewLicensee[1]));
-    Put(image, 0x0146, spec.nSgbFlag);
-    Put(image, 0x0147, spec.nCartType);
-    Put(image, 0x0148, spec.nRomSizeCode.value_or(SizeCodeFor(spec.nSize)));
-    Put(image, 0x0149, spec.nRamSizeCode);
-    Put(image, 0x014A, spec.nDestination);
-    Put(image, 0x014B, spec.nOldLicensee);
-    Put(image, 0x014C, spec.nVersion);
-    for (const auto& [nOffset, nValue] : spec.pokes) Put(image, nOffset, nValue);
-    FixSums(image, spec);
+    Put(image, 0x0143, rom.nCgbFlag);
+    Put(image, 0x0144, static_cast<std::uint8_t>(rom.szNewLicensee[0]));
+    Put(image, 0x0145, static_cast<std::uint8_t>(rom.szNewLicensee[1]));
+    Put(image, 0x0146, rom.nSgbFlag);
+    Put(image, 0x0147, rom.nCartType);
+    Put(image, 0x0148, rom.nRomSizeCode.value_or(SizeCodeFor(rom.nSize)));
+    Put(image, 0x0149, rom.nRamSizeCode);
+    Put(image, 0x014A, rom.nDestination);
+    Put(image, 0x014B, rom.nOldLicensee);
+    Put(image, 0x014C, rom.nVersion);
+    for (const auto& [nOffset, nValue] : rom.pokes) Put(image, nOffset, nValue);
+    FixSums(image, rom);
     return image;
 }
 
-HeaderBlock MakeHeader(const RomSpec& spec) {
-    const std::vector<std::uint8_t> image = MakeRomImage(spec);
+HeaderBlock MakeHeader(const RomSpec& rom) {
+    const std::vector<std::uint8_t> image = MakeRomImage(rom);
     HeaderBlock header{};
     std::copy_n(image.begin(), std::min(image.size(), header.size()), header.begin());
     return header;
@@ -116,8 +116,8 @@ CTempDir::~CTempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
-std::string CTempDir::WriteRom(const std::string& strRelative, const RomSpec& spec) const {
-    return WriteBytes(strRelative, MakeRomImage(spec));
+std::string CTempDir::WriteRom(const std::string& strRelative, const RomSpec& rom) const {
+    return WriteBytes(strRelative, MakeRomImage(rom));
 }
 
 std::string CTempDir::WriteBytes(const std::string& strRelative,

@@ -41,9 +41,9 @@ struct RomSpec {
     }
 };
 
-std::vector<std::uint8_t> MakeRomImage(const RomSpec& spec);
+std::vector<std::uint8_t> MakeRomImage(const RomSpec& rom);
 // The first 512 bytes of the image, zero-padded for short images.
-HeaderBlock MakeHeader(const RomSpec& spec);
+HeaderBlock MakeHeader(const RomSpec& rom);
 // A header block with only the given bytes set, everything else 0x00.
 HeaderBlock BlankHeader(std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes = {});
 
@@ -59,7 +59,7 @@ public:
     std::string Str() const { return m_path.string(); }
 
     // Writes a ROM image at the relative path (folders made as needed); returns its full path.
-    std::string WriteRom(const std::string& strRelative, const RomSpec& spec = {}) const;
+    std::string WriteRom(const std::string& strRelative, const RomSpec& rom = {}) const;
     std::string WriteBytes(const std::string& strRelative,
                            const std::vector<std::uint8_t>& bytes) const;
     std::string MakeDir(const std::string& strRelative) const;

@@ -61,12 +61,12 @@ void AddEntry(COrbiscoDoc& doc, const std::string& strPath) {
 }
 
 // Stored checksum 0x0ABC and complement 0x0A, whatever the image sums to.
-fixture::RomSpec WithSums(fixture::RomSpec spec, std::uint8_t nHigh, std::uint8_t nLow,
+fixture::RomSpec WithSums(fixture::RomSpec rom, std::uint8_t nHigh, std::uint8_t nLow,
                           std::uint8_t nComplement) {
-    spec.bFixChecksum = false;
-    spec.bFixComplement = false;
-    spec.Poke(0x014E, nHigh).Poke(0x014F, nLow).Poke(0x014D, nComplement);
-    return spec;
+    rom.bFixChecksum = false;
+    rom.bFixComplement = false;
+    rom.Poke(0x014E, nHigh).Poke(0x014F, nLow).Poke(0x014D, nComplement);
+    return rom;
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ private slots:
 
     void showsTheDecodedHeader_data() {
         QTest::addColumn<QString>("fileName");
-        QTest::addColumn<fixture::RomSpec>("spec");
+        QTest::addColumn<fixture::RomSpec>("rom");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("boxes");
 
@@ -162,12 +162,12 @@ private slots:
 
     void showsTheDecodedHeader() {
         QFETCH(QString, fileName);
-        QFETCH(fixture::RomSpec, spec);
+        QFETCH(fixture::RomSpec, rom);
         QFETCH(QStringList, texts);
         QFETCH(QStringList, boxes);
         fixture::CTempDir dir;
         COrbiscoDoc doc;
-        AddEntry(doc, dir.WriteRom(QFile::encodeName(fileName).toStdString(), spec));
+        AddEntry(doc, dir.WriteRom(QFile::encodeName(fileName).toStdString(), rom));
         View view(doc);
         view.OnUpdate(nullptr, HINT_ROM_SELECTED);
         QCOMPARE(FieldTexts(view), texts);
@@ -189,11 +189,11 @@ private slots:
     void ticksTheChipBoxes() {
         QFETCH(int, cartType);
         QFETCH(QStringList, boxes);
-        fixture::RomSpec spec;
-        spec.nCartType = static_cast<std::uint8_t>(cartType);
+        fixture::RomSpec rom;
+        rom.nCartType = static_cast<std::uint8_t>(cartType);
         fixture::CTempDir dir;
         COrbiscoDoc doc;
-        AddEntry(doc, dir.WriteRom("a.gb", spec));
+        AddEntry(doc, dir.WriteRom("a.gb", rom));
         View view(doc);
         view.OnUpdate(nullptr, HINT_ROM_SELECTED);
         QCOMPARE(TickedBoxes(view), boxes);
@@ -305,10 +305,10 @@ private slots:
     }
 
     void boxesIgnoreClicksAndKeysButAreNotGreyed() {
-        fixture::RomSpec spec;  // GB ticked, SGB clear
+        fixture::RomSpec rom;  // GB ticked, SGB clear
         fixture::CTempDir dir;
         COrbiscoDoc doc;
-        AddEntry(doc, dir.WriteRom("a.gb", spec));
+        AddEntry(doc, dir.WriteRom("a.gb", rom));
         View view(doc);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
