@@ -16,12 +16,20 @@ QString Key(const char* szKey) {
 }  // namespace
 
 std::string ReadSetting(const char* szKey) {
-    // Paths are stored as UTF-8 text, which is what the file system hands the core on Linux.
-    return Store().value(Key(szKey)).toString().toStdString();
+    // A text value gives its UTF-8 bytes, a byte value its bytes.
+    return Store().value(Key(szKey)).toByteArray().toStdString();
 }
 
 void WriteSetting(const char* szKey, const std::string& strValue) {
-    Store().setValue(Key(szKey), QString::fromStdString(strValue));
+    // Values are stored as text. A folder name need not be UTF-8, and as text it would come
+    // back changed and never be found again, so such a value is stored as its bytes.
+    const QByteArray bytes = QByteArray::fromStdString(strValue);
+    const QString strText = QString::fromUtf8(bytes);
+    if (strText.toUtf8() == bytes) {
+        Store().setValue(Key(szKey), strText);
+    } else {
+        Store().setValue(Key(szKey), bytes);
+    }
 }
 
 bool ReadSwitch(const char* szKey) {

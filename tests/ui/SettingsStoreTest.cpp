@@ -126,6 +126,23 @@ private slots:
         QCOMPARE(later.value("Settings/GB Dirs").toString(), QString("/roms|1|"));
     }
 
+    // Folder names are bytes; a directory whose name is not UTF-8 must be found again.
+    void valuesThatAreNotUtf8ComeBackUnchanged_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("UTF-8") << QByteArray("/roms/caf\xC3\xA9|1|/ok|0|");
+        QTest::newRow("Latin-1 bytes") << QByteArray("/roms/caf\xE9|1|/ok|0|");
+        QTest::newRow("a broken sequence") << QByteArray("/r\xFF\xFE\xC3|0|");
+    }
+
+    void valuesThatAreNotUtf8ComeBackUnchanged() {
+        QFETCH(QByteArray, value);
+        WriteSetting(kKeyGbDirs, value.toStdString());
+        QCOMPARE(QByteArray::fromStdString(ReadSetting(kKeyGbDirs)), value);
+        WriteSwitch(kKeyRomChecks, true);
+        QCOMPARE(QByteArray::fromStdString(ReadSetting(kKeyGbDirs)), value);
+        QVERIFY(ReadSwitch(kKeyRomChecks));
+    }
+
     void unusableStoreReadsEmptyAndIsLeftAlone_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("needsUser");
