@@ -239,8 +239,11 @@ void CMainFrame::OnDirectories() {
 
 void CMainFrame::OnHelpFinder() {
     const QString strReadme = FindReadme();
-    if (strReadme.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(strReadme))) {
+    if (strReadme.isEmpty()) {
         ShowOrbiscoMessage(this, QStringLiteral("No help is available: README.md was not found."));
+    } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(strReadme))) {
+        // No program to show it with: at least say where the help is.
+        ShowOrbiscoMessage(this, QStringLiteral("The help is in ") + strReadme);
     }
 }
 

@@ -198,11 +198,11 @@ void COrbiscoView::OnItemChanged() {
                          status == kRomUnchecked ? HINT_ROM_SELECTED : HINT_ROM_SELECTED + status);
 }
 
-void COrbiscoView::OnHeaderMenu(const QPoint& pos) {
+QMenu* COrbiscoView::CreateColumnMenu(QWidget* pParent) {
     QHeaderView* pHeader = horizontalHeader();
-    QMenu menu(this);
+    auto* pMenu = new QMenu(pParent);
     for (int i = 0; i < kColumnCount; ++i) {
-        QAction* pAction = menu.addAction(m_model.headerData(i, Qt::Horizontal).toString());
+        QAction* pAction = pMenu->addAction(m_model.headerData(i, Qt::Horizontal).toString());
         pAction->setCheckable(true);
         pAction->setChecked(pHeader->sectionSize(i) > 0);
         connect(pAction, &QAction::toggled, pHeader, [pHeader, i](bool bShow) {
@@ -210,7 +210,13 @@ void COrbiscoView::OnHeaderMenu(const QPoint& pos) {
             pHeader->resizeSection(i, bShow ? (nWidth > 0 ? nWidth : kShownWidth) : 0);
         });
     }
-    menu.exec(pHeader->viewport()->mapToGlobal(pos));
+    return pMenu;
+}
+
+void COrbiscoView::OnHeaderMenu(const QPoint& pos) {
+    QMenu* pMenu = CreateColumnMenu(this);
+    pMenu->setAttribute(Qt::WA_DeleteOnClose);
+    pMenu->popup(horizontalHeader()->viewport()->mapToGlobal(pos));
 }
 
 void COrbiscoView::ShowMessage(const std::string& strText) {

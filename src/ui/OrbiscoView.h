@@ -12,6 +12,7 @@
 
 class CMainFrame;
 class CSearchDlg;
+class QMenu;
 
 // The ROM list: one row per catalogued file in file-name order, sixteen columns. It owns the
 // search state and runs the search commands, and it is the window the core's searches talk
@@ -43,6 +44,8 @@ public:
     CRomTableModel& GetModel() { return m_model; }
     CSearchProgressDlg& GetProgressDlg() { return m_progressDlg; }
     CSearchDlg& GetSearchDlg() { return *m_pSearchDlg; }
+    // The header's right-click menu: every column, ticked while it is wider than 0.
+    QMenu* CreateColumnMenu(QWidget* pParent);
 
     // The rows change only through this view's own searches; hints need nothing here.
     void OnUpdate(CDocView*, int) override {}

@@ -1,16 +1,22 @@
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
 #include <QWidgetAction>
+#include <functional>
 
 #include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
+#include "ui/DirectoriesDlg.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/MainFrame.h"
 #include "ui/MainToolBar.h"
@@ -19,6 +25,28 @@
 #include "ui/Resources.h"
 #include "ui/Settings.h"
 #include "ui/ToolbarImages.h"
+
+namespace {
+
+// Runs an action on the modal dialog as soon as it waits.
+class CDialogAnswerer : public QObject {
+public:
+    explicit CDialogAnswerer(std::function<void(QDialog*)> answer) : m_answer(std::move(answer)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (pDialog == nullptr) return;
+            m_timer.stop();
+            m_answer(pDialog);
+        });
+        m_timer.start(10);
+    }
+
+private:
+    QTimer m_timer;
+    std::function<void(QDialog*)> m_answer;
+};
+
+}  // namespace
 
 class MainFrameTest : public QObject {
     Q_OBJECT
@@ -247,6 +275,61 @@ private slots:
             }
         }
         QVERIFY(!frame.GetToolBar().isMovable());
+    }
+
+    void aboutCommandShowsTheAboutBox() {
+        COrbiscoApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("orbisco")}));
+        QString strCaption;
+        QString strText;
+        const CDialogAnswerer answerer([&](QDialog* pDialog) {
+            strCaption = pDialog->windowTitle();
+            for (QLabel* pLabel : pDialog->findChildren<QLabel*>()) {
+                if (!pLabel->text().isEmpty()) strText = pLabel->text();
+            }
+            pDialog->accept();
+        });
+        app.GetMainFrame()->GetAction(ID_APP_ABOUT)->trigger();
+        QCOMPARE(strCaption, QStringLiteral("Info about Orbisco"));
+        QCOMPARE(strText, QStringLiteral("Orbisco Version 0.1"));
+    }
+
+    void directoriesOkRefillsTheComboAndCancelKeepsIt_data() {
+        QTest::addColumn<bool>("bOk");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void directoriesOkRefillsTheComboAndCancelKeepsIt() {
+        QFETCH(bool, bOk);
+        uitest::StoreValue(kKeyGbDirs, QStringLiteral("/roms/old|0|"));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        QComboBox& combo = frame.GetDirCombo();
+        combo.setCurrentIndex(0);
+        CDirectoriesDlg::SetFolderChooser(
+            [](QWidget*, const QString&) { return QStringLiteral("/roms/new"); });
+        const CDialogAnswerer answerer([&](QDialog* pDialog) {
+            auto* pDirectories = qobject_cast<CDirectoriesDlg*>(pDialog);
+            QVERIFY(pDirectories != nullptr);
+            pDirectories->GetAddButton()->click();
+            if (bOk) {
+                pDirectories->accept();
+            } else {
+                pDirectories->reject();
+            }
+        });
+        frame.GetAction(ID_OPTIONS_DIRECTORIES)->trigger();
+        CDirectoriesDlg::SetFolderChooser({});
+
+        QStringList texts;
+        for (int i = 0; i < combo.count(); ++i) texts << combo.itemText(i);
+        if (bOk) {
+            QCOMPARE(texts, (QStringList{"/roms/new", "/roms/old"}));
+            QCOMPARE(combo.currentIndex(), -1);
+        } else {
+            QCOMPARE(texts, QStringList{"/roms/old"});
+            QCOMPARE(combo.currentIndex(), 0);
+        }
     }
 
     void contextHelpModeShowsItsPrompt() {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -132,6 +133,29 @@ private slots:
             // Width 0 is not hidden: the divider can still be dragged open.
             QVERIFY(!pHeader->isSectionHidden(i));
         }
+    }
+
+    void headerMenuOffersEveryColumn() {
+        fixture::CTempDir dir;
+        Window window(dir.Str());
+        COrbiscoView& view = window.View();
+        std::unique_ptr<QMenu> pMenu(view.CreateColumnMenu(nullptr));
+        const QList<QAction*> actions = pMenu->actions();
+        QCOMPARE(actions.size(), kColumnCount);
+        for (int i = 0; i < kColumnCount; ++i) {
+            const ColumnInfo& column = kColumns[static_cast<std::size_t>(i)];
+            QCOMPARE(actions[i]->text(), view.GetModel().headerData(i, Qt::Horizontal).toString());
+            QCOMPARE(actions[i]->isChecked(), column.nWidth > 0);
+        }
+        // "Internal Name" starts at width 0: ticking it opens it, clearing closes it again.
+        actions[1]->trigger();
+        QVERIFY(view.horizontalHeader()->sectionSize(1) > 0);
+        actions[1]->trigger();
+        QCOMPARE(view.horizontalHeader()->sectionSize(1), 0);
+        actions[0]->trigger();
+        QCOMPARE(view.horizontalHeader()->sectionSize(0), 0);
+        actions[0]->trigger();
+        QCOMPARE(view.horizontalHeader()->sectionSize(0), 220);
     }
 
     void searchListsRowsInFileNameOrderAndFillsPanes() {
