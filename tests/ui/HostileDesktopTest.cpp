@@ -1,0 +1,315 @@
+// The desktop program over junk: a settings store it cannot use, folders of odd files and
+// odd names, files that change under a selection. It starts, keeps working, says what went
+// wrong in a box, and never waits for ever.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "UiTestSupport.h"
+#include "catalog/OrbiscoDoc.h"
+#include "header/GameboyHeader.h"
+#include "support/RomFixture.h"
+#include "ui/GameboyInfosFormView.h"
+#include "ui/MainFrame.h"
+#include "ui/MainToolBar.h"
+#include "ui/OrbiscoApp.h"
+#include "ui/OrbiscoView.h"
+#include "ui/Resources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Shown(const std::string& strBytes) {
+    return QFile::decodeName(QByteArray::fromStdString(strBytes));
+}
+
+// Puts one folder into the directory combo box and selects it, as the Directories dialog
+// and the combo box would.
+void SelectFolder(CMainFrame& frame, const std::string& strDir) {
+    QComboBox& combo = frame.GetDirCombo();
+    combo.clear();
+    combo.addItem(Shown(strDir));
+    combo.setItemData(0, QByteArray::fromStdString(strDir), kComboTextRole);
+    combo.setItemData(0, 0, kComboItemDataRole);
+    combo.setCurrentIndex(0);
+}
+
+QStringList Column0(CMainFrame& frame) {
+    CRomTableModel& model = frame.GetView().GetModel();
+    QStringList texts;
+    for (int nRow = 0; nRow < model.rowCount(); ++nRow) {
+        texts << model.data(model.index(nRow, 0)).toString();
+    }
+    return texts;
+}
+
+QStringList PanelTexts(CMainFrame& frame) {
+    using View = CGameboyInfosFormView;
+    QStringList texts;
+    for (int i = 0; i < View::kFieldCount; ++i) {
+        texts << frame.GetInfoView().GetField(static_cast<View::Field>(i))->text();
+    }
+    return texts;
+}
+
+std::vector<std::uint8_t> Image(std::uint32_t nSeed, bool bLogo = true) {
+    fixture::RomSpec spec;
+    spec.nSeed = nSeed;
+    spec.bLogo = bLogo;
+    spec.strTitle = "SEED " + std::to_string(nSeed);
+    return fixture::MakeRomImage(spec);
+}
+
+QStringList Snapshot(const QString& strRoot) {
+    QStringList items;
+    QDirIterator it(strRoot, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString strPath = it.next();
+        QFile file(strPath);
+        const QByteArray bytes =
+            QFileInfo(strPath).isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : "";
+        items << strPath + " " + QString::number(QFileInfo(strPath).permissions()) + " " +
+                     bytes.toHex();
+    }
+    items.sort();
+    return items;
+}
+
+const char* const kOddNames[] = {"tab\there.gb", "new\nline.gb", "quo\"te's.gb", "<b>bold&amp;.gb",
+                                 "\xFF\xFE-latin.gb"};
+
+}  // namespace
+
+class HostileDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init() {
+        // A store of each test's own, never the user's.
+        m_pStoreDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_pStoreDir->isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pStoreDir->path());
+        m_strStoreFile = uitest::Store().fileName();
+        m_strStoreFolder = QFileInfo(m_strStoreFile).path();
+        COrbiscoView::s_nLastSelected = -1;
+    }
+
+    void cleanup() {
+        QFile::setPermissions(m_strStoreFolder,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_strStoreFile, QFile::ReadOwner | QFile::WriteOwner);
+        m_pStoreDir.reset();
+    }
+
+    void unusableStoreStartsEmptyAndKeepsTheSwitches_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("needsUser");
+        QTest::newRow("garbage") << "garbage" << false;
+        QTest::newRow("the file is a folder") << "file-is-folder" << false;
+        QTest::newRow("the folder is a file") << "folder-is-file" << false;
+        QTest::newRow("the file may not be read") << "file-unreadable" << true;
+        QTest::newRow("the file may not be written") << "file-read-only" << true;
+    }
+
+    void unusableStoreStartsEmptyAndKeepsTheSwitches() {
+        QFETCH(QString, how);
+        QFETCH(bool, needsUser);
+        if (needsUser && ::geteuid() == 0) {
+            QSKIP(
+                "root reads and writes whatever the permissions say; run this test as a "
+                "user (e.g. setpriv --reuid=nobody --regid=nogroup --clear-groups)");
+        }
+        QVERIFY(QDir().mkpath(m_pStoreDir->path()));
+        if (how == "folder-is-file") {
+            QFile file(m_strStoreFolder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the user's own file");
+        } else if (how == "file-is-folder") {
+            QVERIFY(QDir().mkpath(m_strStoreFile));
+        } else {
+            QVERIFY(QDir().mkpath(m_strStoreFolder));
+            QFile file(m_strStoreFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            std::mt19937 rng(7);
+            QByteArray noise(4096, '\0');
+            for (char& c : noise) c = static_cast<char>(rng());
+            file.write(how == "garbage" ? noise : QByteArray("[Settings]\nGB Dirs=\n"));
+        }
+        if (how == "file-unreadable") QVERIFY(QFile::setPermissions(m_strStoreFile, {}));
+        if (how == "file-read-only") {
+            QVERIFY(QFile::setPermissions(m_strStoreFile, QFile::ReadOwner));
+            QVERIFY(QFile::setPermissions(m_strStoreFolder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QStringList before = Snapshot(m_pStoreDir->path());
+
+        COrbiscoApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("orbisco")}));
+        CMainFrame& frame = *app.GetMainFrame();
+        QCOMPARE(frame.GetDirCombo().count(), 0);
+        QAction* pChecks = frame.GetAction(ID_OPTIONS_ROMCHECKS);
+        QVERIFY(!pChecks->isChecked());
+        QVERIFY(!frame.GetAction(ID_OPTIONS_DUPECHECK)->isChecked());
+
+        fixture::CTempDir roms;
+        roms.WriteBytes("bad.gb", Image(1, false));
+        SelectFolder(frame, roms.Str());
+        uitest::CMessageRecorder recorder;
+        const QStringList report{QStringLiteral("bad.gb\nNintendo Logo incorrect!")};
+        // The switch is the window's for the whole run, whether or not the store took it.
+        const QList<QStringList> expected = {report, {}, report};
+        for (const QStringList& messages : expected) {
+            pChecks->trigger();
+            QCOMPARE(pChecks->isChecked(), !messages.isEmpty());
+            recorder.m_messages.clear();
+            frame.GetAction(ID_SEARCH)->trigger();
+            QCOMPARE(recorder.m_messages, messages);
+            QCOMPARE(Column0(frame), QStringList{"bad.gb"});
+        }
+        if (how != "garbage") QCOMPARE(Snapshot(m_pStoreDir->path()), before);
+    }
+
+    void hostileFolderEndsAsDocumented_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("messages");  // {dir} stands for the folder
+        QTest::newRow("a named pipe x.gb")
+            << "pipe" << QStringList{"a.gb"} << QStringList{"{dir}/x.gb: Not a regular file"};
+        QTest::newRow("a folder x.gb")
+            << "folder" << QStringList{"a.gb"} << QStringList{"{dir}/x.gb: Is a directory"};
+        QTest::newRow("short files and a sparse 4 GiB + 32 KiB file")
+            << "sizes" << QStringList{"big.gb", "copy.gb", "empty.gb", "one.gb", "short.gb"}
+            << QStringList{"big.gb\nFile size incorrect!", "empty.gb\nFile size incorrect!",
+                           "one.gb\nFile size incorrect!", "short.gb\nFile size incorrect!",
+                           "Found dupes!\nbig.gb = copy.gb"};
+        // Reports come in catalogue order, the byte order of the names, like the rows here.
+        std::vector<std::string> names(std::begin(kOddNames), std::end(kOddNames));
+        std::sort(names.begin(), names.end());
+        QStringList oddRows;
+        QStringList oddMessages;
+        for (const std::string& strName : names) {
+            oddRows << Shown(strName);
+            oddMessages << Shown(strName) + "\nNintendo Logo incorrect!";
+        }
+        QTest::newRow("odd names") << "names" << oddRows << oddMessages;
+    }
+
+    void hostileFolderEndsAsDocumented() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, messages);
+        fixture::CTempDir dir;
+        if (kind == "pipe" || kind == "folder") {
+            dir.WriteBytes("a.gb", Image(1));
+            if (kind == "folder") dir.MakeDir("x.gb");
+            if (kind == "pipe") QCOMPARE(::mkfifo((dir.Str() + "/x.gb").c_str(), 0644), 0);
+        } else if (kind == "sizes") {
+            const std::vector<std::uint8_t> image = Image(2);
+            fs::resize_file(dir.WriteBytes("big.gb", image), (std::uint64_t{1} << 32) + 0x8000);
+            dir.WriteBytes("copy.gb", image);
+            dir.WriteBytes("empty.gb", {});
+            dir.WriteBytes("one.gb", {0x31});
+            dir.WriteBytes("short.gb", {image.begin(), image.begin() + 511});
+        } else {
+            std::uint32_t nSeed = 10;
+            for (const char* szName : kOddNames) dir.WriteBytes(szName, Image(nSeed++, false));
+        }
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        SelectFolder(frame, dir.Str());
+        frame.GetAction(ID_OPTIONS_ROMCHECKS)->trigger();
+        frame.GetAction(ID_OPTIONS_DUPECHECK)->trigger();
+        uitest::CMessageRecorder recorder;
+
+        frame.GetAction(ID_SEARCH)->trigger();
+
+        messages.replaceInStrings("{dir}", Shown(dir.Str()));
+        QCOMPARE(recorder.m_messages, messages);
+        QCOMPARE(Column0(frame), rows);
+        QVERIFY(frame.GetAction(ID_SEARCH)->isEnabled());
+    }
+
+    // Each row shows its own name and header in the panel, however odd the name.
+    void oddNamesReachTheInfoPanel() {
+        fixture::CTempDir dir;
+        std::uint32_t nSeed = 20;
+        for (const char* szName : kOddNames) dir.WriteBytes(szName, Image(nSeed++));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        SelectFolder(frame, dir.Str());
+        frame.GetAction(ID_SEARCH)->trigger();
+        COrbiscoView& view = frame.GetView();
+        QCOMPARE(view.GetModel().rowCount(), 5);
+        for (int nRow = 0; nRow < 5; ++nRow) {
+            view.selectRow(nRow);
+            const CRomEntry& entry = doc.GetEntry(doc.m_nSelected);
+            const QStringList panel = PanelTexts(frame);
+            QCOMPARE(panel.at(0), Shown(entry.m_strFileName));
+            QCOMPARE(panel.at(1),
+                     QString::fromLatin1(CGameboyHeader::GetTitle(entry.m_header.data())));
+        }
+    }
+
+    // Between the scan and the selection the file became something that cannot be read as a
+    // ROM: the panel keeps the entry it showed and says why, and never waits on a pipe.
+    void fileReplacedBeforeItsRowIsSelected_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("by a named pipe") << "pipe"
+                                         << "Not a regular file";
+        QTest::newRow("by a folder") << "folder"
+                                     << "Is a directory";
+        QTest::newRow("by a dangling link") << "link"
+                                            << "No such file or directory";
+    }
+
+    void fileReplacedBeforeItsRowIsSelected() {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        fixture::CTempDir dir;
+        dir.WriteBytes("a.gb", Image(30));
+        const std::string strChanged = dir.WriteBytes("b.gb", Image(31));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        SelectFolder(frame, dir.Str());
+        frame.GetAction(ID_SEARCH)->trigger();
+        frame.GetView().selectRow(0);
+        const QStringList shown = PanelTexts(frame);
+        QCOMPARE(shown.at(0), QStringLiteral("a.gb"));
+
+        fs::remove(strChanged);
+        if (how == "pipe") QCOMPARE(::mkfifo(strChanged.c_str(), 0644), 0);
+        if (how == "folder") fs::create_directory(strChanged);
+        if (how == "link") fs::create_symlink("nowhere.bin", strChanged);
+        uitest::CMessageRecorder recorder;
+        frame.GetView().selectRow(1);
+
+        QCOMPARE(recorder.m_messages, QStringList{Shown(strChanged) + ": " + reason});
+        QCOMPARE(PanelTexts(frame), shown);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_pStoreDir;
+    QString m_strStoreFile;
+    QString m_strStoreFolder;
+};
+
+QTEST_MAIN(HostileDesktopTest)
+#include "HostileDesktopTest.moc"
