@@ -57,6 +57,8 @@ CMainFrame::CMainFrame(COrbiscoDoc& doc, QWidget* pParent) : QMainWindow(pParent
     CreateStatusBar();
     ConnectCommands();
     m_pView->OnInitialUpdate();
+    // The list is the active view: keys and commands go to it first.
+    m_pView->setFocus();
 }
 
 CMainFrame::~CMainFrame() = default;
