@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QStringList>
 #include <array>
+#include <string_view>
 
 #include "catalog/RowTexts.h"
 #include "cli/TerminalText.h"
@@ -28,36 +29,88 @@ QByteArray JsonString(const QString& strText) {
     return array.mid(1, array.size() - 2);
 }
 
-QByteArray Indent(int nLevel) {
-    return QByteArray(nLevel * 2, ' ');
+// Printable ASCII without a quote or a backslash reads the same in every encoding the texts
+// pass through and is its own JSON text; only the rest needs Qt's writer. Most texts of a
+// catalogue are such, and skipping the document per text keeps large catalogues fast.
+bool IsPlainJson(std::string_view strBytes) {
+    for (const char c : strBytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E || byte == '"' || byte == '\\') return false;
+    }
+    return true;
 }
 
-QByteArray JsonEntry(const CRomEntry& entry, int nIndex) {
+void AppendJsonString(QByteArray& json, std::string_view strBytes,
+                      QString (*convert)(const std::string&)) {
+    if (!IsPlainJson(strBytes)) {
+        json += JsonString(convert(std::string(strBytes)));
+        return;
+    }
+    json += '"';
+    json.append(strBytes.data(), static_cast<qsizetype>(strBytes.size()));
+    json += '"';
+}
+
+void AppendJsonEntry(QByteArray& json, const CRomEntry& entry, int nIndex) {
     const RowTexts texts = MakeRowTexts(entry.m_header, entry.m_strFileName);
-    QByteArray json = Indent(2) + "{\n";
-    json += Indent(3) + "\"index\": " + QByteArray::number(nIndex) + ",\n";
-    json += Indent(3) + "\"path\": " + JsonString(FileSystemText(entry.m_strPath)) + ",\n";
-    json += Indent(3) + "\"fileName\": " + JsonString(FileSystemText(entry.m_strFileName)) + ",\n";
-    json += Indent(3) + "\"status\": " + QByteArray::number(entry.m_status) + ",\n";
-    json += Indent(3) + "\"columns\": {\n";
+    json += "    {\n      \"index\": ";
+    json += QByteArray::number(nIndex);
+    json += ",\n      \"path\": ";
+    AppendJsonString(json, entry.m_strPath, FileSystemText);
+    json += ",\n      \"fileName\": ";
+    AppendJsonString(json, entry.m_strFileName, FileSystemText);
+    json += ",\n      \"status\": ";
+    json += QByteArray::number(entry.m_status);
+    json += ",\n      \"columns\": {\n";
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        json += Indent(4) + JsonString(Title(i)) + ": " + JsonString(ColumnText(texts, i));
+        json += "        ";
+        AppendJsonString(json, kColumns[i].strTitle, DecoderText);
+        json += ": ";
+        AppendJsonString(json, texts[i], i == 0 ? FileSystemText : DecoderText);
         json += i + 1 < texts.size() ? ",\n" : "\n";
     }
-    json += Indent(3) + "}\n";
-    json += Indent(2) + "}";
-    return json;
+    json += "      }\n    }";
 }
 
-template <typename Item>
-QByteArray JsonList(const std::vector<Item>& items, auto format) {
-    if (items.empty()) return "[]";
-    QByteArray json = "[\n";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        json += format(items[i], static_cast<int>(i));
-        json += i + 1 < items.size() ? ",\n" : "\n";
+// Hands the text to the sink whenever a good piece has gathered, so the report of a large
+// catalogue never sits in memory as a whole.
+class CReportWriter {
+public:
+    explicit CReportWriter(const ReportSink& sink) : m_sink(sink) { m_text.reserve(kPiece * 2); }
+    ~CReportWriter() { Flush(); }
+    CReportWriter(const CReportWriter&) = delete;
+    CReportWriter& operator=(const CReportWriter&) = delete;
+
+    QByteArray& Text() { return m_text; }
+    void Piece() {
+        if (m_text.size() >= kPiece) Flush();
     }
-    return json + Indent(1) + "]";
+    void Flush() {
+        if (m_text.isEmpty()) return;
+        m_sink(m_text);
+        m_text.clear();
+    }
+
+private:
+    static constexpr qsizetype kPiece = 64 * 1024;
+    const ReportSink& m_sink;
+    QByteArray m_text;
+};
+
+template <typename Item>
+void AppendJsonList(CReportWriter& writer, const std::vector<Item>& items, auto append) {
+    QByteArray& json = writer.Text();
+    if (items.empty()) {
+        json += "[]";
+        return;
+    }
+    json += "[\n";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        append(json, items[i], static_cast<int>(i));
+        json += i + 1 < items.size() ? ",\n" : "\n";
+        writer.Piece();
+    }
+    json += "  ]";
 }
 
 // A row of the list in display order: the entry behind display row nRow.
@@ -89,19 +142,20 @@ QStringList DelimitedTitles() {
 }
 
 template <typename Field>
-QByteArray Delimited(const CatalogReport& report, QChar cSeparator, const char* szLineEnd,
-                     Field field) {
+void WriteDelimited(const CatalogReport& report, const ReportSink& sink, QChar cSeparator,
+                    const char* szLineEnd, Field field) {
+    CReportWriter writer(sink);
     const auto line = [&](const QStringList& fields) {
         QStringList quoted;
         for (const QString& strField : fields) quoted << field(strField);
-        return quoted.join(cSeparator).toUtf8() + szLineEnd;
+        writer.Text() += quoted.join(cSeparator).toUtf8() + szLineEnd;
+        writer.Piece();
     };
-    QByteArray text = line(DelimitedTitles());
+    line(DelimitedTitles());
     const int nRows = report.search.GetRows().GetRowCount();
     for (int nRow = 0; nRow < nRows; ++nRow) {
-        text += line(DelimitedFields(EntryAtRow(report.search, nRow)));
+        line(DelimitedFields(EntryAtRow(report.search, nRow)));
     }
-    return text;
 }
 
 QString TsvField(const QString& strField) {
@@ -142,32 +196,35 @@ constexpr std::array<std::size_t, 5> kTableColumns = {0, 3, 4, 5, 10};
 
 }  // namespace
 
-QByteArray FormatJson(const CatalogReport& report) {
+void WriteJson(const CatalogReport& report, const ReportSink& sink) {
     const COrbiscoDoc& doc = report.search.GetDocument();
     std::vector<const CRomEntry*> entries;
+    entries.reserve(static_cast<std::size_t>(doc.GetEntryCount()));
     for (int i = 0; i < doc.GetEntryCount(); ++i) entries.push_back(&doc.GetEntry(i));
 
-    QByteArray json = "{\n";
-    json += Indent(1) + "\"entries\": " +
-            JsonList(entries, [](const CRomEntry* pEntry,
-                                 int nIndex) { return JsonEntry(*pEntry, nIndex); }) +
-            ",\n";
-    json += Indent(1) + "\"messages\": " +
-            JsonList(report.messages,
-                     [](const std::string& strMessage, int) {
-                         return Indent(2) + JsonString(FileSystemText(strMessage));
-                     }) +
-            ",\n";
-    json += Indent(1) + "\"romCount\": " + QByteArray::number(report.search.m_nRomCount) + ",\n";
-    json += Indent(1) + "\"dupeCount\": " + QByteArray::number(report.search.m_nDupeCount) + ",\n";
-    json += Indent(1) + "\"damagedCount\": " + QByteArray::number(report.search.m_nDamagedCount);
+    CReportWriter writer(sink);
+    QByteArray& json = writer.Text();
+    json += "{\n  \"entries\": ";
+    AppendJsonList(writer, entries, [](QByteArray& text, const CRomEntry* pEntry, int nIndex) {
+        AppendJsonEntry(text, *pEntry, nIndex);
+    });
+    json += ",\n  \"messages\": ";
+    AppendJsonList(writer, report.messages,
+                   [](QByteArray& text, const std::string& strMessage, int) {
+                       text += "    ";
+                       AppendJsonString(text, strMessage, FileSystemText);
+                   });
+    json += ",\n";
+    json += "  \"romCount\": " + QByteArray::number(report.search.m_nRomCount) + ",\n";
+    json += "  \"dupeCount\": " + QByteArray::number(report.search.m_nDupeCount) + ",\n";
+    json += "  \"damagedCount\": " + QByteArray::number(report.search.m_nDamagedCount);
     if (report.strError) {
-        json += ",\n" + Indent(1) + "\"error\": " + JsonString(FileSystemText(*report.strError));
+        json += ",\n  \"error\": " + JsonString(FileSystemText(*report.strError));
     }
-    return json + "\n}\n";
+    json += "\n}\n";
 }
 
-QByteArray FormatTable(const CatalogReport& report) {
+void WriteTable(const CatalogReport& report, const ReportSink& sink) {
     const int nRows = report.search.GetRows().GetRowCount();
     std::vector<QStringList> lines;
     QStringList titles;
@@ -197,13 +254,13 @@ QByteArray FormatTable(const CatalogReport& report) {
         }
         text += strLine.toUtf8() + '\n';
     }
-    return text + Summary(report.search).toUtf8() + '\n';
+    sink(text + Summary(report.search).toUtf8() + '\n');
 }
 
-QByteArray FormatTsv(const CatalogReport& report) {
-    return Delimited(report, QLatin1Char('\t'), "\n", TsvField);
+void WriteTsv(const CatalogReport& report, const ReportSink& sink) {
+    WriteDelimited(report, sink, QLatin1Char('\t'), "\n", TsvField);
 }
 
-QByteArray FormatCsv(const CatalogReport& report) {
-    return Delimited(report, QLatin1Char(','), "\r\n", CsvField);
+void WriteCsv(const CatalogReport& report, const ReportSink& sink) {
+    WriteDelimited(report, sink, QLatin1Char(','), "\r\n", CsvField);
 }

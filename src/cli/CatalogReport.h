@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +16,13 @@ struct CatalogReport {
     std::optional<std::string> strError;  // "<path>: <reason>"
 };
 
+// Receives a report in pieces, in order; the pieces together are the whole text.
+using ReportSink = std::function<void(const QByteArray&)>;
+
 // One object; entries in catalogue order, keys in a fixed order, all texts UTF-8.
-QByteArray FormatJson(const CatalogReport& report);
+void WriteJson(const CatalogReport& report, const ReportSink& sink);
 // The columns the desktop list shows at start, aligned, in list order, then the counters.
-QByteArray FormatTable(const CatalogReport& report);
+void WriteTable(const CatalogReport& report, const ReportSink& sink);
 // The sixteen columns, Status and Path with a header line, in list order.
-QByteArray FormatTsv(const CatalogReport& report);
-QByteArray FormatCsv(const CatalogReport& report);
+void WriteTsv(const CatalogReport& report, const ReportSink& sink);
+void WriteCsv(const CatalogReport& report, const ReportSink& sink);

@@ -29,18 +29,25 @@ void Complain(const QString& strText) {
     Write(stderr, "orbisco-cli: " + TerminalSafe(strText, true).toUtf8() + '\n');
 }
 
-QByteArray Format(OutputFormat format, const CatalogReport& report) {
+void WriteReport(OutputFormat format, const CatalogReport& report) {
+    const ReportSink sink = [](const QByteArray& text) {
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+    };
     switch (format) {
         case OutputFormat::kTsv:
-            return FormatTsv(report);
+            WriteTsv(report, sink);
+            break;
         case OutputFormat::kCsv:
-            return FormatCsv(report);
+            WriteCsv(report, sink);
+            break;
         case OutputFormat::kJson:
-            return FormatJson(report);
+            WriteJson(report, sink);
+            break;
         case OutputFormat::kTable:
+            WriteTable(report, sink);
             break;
     }
-    return FormatTable(report);
+    std::fflush(stdout);
 }
 
 int Run(const CliOptions& options) {
@@ -68,7 +75,7 @@ int Run(const CliOptions& options) {
     }
     host.EndProgress();
     if (report.strError) Complain(FileSystemText(*report.strError));
-    Write(stdout, Format(options.format, report));
+    WriteReport(options.format, report);
 
     if (report.strError) return kExitFileError;
     return search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 ? kExitFindings : kExitClean;
