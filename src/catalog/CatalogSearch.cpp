@@ -60,12 +60,6 @@ private:
     std::vector<DirectoryId>& m_walk;
 };
 
-std::uint64_t ReadHeaderBlock(const std::string& strPath, HeaderBlock& block) {
-    CFile file(strPath);
-    file.ReadZeroFilled(block.data(), block.size());
-    return file.GetLength();
-}
-
 // The twelve fields of IsSameHeader, decoded where it decodes them, packed so that equal
 // keys mean equal identities. The dupe pass groups by it instead of comparing every pair.
 using IdentityKey = std::array<std::uint8_t, 32>;
@@ -151,14 +145,14 @@ bool CCatalogSearch::KeepGoing(const std::string& strDirectory) {
 }
 
 std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, std::uint64_t nLength,
-                                          std::string& strMessage) const {
+                                          CFile& file, std::string& strMessage) const {
     const auto* header = entry.m_header.data();
     if (!H::IsSizeValid(header, nLength)) {
         strMessage += "\nFile size incorrect!";
         return kRomBadSize;
     }
     std::uint8_t status = kRomSound;
-    if (H::CalcChecksum(entry.m_strPath) != static_cast<std::uint16_t>(H::GetChecksum(header))) {
+    if (H::CalcChecksum(file) != static_cast<std::uint16_t>(H::GetChecksum(header))) {
         strMessage += "\nChecksum incorrect!";
         status = kRomBadChecksum;
     }
@@ -187,7 +181,10 @@ std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, std::uint64_t 
 }
 
 void CCatalogSearch::ScanFile(const DirectoryMatch& match, HeaderBlock& block, bool bFilter) {
-    const std::uint64_t nLength = ReadHeaderBlock(match.strFullPath, block);
+    // The file stays open for the checks, so its checksum need not open it again.
+    std::optional<CFile> file(std::in_place, match.strFullPath);
+    file->ReadZeroFilled(block.data(), block.size());
+    const std::uint64_t nLength = file->GetLength();
     if (bFilter && !m_criteria.Matches(block)) return;
     auto pEntry = std::make_unique<CRomEntry>();
     pEntry->m_header = block;
@@ -196,7 +193,8 @@ void CCatalogSearch::ScanFile(const DirectoryMatch& match, HeaderBlock& block, b
     std::string strMessage = match.strName;
     // The checks run before anything is counted: a file that vanishes before its checksum
     // is read must not leave a count or a row without an entry behind.
-    if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, nLength, strMessage);
+    if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, nLength, *file, strMessage);
+    file.reset();
     ++m_nRomCount;
     m_doc.AddEntry(std::move(pEntry));
     m_rows.InsertRow(m_nNextItemData++);

@@ -10,6 +10,8 @@
 #include "catalog/SearchHost.h"
 #include "platform/DirectoryListing.h"
 
+class CFile;
+
 // The search state the list view carries and the commands that fill the catalogue: the
 // directory scan, the tree walk, the dupe pass, Search and Search & Add. File errors
 // (CFileError) leave these operations uncaught; what was catalogued until then stays.
@@ -50,7 +52,7 @@ private:
     // Reports progress when 1000 files (or dupe-pass entries) or 100 ms have passed since the
     // last report; false once the host cancelled.
     bool KeepGoing(const std::string& strDirectory);
-    std::uint8_t RunRomChecks(const CRomEntry& entry, std::uint64_t nLength,
+    std::uint8_t RunRomChecks(const CRomEntry& entry, std::uint64_t nLength, CFile& file,
                               std::string& strMessage) const;
 
     COrbiscoDoc& m_doc;

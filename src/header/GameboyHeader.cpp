@@ -4,6 +4,10 @@
 #include <array>
 #include <string_view>
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "header/LicenseeTable.h"
 #include "platform/File.h"
 
@@ -109,6 +113,7 @@ constexpr std::array<std::uint8_t, 48> kNintendoLogo = {
 };
 
 constexpr std::size_t kChunkSize = 0x8000;
+constexpr unsigned kChunksPerRead = 4;
 constexpr std::string_view kUnknownCompany = "Unkown Company";
 
 constexpr std::array<std::string_view, 6> kMbcTexts = {"No MBC", "MBC1", "MBC2",
@@ -285,30 +290,97 @@ bool CGameboyHeader::IsLogoValid(Header header) {
     return std::equal(kNintendoLogo.begin(), kNintendoLogo.end(), header + 0x0104);
 }
 
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ORBISCO_SUM_AVX2 1
+// The sum of absolute differences against zero adds eight bytes at a time into 64-bit
+// lanes, several times faster than the widening loop a compiler makes of the plain sum; the
+// whole-file checksum is then bound by the reads, not by the additions.
+__attribute__((target("avx2"))) std::uint32_t SumChunkAvx2(const std::uint8_t* chunk) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i acc0 = zero;
+    __m256i acc1 = zero;
+    for (std::size_t i = 0; i < kChunkSize; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i + 32));
+        acc0 = _mm256_add_epi64(acc0, _mm256_sad_epu8(a, zero));
+        acc1 = _mm256_add_epi64(acc1, _mm256_sad_epu8(b, zero));
+    }
+    const __m256i acc = _mm256_add_epi64(acc0, acc1);
+    const __m128i half =
+        _mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(half)) +
+           static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(half, half)));
+}
+#endif
+
+}  // namespace
+
 std::uint32_t CGameboyHeader::SumChunk(const std::uint8_t* chunk) {
-    // A plain loop over a fixed length: the compiler vectorises it.
+#if defined(ORBISCO_SUM_AVX2)
+    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+    if (s_bAvx2) return SumChunkAvx2(chunk);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc0 = zero;
+    __m128i acc1 = zero;
+    for (std::size_t i = 0; i < kChunkSize; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i + 16));
+        acc0 = _mm_add_epi64(acc0, _mm_sad_epu8(a, zero));
+        acc1 = _mm_add_epi64(acc1, _mm_sad_epu8(b, zero));
+    }
+    const __m128i acc = _mm_add_epi64(acc0, acc1);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(acc)) +
+           static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(acc, acc)));
+#else
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < kChunkSize; ++i) sum += chunk[i];
     return sum;
+#endif
 }
 
 std::uint16_t CGameboyHeader::CalcChecksum(std::string path) {
     CFile file(path);
-    HeaderBlock header{};
-    file.ReadZeroFilled(header.data(), header.size());
+    return CalcChecksum(file);
+}
+
+std::uint16_t CGameboyHeader::CalcChecksum(CFile& file) {
     file.SeekToBegin();
+    // Several chunks per read, summed chunk by chunk: the same sum with fewer calls into the
+    // system. The header block is the first 512 bytes of the first chunk, so one read serves
+    // both.
+    std::array<std::uint8_t, kChunkSize * kChunksPerRead> block;
+    const auto readChunks = [&](unsigned nChunks) {
+        const std::size_t nWant = nChunks * kChunkSize;
+        const std::size_t nGot = file.Read(block.data(), nWant);
+        std::fill(block.begin() + static_cast<std::ptrdiff_t>(nGot),
+                  block.begin() + static_cast<std::ptrdiff_t>(nWant), std::uint8_t{0});
+        return nGot == nWant;
+    };
+    bool bMore = readChunks(1);
+    const std::uint8_t nStoredHigh = block[0x014E];
+    const std::uint8_t nStoredLow = block[0x014F];
+    const unsigned nChunks = GetRomBanks(block.data()) / 2;
     std::uint16_t sum = 0;
-    const unsigned banks = GetRomBanks(header.data());
-    if (banks >= 2) {
-        // Bytes beyond the end of a short file count as 0x00.
-        std::array<std::uint8_t, kChunkSize> chunk;
-        for (unsigned n = 0; n < banks / 2; ++n) {
-            file.ReadZeroFilled(chunk.data(), chunk.size());
-            sum = static_cast<std::uint16_t>(sum + (SumChunk(chunk.data()) & 0xFFFF));
+    unsigned nBase = 0;  // the chunk at the start of the block
+    unsigned nInBlock = 1;
+    for (unsigned n = 0; n < nChunks; ++n) {
+        if (n == nBase + nInBlock) {
+            // Bytes beyond the end of a short file count as 0x00: once it has ended, the
+            // chunks left add nothing.
+            if (!bMore) break;
+            nBase = n;
+            nInBlock = std::min(kChunksPerRead, nChunks - n);
+            bMore = readChunks(nInBlock);
         }
+        const std::uint8_t* chunk = block.data() + std::size_t{n - nBase} * kChunkSize;
+        sum = static_cast<std::uint16_t>(sum + (SumChunk(chunk) & 0xFFFF));
     }
-    sum = static_cast<std::uint16_t>(sum - header[0x014F]);
-    sum = static_cast<std::uint16_t>(sum - header[0x014E]);
+    sum = static_cast<std::uint16_t>(sum - nStoredLow);
+    sum = static_cast<std::uint16_t>(sum - nStoredHigh);
     return sum;
 }
 

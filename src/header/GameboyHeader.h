@@ -5,6 +5,8 @@
 
 #include "header/HeaderBlock.h"
 
+class CFile;
+
 // Stateless decoder of the cartridge header at 0x0100-0x014F. Every operation takes a
 // pointer to a 512-byte header block and leaves it unchanged. Texts are Windows-1252 bytes.
 // The operations are static, so a caller may make an instance where it decodes or not.
@@ -61,6 +63,9 @@ public:
     static std::uint32_t SumChunk(const std::uint8_t* chunk);
     // Global checksum of the file at path; raises CFileError when it cannot be read.
     static std::uint16_t CalcChecksum(std::string path);
+    // The same over a file the caller has open, whatever its position: the scan sums the
+    // file it has just read the header of without opening it again.
+    static std::uint16_t CalcChecksum(CFile& file);
     // The size rule: the length equals GetRomSize x 1024 exactly.
     static bool IsSizeValid(Header header, std::uint64_t nLength);
     static std::uint64_t GetExpectedLength(Header header);

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "header/GameboyHeader.h"
+#include "platform/File.h"
 #include "platform/FileError.h"
 #include "support/RomFixture.h"
 
@@ -63,6 +65,73 @@ TEST(IntegrityChecks, SumChunkAddsEveryByte) {
     EXPECT_EQ(H::SumChunk(chunk.data()), 8355840u);
     std::iota(chunk.begin(), chunk.end(), 0);
     EXPECT_EQ(H::SumChunk(chunk.data()), 128u * (255u * 256u / 2u));
+}
+
+TEST(IntegrityChecks, SumChunkAgreesWithAPlainLoopAtEveryAlignment) {
+    const auto plainSum = [](const std::vector<std::uint8_t>& chunk) {
+        std::uint32_t sum = 0;
+        for (const std::uint8_t byte : chunk) sum += byte;
+        return sum;
+    };
+    std::vector<std::uint8_t> chunk(0x8000, 0x00);
+    // One byte set at the ends and at offsets that fall in every lane of a wide load.
+    for (const std::size_t nAt : {0u, 1u, 7u, 8u, 15u, 16u, 31u, 32u, 0x3FFFu, 0x7FE0u, 0x7FFFu}) {
+        chunk.assign(chunk.size(), 0x00);
+        chunk[nAt] = 0xFF;
+        EXPECT_EQ(H::SumChunk(chunk.data()), 0xFFu) << nAt;
+    }
+    std::uint32_t state = 12345;
+    for (int round = 0; round < 4; ++round) {
+        for (auto& byte : chunk) {
+            state = state * 1103515245u + 12345u;
+            byte = static_cast<std::uint8_t>(state >> (8 + round));
+        }
+        EXPECT_EQ(H::SumChunk(chunk.data()), plainSum(chunk)) << round;
+    }
+    // An unaligned buffer sums the same.
+    std::vector<std::uint8_t> padded(chunk.size() + 1);
+    std::copy(chunk.begin(), chunk.end(), padded.begin() + 1);
+    EXPECT_EQ(H::SumChunk(padded.data() + 1), plainSum(chunk));
+}
+
+TEST(IntegrityChecks, ChecksumOfAnOpenFileIsTheChecksumOfItsPath) {
+    const CTempDir dir;
+    struct Case {
+        const char* name;
+        std::size_t nSize;
+        std::optional<std::uint8_t> nCode;
+    };
+    const Case cases[] = {
+        {"exact.gb", 0x10000, std::nullopt},    // two whole chunks
+        {"tiny.gb", 0x0100, 0x00},              // shorter than its header block
+        {"header-only.gb", 0x0200, 0x05},       // a header that claims 1 MByte
+        {"half-chunk.gb", 0x9000, 0x01},        // the second chunk ends early
+        {"ends-in-a-chunk.gb", 0x2C000, 0x03},  // 8 chunks expected, 5.5 present
+        {"ends-at-a-chunk.gb", 0x28000, 0x03},  // 8 chunks expected, 5 present
+        {"code52.gb", 72 * 0x4000, 0x52},       // 36 chunks
+        {"longer.gb", 0x30000, 0x01},           // bytes beyond the size code are not summed
+        {"unknown-code.gb", 0x8000, 0x08},      // no bank count: nothing summed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RomSpec spec;
+        spec.nSize = c.nSize;
+        spec.nRomSizeCode = c.nCode;
+        spec.nSeed = static_cast<std::uint32_t>(c.nSize);
+        const std::string path = dir.WriteRom(c.name, spec);
+        const std::uint16_t nByPath = H::CalcChecksum(path);
+        CFile file(path);
+        HeaderBlock header{};
+        file.ReadZeroFilled(header.data(), header.size());  // as the scan leaves it
+        EXPECT_EQ(H::CalcChecksum(file), nByPath);
+        EXPECT_EQ(H::CalcChecksum(file), nByPath);  // and again, from the end of the file
+        const std::vector<std::uint8_t> image = MakeRomImage(spec);
+        const HeaderBlock stored = MakeHeader(spec);
+        const std::size_t nSummed = H::GetRomBanks(stored.data()) * 0x4000;
+        // Without a chunk the stored bytes are still taken off the empty sum.
+        const auto nNothing = static_cast<std::uint16_t>(0 - stored[0x014F] - stored[0x014E]);
+        EXPECT_EQ(nByPath, nSummed == 0 ? nNothing : SumExceptChecksum(image, nSummed));
+    }
 }
 
 TEST(IntegrityChecks, ChecksumOfRealFiles) {
