@@ -4,7 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <numeric>
+#include <ctime>
 #include <optional>
 
 #include "header/GameboyHeader.h"
@@ -18,9 +18,17 @@ constexpr int kProgressFiles = 1000;
 constexpr long long kProgressMillis = 100;
 
 long long NowMillis() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+    // Asked once per file and per dupe-pass entry: the coarse clock costs a fraction of the
+    // precise one, and its few milliseconds of resolution are plenty for 100 ms intervals.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#else
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+#endif
 }
 
 class CWaitCursor {
@@ -89,41 +97,64 @@ IdentityKey MakeIdentityKey(H::Header header) {
     return key;
 }
 
-// For each entry, the later entries of the same identity in catalogue order.
-struct IdentityGroups {
-    std::vector<int> members;       // entry indices, grouped, ascending within a group
-    std::vector<std::size_t> next;  // per entry: where its later group-mates start in members
-    std::vector<std::size_t> end;   // per entry: where its group ends in members
-};
+std::uint64_t HashIdentity(const IdentityKey& key) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i < key.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, key.data() + i, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
 
-IdentityGroups GroupByIdentity(const COrbiscoDoc& doc) {
+constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+constexpr std::size_t kPrefetchAhead = 16;
+
+void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// For each entry, the next later entry of the same identity in catalogue order, or kNoEntry:
+// following the links from an entry visits its later group-mates in ascending order. One
+// hash table pass, from the last entry back, so the dupe pass grows with the catalogue and
+// not with its square.
+std::vector<std::uint32_t> ChainByIdentity(const COrbiscoDoc& doc) {
     const auto n = static_cast<std::size_t>(doc.GetEntryCount());
     std::vector<IdentityKey> keys(n);
+    std::vector<std::uint64_t> hashes(n);
     for (std::size_t i = 0; i < n; ++i) {
-        keys[i] = MakeIdentityKey(doc.GetEntry(static_cast<int>(i)).m_header.data());
-    }
-    IdentityGroups groups;
-    groups.members.resize(n);
-    std::iota(groups.members.begin(), groups.members.end(), 0);
-    std::sort(groups.members.begin(), groups.members.end(), [&keys](int a, int b) {
-        const int c = std::memcmp(keys[static_cast<std::size_t>(a)].data(),
-                                  keys[static_cast<std::size_t>(b)].data(), sizeof(IdentityKey));
-        return c < 0 || (c == 0 && a < b);
-    });
-    groups.next.resize(n);
-    groups.end.resize(n);
-    for (std::size_t begin = 0; begin < n;) {
-        std::size_t stop = begin + 1;
-        const auto& key = keys[static_cast<std::size_t>(groups.members[begin])];
-        while (stop < n && keys[static_cast<std::size_t>(groups.members[stop])] == key) ++stop;
-        for (std::size_t k = begin; k < stop; ++k) {
-            const auto entry = static_cast<std::size_t>(groups.members[k]);
-            groups.next[entry] = k + 1;
-            groups.end[entry] = stop;
+        // Entries live apart on the heap; asking for a later header's lines ahead keeps a
+        // large catalogue from waiting on memory one entry at a time.
+        if (i + kPrefetchAhead < n) {
+            const std::uint8_t* pAhead =
+                doc.GetEntry(static_cast<int>(i + kPrefetchAhead)).m_header.data();
+            Prefetch(pAhead + 0x0100);
+            Prefetch(pAhead + 0x0140);
         }
-        begin = stop;
+        keys[i] = MakeIdentityKey(doc.GetEntry(static_cast<int>(i)).m_header.data());
+        hashes[i] = HashIdentity(keys[i]);
     }
-    return groups;
+    std::size_t nSlots = 16;
+    while (nSlots < 2 * n) nSlots *= 2;
+    // Each slot holds the earliest entry seen so far of one identity.
+    std::vector<std::uint32_t> slots(nSlots, kNoEntry);
+    std::vector<std::uint32_t> next(n, kNoEntry);
+    for (std::size_t i = n; i-- > 0;) {
+        std::size_t nSlot = hashes[i] & (nSlots - 1);
+        while (slots[nSlot] != kNoEntry) {
+            const std::uint32_t nOther = slots[nSlot];
+            if (hashes[nOther] == hashes[i] && keys[nOther] == keys[i]) break;
+            nSlot = (nSlot + 1) & (nSlots - 1);
+        }
+        next[i] = slots[nSlot];
+        slots[nSlot] = static_cast<std::uint32_t>(i);
+    }
+    return next;
 }
 
 }  // namespace
@@ -241,9 +272,9 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
 
 void CCatalogSearch::FindDupes() {
     m_nDupeCount = 0;
-    const IdentityGroups groups = GroupByIdentity(m_doc);
+    const std::vector<std::uint32_t> next = ChainByIdentity(m_doc);
     // Each file's whole-file checksum is read at most once per pass.
-    std::vector<std::optional<std::uint16_t>> checksums(groups.members.size());
+    std::vector<std::optional<std::uint16_t>> checksums(next.size());
     const auto checksumOf = [&](std::size_t nIndex) {
         auto& cached = checksums[nIndex];
         if (!cached) cached = H::CalcChecksum(m_doc.GetEntry(static_cast<int>(nIndex)).m_strPath);
@@ -254,9 +285,9 @@ void CCatalogSearch::FindDupes() {
     for (std::size_t i = 0; i < n; ++i) {
         m_progress.nDupeEntries = static_cast<int>(i);
         if (!KeepGoing({})) return;
+        if (next[i] == kNoEntry) continue;
         const CRomEntry& first = m_doc.GetEntry(static_cast<int>(i));
-        for (std::size_t k = groups.next[i]; k < groups.end[i]; ++k) {
-            const auto j = static_cast<std::size_t>(groups.members[k]);
+        for (std::uint32_t j = next[i]; j != kNoEntry; j = next[j]) {
             const CRomEntry& second = m_doc.GetEntry(static_cast<int>(j));
             if (!H::IsSameHeader(first.m_header.data(), second.m_header.data())) continue;
             const bool bBothSound = first.m_status == kRomSound && second.m_status == kRomSound;
