@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "header/GameboyHeader.h"
 #include "platform/File.h"
@@ -104,13 +105,19 @@ CGameboyInfosFormView::~CGameboyInfosFormView() {
     m_doc.RemoveView(this);
 }
 
-QLineEdit* CGameboyInfosFormView::MakeField(Field field, int nWidthDu) {
+QLineEdit* CGameboyInfosFormView::MakeField(Field field, int nWidthDu, const char* szWidest) {
     auto* pEdit = new QLineEdit;
     pEdit->setObjectName(QString::fromLatin1(kFieldInfo[field].szName));
     pEdit->setReadOnly(true);
     // Widths follow the form's original proportions: a dialog unit is a quarter of the
-    // font's average character width.
-    pEdit->setFixedWidth(nWidthDu * fontMetrics().averageCharWidth() / 4 + 8);
+    // font's average character width. Fonts wider than the original's get room for the
+    // longest common text.
+    int nWidth = nWidthDu * fontMetrics().averageCharWidth() / 4 + 8;
+    if (szWidest != nullptr) {
+        nWidth =
+            std::max(nWidth, fontMetrics().horizontalAdvance(QString::fromLatin1(szWidest)) + 12);
+    }
+    pEdit->setFixedWidth(nWidth);
     m_fields[field] = pEdit;
     return pEdit;
 }
@@ -153,11 +160,17 @@ QWidget* CGameboyInfosFormView::MakeBasicInfo() {
 QWidget* CGameboyInfosFormView::MakeRomInfo() {
     auto* pGroup = new QGroupBox(QStringLiteral("ROM Info"));
     auto* pGrid = new QGridLayout(pGroup);
-    const std::pair<Field, int> rows[] = {{kRomBanks, 40}, {kRomSize, 79}, {kMbcType, 40}};
+    struct Row {
+        Field field;
+        int nWidth;
+        const char* szWidest;
+    };
+    const Row rows[] = {
+        {kRomBanks, 40, nullptr}, {kRomSize, 79, "12 MBit = 1.5 MByte"}, {kMbcType, 40, nullptr}};
     int nRow = 0;
-    for (const auto& [field, nWidth] : rows) {
+    for (const auto& [field, nWidth, szWidest] : rows) {
         pGrid->addWidget(MakeLabel(kFieldInfo[field].szLabel), nRow, 0);
-        pGrid->addWidget(MakeField(field, nWidth), nRow, 1, Qt::AlignLeft);
+        pGrid->addWidget(MakeField(field, nWidth, szWidest), nRow, 1, Qt::AlignLeft);
         ++nRow;
     }
     auto* pAddOns = new QVBoxLayout;
@@ -194,7 +207,7 @@ QWidget* CGameboyInfosFormView::MakeSramInfo() {
     pGrid->addWidget(MakeLabel(kFieldInfo[kRamBanks].szLabel), 0, 0);
     pGrid->addWidget(MakeField(kRamBanks, 40), 0, 1, Qt::AlignLeft);
     pGrid->addWidget(MakeLabel(kFieldInfo[kRamSize].szLabel), 1, 0);
-    pGrid->addWidget(MakeField(kRamSize, 72), 1, 1, Qt::AlignLeft);
+    pGrid->addWidget(MakeField(kRamSize, 72, "128 KByte = 1 MBit"), 1, 1, Qt::AlignLeft);
     return pGroup;
 }
 

@@ -59,7 +59,8 @@ private:
     QWidget* MakeBasicInfo();
     QWidget* MakeRomInfo();
     QWidget* MakeSramInfo();
-    QLineEdit* MakeField(Field field, int nWidthDu);
+    // szWidest: the longest common text, which the field is made wide enough to show whole.
+    QLineEdit* MakeField(Field field, int nWidthDu, const char* szWidest = nullptr);
     QWidget* MakeBox(Box box, bool bFramed);
     void ShowHeader(const std::string& strPath, const HeaderBlock& h);
     void ApplyMarks();
