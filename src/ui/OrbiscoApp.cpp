@@ -17,31 +17,52 @@ void Print(std::FILE* pStream, const QString& strText) {
     std::fflush(pStream);
 }
 
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption help;
+    QCommandLineOption version;
+    bool bParsed;
+
+    explicit CommandLine(const QStringList& arguments)
+        : help(parser.addHelpOption()), version(parser.addVersionOption()) {
+        parser.setApplicationDescription(
+            QStringLiteral("Catalogues Game Boy and Game Boy Color ROM images."));
+        bParsed = parser.parse(arguments);
+    }
+
+    // --help and --version print their text; the program then ends with status 0.
+    bool AnswerInfoOptions() const {
+        if (parser.isSet(help)) {
+            Print(stdout, parser.helpText());
+            return true;
+        }
+        if (parser.isSet(version)) {
+            Print(stdout, QStringLiteral("Orbisco %1\n").arg(QStringLiteral(ORBISCO_VERSION)));
+            return true;
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 COrbiscoApp::COrbiscoApp() : m_pDoc(std::make_unique<COrbiscoDoc>()) {}
 
 COrbiscoApp::~COrbiscoApp() = default;
 
+bool COrbiscoApp::AnswerInfoOptions(const QStringList& arguments) {
+    // Options of the window system are not known yet, so unknown options are no error here.
+    return CommandLine(arguments).AnswerInfoOptions();
+}
+
 bool COrbiscoApp::InitInstance(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Catalogues Game Boy and Game Boy Color ROM images."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    if (!parser.parse(arguments)) {
-        Print(stderr, parser.errorText() + QLatin1Char('\n'));
+    const CommandLine commandLine(arguments);
+    if (!commandLine.bParsed) {
+        Print(stderr, commandLine.parser.errorText() + QLatin1Char('\n'));
         m_nExitCode = 2;
         return false;
     }
-    if (parser.isSet(help)) {
-        Print(stdout, parser.helpText());
-        return false;
-    }
-    if (parser.isSet(version)) {
-        Print(stdout, QStringLiteral("Orbisco %1\n").arg(QStringLiteral(ORBISCO_VERSION)));
-        return false;
-    }
+    if (commandLine.AnswerInfoOptions()) return false;
 
     m_pMainWnd = std::make_unique<CMainFrame>(*m_pDoc);
     connect(m_pMainWnd->GetAction(ID_APP_ABOUT), &QAction::triggered, this,

@@ -18,6 +18,9 @@ public:
     // it does not take); GetExitCode then says how.
     bool InitInstance(const QStringList& arguments);
     int GetExitCode() const { return m_nExitCode; }
+    // Prints the text of --help or --version when asked for, before any window (or display)
+    // exists; true when it did and the program is to end with status 0.
+    static bool AnswerInfoOptions(const QStringList& arguments);
     void OnAppAbout();
 
     CMainFrame* GetMainFrame() const { return m_pMainWnd.get(); }

@@ -1,12 +1,27 @@
 #include <QApplication>
+#include <QCoreApplication>
 
 #include "ui/OrbiscoApp.h"
 #include "ui/ToolbarImages.h"
 
+namespace {
+
+void SetNames() {
+    QCoreApplication::setApplicationName(QStringLiteral("Orbisco"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORBISCO_VERSION));
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    {
+        // --help and --version answer on a machine without a display too.
+        const QCoreApplication console(argc, argv);
+        SetNames();
+        if (COrbiscoApp::AnswerInfoOptions(QCoreApplication::arguments())) return 0;
+    }
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orbisco"));
-    QApplication::setApplicationVersion(QStringLiteral(ORBISCO_VERSION));
+    SetNames();
     QApplication::setWindowIcon(MakeAppIcon());
     COrbiscoApp app;
     if (!app.InitInstance(QApplication::arguments())) return app.GetExitCode();

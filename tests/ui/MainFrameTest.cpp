@@ -102,6 +102,21 @@ private slots:
         QCOMPARE(app.GetMainFrame(), nullptr);
     }
 
+    void infoOptionsAnswerBeforeAnyWindow_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("bAnswered");
+        QTest::newRow("none") << QStringList{"orbisco"} << false;
+        QTest::newRow("version") << QStringList{"orbisco", "--version"} << true;
+        QTest::newRow("help after a window-system option")
+            << QStringList{"orbisco", "-platform", "offscreen", "-h"} << true;
+        QTest::newRow("unknown option alone") << QStringList{"orbisco", "--frobnicate"} << false;
+    }
+    void infoOptionsAnswerBeforeAnyWindow() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, bAnswered);
+        QCOMPARE(COrbiscoApp::AnswerInfoOptions(arguments), bAnswered);
+    }
+
     void switchesReadOnlyExactTrue_data() {
         QTest::addColumn<QString>("strStored");
         QTest::addColumn<bool>("bOn");
