@@ -458,6 +458,27 @@ private slots:
         QCOMPARE(progress.findChild<QLabel*>()->textFormat(), Qt::PlainText);
     }
 
+    void cancelEndsTheSearchWhereItStands() {
+        fixture::CTempDir dir;
+        // More files than the core scans between two progress reports.
+        constexpr int kFiles = 1200;
+        const std::vector<std::uint8_t> block(512, 0);
+        for (int i = 0; i < kFiles; ++i)
+            dir.WriteBytes("r" + std::to_string(10000 + i) + ".gb", block);
+        Window window(dir.Str());
+        // Runs at the first progress report, which lets events through.
+        QTimer::singleShot(0, &window.View(), [&] { window.View().CancelSearch(); });
+
+        window.frame.GetAction(ID_SEARCH)->trigger();
+
+        const int nListed = window.View().GetModel().rowCount();
+        QVERIFY(nListed < kFiles);
+        QCOMPARE(window.Panes().front(), QStringLiteral("%1 ROMs").arg(nListed));
+        // The next search is not cancelled.
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(window.View().GetModel().rowCount(), kFiles);
+    }
+
     void progressShowsTheCountAndCancelStopsTheSearch() {
         fixture::CTempDir dir;
         Window window(dir.Str());
