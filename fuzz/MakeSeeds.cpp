@@ -146,6 +146,23 @@ void WriteScanSeeds(CSeedWriter writer) {
     writer.Write(ScanSeed(9, Bytes(big.begin(), big.begin() + 0x150), 0x10000));
 }
 
+// Names and headers as the harness reads them: each name ends in a backslash and a space,
+// then come the 80 header bytes; the choices (file count, extensions, switches) at the end.
+void WriteCliReportSeeds(CSeedWriter writer) {
+    const std::vector<RomSpec> specs = HeaderSpecs();
+    const char* const kNames[] = {"with space",   "quo\"te,comma",  "tab\tnew\nline\rcr",
+                                  "<b>bold&amp;", "\xFF\xFE-latin", "\x1B[31mred"};
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+        Bytes seed;
+        for (std::size_t k = 0; k < 3; ++k) {
+            seed = Join(seed, Join(Text(kNames[(i + k) % std::size(kNames)]), Text("\\ ")));
+            const Bytes header = HeaderBytes(specs[(i + k) % specs.size()]);
+            seed.insert(seed.end(), header.begin() + 0x0100, header.begin() + 0x0150);
+        }
+        writer.Write(Join(seed, Bytes{0x01, 0x00, 0x01, 0x01, 0x02}));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,5 +176,6 @@ int main(int argc, char** argv) {
     WriteSameHeaderSeeds(CSeedWriter(out / "fuzz_same_header"));
     WriteGbDirsSeeds(CSeedWriter(out / "fuzz_gb_dirs"));
     WriteScanSeeds(CSeedWriter(out / "fuzz_scan"));
+    WriteCliReportSeeds(CSeedWriter(out / "fuzz_cli_report"));
     return 0;
 }

@@ -16,7 +16,7 @@ mkdir -p "$build/corpus" "$build/findings"
 
 # The longest input each harness needs: blocks, flags and texts, or a ROM image for the scan.
 declare -A max_len=([fuzz_header]=1024 [fuzz_search_criteria]=640 [fuzz_same_header]=1280
-                    [fuzz_gb_dirs]=1024 [fuzz_scan]=70000)
+                    [fuzz_gb_dirs]=1024 [fuzz_scan]=70000 [fuzz_cli_report]=1024)
 pids=()
 names=()
 for name in "${!max_len[@]}"; do
