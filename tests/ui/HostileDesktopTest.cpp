@@ -267,6 +267,32 @@ private slots:
         }
     }
 
+    // A file that goes away while the search still runs (here while the last report waits)
+    // ends it in the dupe pass, which must read it again: the box names the file, the rows
+    // of the scan stay.
+    void fileDeletedBetweenTheScanAndTheDupePass() {
+        fixture::CTempDir dir;
+        const std::string strFirst = dir.WriteBytes("a.gb", Image(40, false));
+        dir.WriteBytes("b.gb", Image(40, false));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        SelectFolder(frame, dir.Str());
+        frame.GetAction(ID_OPTIONS_ROMCHECKS)->trigger();
+        frame.GetAction(ID_OPTIONS_DUPECHECK)->trigger();
+        uitest::CMessageRecorder recorder;
+        recorder.m_onMessage = [&](const QString& strText) {
+            if (strText.startsWith(QStringLiteral("b.gb"))) fs::remove(strFirst);
+        };
+
+        frame.GetAction(ID_SEARCH)->trigger();
+
+        QCOMPARE(recorder.m_messages,
+                 (QStringList{"a.gb\nNintendo Logo incorrect!", "b.gb\nNintendo Logo incorrect!",
+                              Shown(strFirst) + ": No such file or directory"}));
+        QCOMPARE(Column0(frame), (QStringList{"a.gb", "b.gb"}));
+        QVERIFY(frame.GetAction(ID_SEARCH)->isEnabled());
+    }
+
     // Between the scan and the selection the file became something that cannot be read as a
     // ROM: the panel keeps the entry it showed and says why, and never waits on a pipe.
     void fileReplacedBeforeItsRowIsSelected_data() {
