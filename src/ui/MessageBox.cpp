@@ -50,26 +50,37 @@ bool ShowOrbiscoReport(QWidget* pParent, const QString& strText) {
     return box.checkBox()->isChecked();
 }
 
-QString MakeReportListText(const QStringList& reports) {
-    const QString strCount = reports.size() == 1
-                                 ? QStringLiteral("1 report was not shown:")
-                                 : QStringLiteral("%1 reports were not shown:").arg(reports.size());
-    return strCount + QStringLiteral("\n\n") + reports.join(QStringLiteral("\n\n"));
+namespace {
+
+QString ListedReports(const QStringList& reports, int nNotListed) {
+    QString strList = reports.join(QStringLiteral("\n\n"));
+    if (nNotListed > 0) strList += QStringLiteral("\n\n(%1 more not listed)").arg(nNotListed);
+    return strList;
 }
 
-void ShowOrbiscoReportList(QWidget* pParent, const QStringList& reports) {
+}  // namespace
+
+QString MakeReportListText(const QStringList& reports, int nNotListed) {
+    const qsizetype nCount = reports.size() + nNotListed;
+    const QString strCount = nCount == 1 ? QStringLiteral("1 report was not shown:")
+                                         : QStringLiteral("%1 reports were not shown:").arg(nCount);
+    return strCount + QStringLiteral("\n\n") + ListedReports(reports, nNotListed);
+}
+
+void ShowOrbiscoReportList(QWidget* pParent, const QStringList& reports, int nNotListed) {
     if (Hook()) {
-        Hook()(pParent, MakeReportListText(reports));
+        Hook()(pParent, MakeReportListText(reports, nNotListed));
         return;
     }
     QDialog dialog(pParent);
     dialog.setWindowTitle(kCaption);
     auto* pLayout = new QVBoxLayout(&dialog);
-    auto* pCount = new QLabel(MakeReportListText(reports).section(QLatin1Char('\n'), 0, 0));
+    auto* pCount =
+        new QLabel(MakeReportListText(reports, nNotListed).section(QLatin1Char('\n'), 0, 0));
     pCount->setTextFormat(Qt::PlainText);
     pLayout->addWidget(pCount);
     // A plain-text editor shows file names literally and scrolls however long the list is.
-    auto* pList = new QPlainTextEdit(reports.join(QStringLiteral("\n\n")));
+    auto* pList = new QPlainTextEdit(ListedReports(reports, nNotListed));
     pList->setReadOnly(true);
     pList->setLineWrapMode(QPlainTextEdit::NoWrap);
     pList->setMinimumSize(420, 260);

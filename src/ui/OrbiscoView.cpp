@@ -125,6 +125,7 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         if (bEmptiesList) m_nSelectedItemData = -1;
         m_bHideReports = false;
         m_hiddenReports.clear();
+        m_nReportsNotListed = 0;
         m_progressDlg.Start();
         QString strError;
         try {
@@ -136,7 +137,9 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         m_progressDlg.Finish();
         RefreshModel();
         if (!strError.isEmpty()) ShowOrbiscoMessage(window(), strError);
-        if (!m_hiddenReports.isEmpty()) ShowOrbiscoReportList(window(), m_hiddenReports);
+        if (!m_hiddenReports.isEmpty()) {
+            ShowOrbiscoReportList(window(), m_hiddenReports, m_nReportsNotListed);
+        }
         m_hiddenReports.clear();
         m_frame.EnableSearchCommands(true);
     }
@@ -222,11 +225,15 @@ void COrbiscoView::OnHeaderMenu(const QPoint& pos) {
 void COrbiscoView::ShowMessage(const std::string& strText) {
     // The box lets events through: the list must show the rows it reports on.
     RefreshModel();
-    const QString strReport = FromFileSystem(strText);
     if (m_bHideReports) {
-        m_hiddenReports.append(strReport);
+        if (m_hiddenReports.size() < kMaxListedReports) {
+            m_hiddenReports.append(FromFileSystem(strText));
+        } else {
+            ++m_nReportsNotListed;
+        }
         return;
     }
+    const QString strReport = FromFileSystem(strText);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     m_bHideReports = ShowOrbiscoReport(window(), strReport);
     QApplication::restoreOverrideCursor();

@@ -61,6 +61,10 @@ public:
     void SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
                       const std::string& strDamaged) override;
 
+    // The most hidden reports a search keeps for its closing list: a folder of n copies of
+    // one file gives n(n-1)/2 duplicate reports, which must not fill the memory.
+    static constexpr int kMaxListedReports = 1000;
+
     // The last list index for which a selection updated the document; never reset.
     static int s_nLastSelected;
 
@@ -84,4 +88,5 @@ private:
     int m_nSelectedItemData = -1;  // the entry of the selected row, kept across refreshes
     bool m_bHideReports = false;   // the user asked for no more report boxes in this search
     QStringList m_hiddenReports;
+    int m_nReportsNotListed = 0;  // hidden beyond kMaxListedReports, counted only
 };

@@ -293,6 +293,41 @@ private slots:
         QVERIFY(frame.GetAction(ID_SEARCH)->isEnabled());
     }
 
+    // n copies of one file are n(n-1)/2 duplicate pairs. Once the user hides the reports,
+    // the search keeps a bounded list of them and counts the rest.
+    void manyCopiesKeepABoundedListOfHiddenReports() {
+        fixture::CTempDir dir;
+        constexpr int kCopies = 50;  // 1225 pairs
+        for (int i = 0; i < kCopies; ++i) {
+            dir.WriteBytes(QString::asprintf("copy%02d.gb", i).toStdString(), {});
+        }
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        SelectFolder(frame, dir.Str());
+        frame.GetAction(ID_OPTIONS_DUPECHECK)->trigger();
+        uitest::CMessageRecorder recorder;
+        recorder.m_tickRule = [](const QString&) { return true; };
+
+        frame.GetAction(ID_SEARCH)->trigger();
+
+        constexpr int kPairs = kCopies * (kCopies - 1) / 2;
+        constexpr int kHidden = kPairs - 1;
+        QCOMPARE(recorder.m_messages.size(), 2);
+        QCOMPARE(recorder.m_messages[0], QStringLiteral("Found dupes!\ncopy00.gb = copy01.gb"));
+        QStringList listed;
+        for (int i = 0; i < kCopies && listed.size() < COrbiscoView::kMaxListedReports + 1; ++i) {
+            for (int j = i + 1; j < kCopies; ++j) {
+                listed << QString::asprintf("Found dupes!\ncopy%02d.gb = copy%02d.gb", i, j);
+            }
+        }
+        listed = listed.mid(1, COrbiscoView::kMaxListedReports);
+        const int nNotListed = kHidden - COrbiscoView::kMaxListedReports;
+        QCOMPARE(recorder.m_messages[1], MakeReportListText(listed, nNotListed));
+        QVERIFY(recorder.m_messages[1].startsWith(QStringLiteral("1224 reports were not shown:")));
+        QVERIFY(recorder.m_messages[1].endsWith(QStringLiteral("\n\n(224 more not listed)")));
+        QCOMPARE(frame.GetPaneText(2), QStringLiteral("1225 Dupes"));
+    }
+
     // Between the scan and the selection the file became something that cannot be read as a
     // ROM: the panel keeps the entry it showed and says why, and never waits on a pipe.
     void fileReplacedBeforeItsRowIsSelected_data() {
