@@ -16,8 +16,12 @@ void CTerminalHost::EndProgress() {
 }
 
 void CTerminalHost::ShowMessage(const std::string& strText) {
-    m_messages.push_back(strText);
-    if (!m_bEchoMessages) return;
+    // An echoed message is out; keeping it too would hold every report of a folder of many
+    // copies (n(n-1)/2 of them) in memory for nothing.
+    if (!m_bEchoMessages) {
+        m_messages.push_back(strText);
+        return;
+    }
     EndProgress();
     const QByteArray text = TerminalSafe(FileSystemText(strText), true).toUtf8() + '\n';
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);

@@ -8,9 +8,9 @@
 #include "cli/CliOptions.h"
 
 // The search host of orbisco-cli: the "combo box" is the DIR being searched, the "search
-// dialog" is open when a filter option was given, and message boxes are collected in the
-// order shown (and echoed to standard error when asked to). There is no wait cursor and
-// nothing cancels.
+// dialog" is open when a filter option was given, and message boxes are echoed to standard
+// error in the order shown or, when not echoed, collected in that order for the report.
+// There is no wait cursor and nothing cancels.
 class CTerminalHost : public ISearchHost {
 public:
     CTerminalHost(const CliOptions& options, bool bEchoMessages, bool bShowProgress);
@@ -18,6 +18,7 @@ public:
     void Select(ComboItem item) { m_selected = std::move(item); }
     // Clears the progress line, if one is showing.
     void EndProgress();
+    // The messages not echoed.
     const std::vector<std::string>& GetMessages() const { return m_messages; }
 
     void ShowMessage(const std::string& strText) override;
