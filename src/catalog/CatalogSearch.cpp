@@ -211,7 +211,7 @@ std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, std::uint64_t 
     return status;
 }
 
-void CCatalogSearch::ScanFile(const DirectoryMatch& match, HeaderBlock& block, bool bFilter) {
+void CCatalogSearch::ScanFile(DirectoryMatch& match, HeaderBlock& block, bool bFilter) {
     // The file stays open for the checks, so its checksum need not open it again.
     std::optional<CFile> file(std::in_place, match.strFullPath);
     file->ReadZeroFilled(block.data(), block.size());
@@ -219,17 +219,19 @@ void CCatalogSearch::ScanFile(const DirectoryMatch& match, HeaderBlock& block, b
     if (bFilter && !m_criteria.Matches(block)) return;
     auto pEntry = std::make_unique<CRomEntry>();
     pEntry->m_header = block;
-    pEntry->m_strPath = match.strFullPath;
-    pEntry->m_strFileName = match.strName;
-    std::string strMessage = match.strName;
+    pEntry->m_strPath = std::move(match.strFullPath);
+    pEntry->m_strFileName = std::move(match.strName);
+    std::string strLines;  // one per failed check
     // The checks run before anything is counted: a file that vanishes before its checksum
     // is read must not leave a count or a row without an entry behind.
-    if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, nLength, *file, strMessage);
+    if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, nLength, *file, strLines);
     file.reset();
     ++m_nRomCount;
+    std::string strMessage = strLines.empty() ? std::string() : pEntry->m_strFileName + strLines;
     m_doc.AddEntry(std::move(pEntry));
     m_rows.InsertRow(m_nNextItemData++);
-    if (strMessage.size() != match.strName.size()) {
+    if (!strMessage.empty()) {
+        ++m_nMessagesShown;
         m_host.ShowMessage(strMessage);
         ++m_nDamagedCount;
     }
@@ -238,11 +240,15 @@ void CCatalogSearch::ScanFile(const DirectoryMatch& match, HeaderBlock& block, b
 void CCatalogSearch::ScanDirectory(const std::string& strDirectory, const std::string& strExtension,
                                    bool bFilter) {
     if (m_bCancelled) return;
-    const std::vector<DirectoryMatch> matches = ListMatches(strDirectory, strExtension);
+    ScanMatches(strDirectory, ListMatches(strDirectory, strExtension), bFilter);
+}
+
+void CCatalogSearch::ScanMatches(const std::string& strDirectory,
+                                 std::vector<DirectoryMatch> matches, bool bFilter) {
     if (matches.empty()) return;
     const CWaitCursor wait(m_host);
     HeaderBlock block;
-    for (const DirectoryMatch& match : matches) {
+    for (DirectoryMatch& match : matches) {
         if (!KeepGoing(strDirectory)) return;
         ScanFile(match, block, bFilter);
         ++m_progress.nFiles;
@@ -257,14 +263,23 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
     std::optional<CWalkFrame> frame;
     if (bKnown) frame.emplace(m_walk, id);
 
+    const int nMessagesAtRead = m_nMessagesShown;
+    DirectoryEntries entries = ReadDirectoryEntries(strDirectory);
     if (std::find(m_scannedDirs.begin(), m_scannedDirs.end(), strDirectory) ==
         m_scannedDirs.end()) {
-        ScanDirectory(strDirectory, "gb", bFilter);
-        ScanDirectory(strDirectory, "gbc", bFilter);
         if (m_bCancelled) return;
+        ScanMatches(strDirectory, ListMatches(entries, "gb"), bFilter);
+        if (m_bCancelled) return;
+        // After a message box the directory is read again: the user may have changed it
+        // while the box stood open.
+        if (m_nMessagesShown != nMessagesAtRead) entries = ReadDirectoryEntries(strDirectory);
+        const int nMessagesAtGbc = m_nMessagesShown;
+        ScanMatches(strDirectory, ListMatches(entries, "gbc"), bFilter);
+        if (m_bCancelled) return;
+        if (m_nMessagesShown != nMessagesAtGbc) entries = ReadDirectoryEntries(strDirectory);
         m_scannedDirs.push_back(strDirectory);
     }
-    for (const DirectoryMatch& sub : ListSubdirectories(strDirectory)) {
+    for (const DirectoryMatch& sub : ListSubdirectories(entries)) {
         ScanDirectoryTree(sub.strFullPath, bFilter);
         if (m_bCancelled) return;
     }

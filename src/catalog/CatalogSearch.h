@@ -48,7 +48,10 @@ private:
     void BeginCommand();
     void ScanSelectedItem(const ComboItem& item);
     void WritePaneTexts();
-    void ScanFile(const DirectoryMatch& match, HeaderBlock& block, bool bFilter);
+    // The matches of one directory, in order; their strings move into the entries.
+    void ScanMatches(const std::string& strDirectory, std::vector<DirectoryMatch> matches,
+                     bool bFilter);
+    void ScanFile(DirectoryMatch& match, HeaderBlock& block, bool bFilter);
     // Reports progress when 1000 files (or dupe-pass entries) or 100 ms have passed since the
     // last report; false once the host cancelled.
     bool KeepGoing(const std::string& strDirectory);
@@ -60,6 +63,7 @@ private:
     CRomList m_rows;
     bool m_bCancelled = false;
     bool m_bRunning = false;
+    int m_nMessagesShown = 0;  // damage boxes, so the walk knows when to read a folder again
     SearchProgress m_progress;
     int m_nLastReportedFiles = 0;
     long long m_nLastReportTicks = 0;

@@ -31,14 +31,48 @@ void CRomList::DeleteAllRows() {
     m_pending.clear();
 }
 
+namespace {
+
+// The first bytes of a name, case folded, big-endian: keys that differ order two names as
+// CompareFileNames does, so the sort compares whole names only when the keys are equal.
+// Names hold no NUL byte, so the padding of a short name sorts before any character.
+struct SortKey {
+    std::uint64_t nHigh;
+    std::uint64_t nLow;
+    int nItem;
+};
+
+std::uint64_t PackFolded(std::string_view strName, std::size_t nFrom) {
+    std::uint64_t n = 0;
+    for (std::size_t i = nFrom; i < nFrom + 8; ++i) {
+        n = (n << 8) | (i < strName.size() ? FoldCase(strName[i]) : 0u);
+    }
+    return n;
+}
+
+}  // namespace
+
 void CRomList::Settle() const {
     if (m_pending.empty()) return;
-    const auto less = [this](int a, int b) {
-        const int c =
-            CompareFileNames(m_doc.GetEntry(a).m_strFileName, m_doc.GetEntry(b).m_strFileName);
+    const auto nameOf = [this](int nItem) -> std::string_view {
+        return m_doc.GetEntry(nItem).m_strFileName;
+    };
+    const auto less = [&nameOf](int a, int b) {
+        const int c = CompareFileNames(nameOf(a), nameOf(b));
         return c < 0 || (c == 0 && a < b);
     };
-    std::sort(m_pending.begin(), m_pending.end(), less);
+    std::vector<SortKey> keys;
+    keys.reserve(m_pending.size());
+    for (const int nItem : m_pending) {
+        const std::string_view strName = nameOf(nItem);
+        keys.push_back({PackFolded(strName, 0), PackFolded(strName, 8), nItem});
+    }
+    std::sort(keys.begin(), keys.end(), [&less](const SortKey& a, const SortKey& b) {
+        if (a.nHigh != b.nHigh) return a.nHigh < b.nHigh;
+        if (a.nLow != b.nLow) return a.nLow < b.nLow;
+        return less(a.nItem, b.nItem);
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i) m_pending[i] = keys[i].nItem;
     const auto nOld = static_cast<std::ptrdiff_t>(m_rows.size());
     m_rows.insert(m_rows.end(), m_pending.begin(), m_pending.end());
     std::inplace_merge(m_rows.begin(), m_rows.begin() + nOld, m_rows.end(), less);

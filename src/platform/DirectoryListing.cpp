@@ -36,32 +36,7 @@ std::string Join(const std::string& strDirectory, const std::string& strName) {
     return strPath;
 }
 
-enum class Kind { kDirectory, kOther, kAsk };
-
-// Names of the directory's entries with a cheap guess at their kind; empty when the
-// directory cannot be listed.
-template <typename Visit>
-void ForEachEntry(const std::string& strDirectory, Visit visit) {
-#ifdef _WIN32
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(strDirectory, ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        visit(it->path().filename().string(), Kind::kAsk);
-    }
-#else
-    DIR* pDir = ::opendir(strDirectory.c_str());
-    if (pDir == nullptr) return;
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        Kind kind = Kind::kAsk;
-        if (pEntry->d_type == DT_DIR)
-            kind = Kind::kDirectory;
-        else if (pEntry->d_type != DT_LNK && pEntry->d_type != DT_UNKNOWN)
-            kind = Kind::kOther;
-        visit(std::string(pEntry->d_name), kind);
-    }
-    ::closedir(pDir);
-#endif
-}
+using Kind = DirectoryEntries::Kind;
 
 bool IsDirectory(const std::string& strPath) {
 #ifdef _WIN32
@@ -73,36 +48,72 @@ bool IsDirectory(const std::string& strPath) {
 #endif
 }
 
-void SortByName(std::vector<DirectoryMatch>& matches) {
-    std::sort(matches.begin(), matches.end(), [](const DirectoryMatch& a, const DirectoryMatch& b) {
-        return a.strName < b.strName;
-    });
+}  // namespace
+
+DirectoryEntries ReadDirectoryEntries(const std::string& strDirectory) {
+    DirectoryEntries entries;
+    entries.strDirectory = strDirectory;
+    std::vector<std::pair<std::string, Kind>> read;
+#ifdef _WIN32
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(strDirectory, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        read.emplace_back(it->path().filename().string(), Kind::kAsk);
+    }
+#else
+    DIR* pDir = ::opendir(strDirectory.c_str());
+    if (pDir == nullptr) return entries;
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        Kind kind = Kind::kAsk;
+        if (pEntry->d_type == DT_DIR)
+            kind = Kind::kDirectory;
+        else if (pEntry->d_type != DT_LNK && pEntry->d_type != DT_UNKNOWN)
+            kind = Kind::kOther;
+        read.emplace_back(pEntry->d_name, kind);
+    }
+    ::closedir(pDir);
+#endif
+    std::sort(read.begin(), read.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    entries.names.reserve(read.size());
+    entries.kinds.reserve(read.size());
+    for (auto& [strName, kind] : read) {
+        entries.names.push_back(std::move(strName));
+        entries.kinds.push_back(kind);
+    }
+    return entries;
 }
 
-}  // namespace
+std::vector<DirectoryMatch> ListMatches(const DirectoryEntries& entries,
+                                        const std::string& strExtension) {
+    std::vector<DirectoryMatch> matches;
+    for (const std::string& strName : entries.names) {
+        if (!HasExtension(strName, strExtension)) continue;
+        matches.push_back({strName, Join(entries.strDirectory, strName)});
+    }
+    return matches;
+}
+
+std::vector<DirectoryMatch> ListSubdirectories(const DirectoryEntries& entries) {
+    std::vector<DirectoryMatch> matches;
+    for (std::size_t i = 0; i < entries.names.size(); ++i) {
+        const std::string& strName = entries.names[i];
+        const Kind kind = entries.kinds[i];
+        if (strName == "." || strName == ".." || kind == Kind::kOther) continue;
+        std::string strFullPath = Join(entries.strDirectory, strName);
+        if (kind == Kind::kAsk && !IsDirectory(strFullPath)) continue;
+        matches.push_back({strName, std::move(strFullPath)});
+    }
+    return matches;
+}
 
 std::vector<DirectoryMatch> ListMatches(const std::string& strDirectory,
                                         const std::string& strExtension) {
-    std::vector<DirectoryMatch> matches;
-    ForEachEntry(strDirectory, [&](std::string strName, Kind) {
-        if (!HasExtension(strName, strExtension)) return;
-        std::string strFullPath = Join(strDirectory, strName);
-        matches.push_back({std::move(strName), std::move(strFullPath)});
-    });
-    SortByName(matches);
-    return matches;
+    return ListMatches(ReadDirectoryEntries(strDirectory), strExtension);
 }
 
 std::vector<DirectoryMatch> ListSubdirectories(const std::string& strDirectory) {
-    std::vector<DirectoryMatch> matches;
-    ForEachEntry(strDirectory, [&](std::string strName, Kind kind) {
-        if (strName == "." || strName == ".." || kind == Kind::kOther) return;
-        std::string strFullPath = Join(strDirectory, strName);
-        if (kind == Kind::kAsk && !IsDirectory(strFullPath)) return;
-        matches.push_back({std::move(strName), std::move(strFullPath)});
-    });
-    SortByName(matches);
-    return matches;
+    return ListSubdirectories(ReadDirectoryEntries(strDirectory));
 }
 
 bool GetDirectoryId(const std::string& strDirectory, DirectoryId& id) {

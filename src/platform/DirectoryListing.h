@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,21 @@ struct DirectoryMatch {
     std::string strName;      // as the file system spells it
     std::string strFullPath;  // the directory text, the separator, the name
 };
+
+// One reading of a directory: its entries' names in ascending byte order, each with a cheap
+// guess at its kind. The tree walk takes both extensions' matches and the subdirectories
+// from one reading instead of reading the directory three times.
+struct DirectoryEntries {
+    enum class Kind : std::uint8_t { kDirectory, kOther, kAsk };
+    std::string strDirectory;
+    std::vector<std::string> names;
+    std::vector<Kind> kinds;
+};
+// Empty when the directory cannot be listed.
+DirectoryEntries ReadDirectoryEntries(const std::string& strDirectory);
+std::vector<DirectoryMatch> ListMatches(const DirectoryEntries& entries,
+                                        const std::string& strExtension);
+std::vector<DirectoryMatch> ListSubdirectories(const DirectoryEntries& entries);
 
 // Entries of strDirectory whose extension is strExtension without regard to case ("x.GB" is
 // a gb file; "x.gb.bak" is not), in ascending byte order of their names. Directories whose

@@ -39,8 +39,9 @@ void CFile::RefuseNonRegular() {
     struct stat st {};
     if (::fstat(m_nHandle, &st) != 0) Fail();
     if (S_ISREG(st.st_mode)) {
-        const int nFlags = ::fcntl(m_nHandle, F_GETFL);
-        if (nFlags >= 0) ::fcntl(m_nHandle, F_SETFL, nFlags & ~O_NONBLOCK);
+        // Kept for GetLength: one status call per file instead of two. O_NONBLOCK stays set,
+        // as it has no effect on a regular file; Read clears it should a file system differ.
+        m_nLength = static_cast<std::uint64_t>(st.st_size);
         return;
     }
     ::close(m_nHandle);
@@ -65,6 +66,9 @@ std::size_t CFile::Read(void* pBuffer, std::size_t nCount) {
         const auto nGot = ORBISCO_READ(m_nHandle, pBytes + nDone, nCount - nDone);
         if (nGot < 0) {
             if (errno == EINTR) continue;
+#ifndef _WIN32
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && ClearNonBlocking()) continue;
+#endif
             Fail();
         }
         if (nGot == 0) break;
@@ -82,13 +86,20 @@ void CFile::SeekToBegin() {
     if (ORBISCO_SEEK0(m_nHandle) < 0) Fail();
 }
 
+#ifndef _WIN32
+bool CFile::ClearNonBlocking() {
+    const int nFlags = ::fcntl(m_nHandle, F_GETFL);
+    if (nFlags < 0 || (nFlags & O_NONBLOCK) == 0) return false;
+    return ::fcntl(m_nHandle, F_SETFL, nFlags & ~O_NONBLOCK) == 0;
+}
+#endif
+
 std::uint64_t CFile::GetLength() const {
-#ifdef _WIN32
+#ifndef _WIN32
+    return m_nLength;
+#else
     struct _stat64 st {};
     if (::_fstat64(m_nHandle, &st) != 0) Fail();
-#else
-    struct stat st {};
-    if (::fstat(m_nHandle, &st) != 0) Fail();
-#endif
     return static_cast<std::uint64_t>(st.st_size);
+#endif
 }

@@ -19,13 +19,16 @@ public:
     // Reads nCount bytes and sets those the file does not hold to 0x00.
     void ReadZeroFilled(void* pBuffer, std::size_t nCount);
     void SeekToBegin();
+    // The length in bytes, as the file was when it was opened.
     std::uint64_t GetLength() const;
     const std::string& GetPath() const { return m_strPath; }
 
 private:
     [[noreturn]] void Fail() const;
     void RefuseNonRegular();
+    bool ClearNonBlocking();
 
     std::string m_strPath;
     int m_nHandle = -1;
+    std::uint64_t m_nLength = 0;
 };

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "catalog/OrbiscoDoc.h"
 #include "catalog/RomList.h"
 #include "support/RomFixture.h"
 #include "support/SearchRig.h"
@@ -60,6 +63,47 @@ TEST(Catalog, CompareFileNamesIgnoresAsciiCaseOnly) {
         EXPECT_EQ(Sign(CompareFileNames(c.szA, c.szB)), c.nSign) << c.szA << " vs " << c.szB;
         EXPECT_EQ(Sign(CompareFileNames(c.szB, c.szA)), -c.nSign) << c.szB << " vs " << c.szA;
     }
+}
+
+TEST(Catalog, RowOrderHoldsForNamesThatShareLongPrefixes) {
+    // Names alike in their first sixteen bytes, case variants, bytes from 0x80 up, names that
+    // are prefixes of others and equal names, inserted in two batches.
+    const Strings stems = {"Pocket Monsters Red ",
+                           "pocket monsters red ",
+                           "POCKET MONSTERS",
+                           "Pocket",
+                           "pocket monsters red",
+                           "\xC9t\xE9 ",
+                           "\xE9t\xE9 ",
+                           "a",
+                           "",
+                           "Pocket Monsters Red (J)"};
+    const Strings tails = {"", "1.gb", "10.gb", "2.GB", "b.gbc", "B.gbc", "_.gb"};
+    Strings names;
+    for (const std::string& strTail : tails) {
+        for (const std::string& strStem : stems) names.push_back(strStem + strTail);
+    }
+    COrbiscoDoc doc;
+    CRomList rows(doc);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto pEntry = std::make_unique<CRomEntry>();
+        pEntry->m_strFileName = names[i];
+        doc.AddEntry(std::move(pEntry));
+        rows.InsertRow(static_cast<int>(i));
+        if (i == names.size() / 3) {
+            EXPECT_EQ(rows.GetRowCount(), static_cast<int>(i) + 1);
+            (void)rows.GetItemData(0);  // settles the first batch
+        }
+    }
+    std::vector<int> expected(names.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    std::stable_sort(expected.begin(), expected.end(), [&names](int a, int b) {
+        return CompareFileNames(names[static_cast<std::size_t>(a)],
+                                names[static_cast<std::size_t>(b)]) < 0;
+    });
+    std::vector<int> actual;
+    for (int nRow = 0; nRow < rows.GetRowCount(); ++nRow) actual.push_back(rows.GetItemData(nRow));
+    EXPECT_EQ(actual, expected);
 }
 
 TEST(Catalog, SearchAndAddNumbersAcrossCommandsWhileRowsAreSortedByName) {

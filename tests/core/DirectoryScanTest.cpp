@@ -346,6 +346,36 @@ TEST(DirectoryTree, ScannedDirectoriesKeepTheirFilesButTheirSubdirectoriesAreVis
     EXPECT_EQ(rig.search.m_scannedDirs.size(), 3u);
 }
 
+TEST(DirectoryTree, WhatTheUserAddsWhileAMessageBoxIsOpenIsFound) {
+    // The walk reads a folder once for both extensions and its subdirectories, but a damage
+    // box halts the scan, and what the user adds meanwhile must be found as if the folder
+    // had been read after the box.
+    CTempDir dir;
+    const std::string root = dir.Str();
+    dir.WriteRom("bad.gb", WrongSize({}));
+    dir.WriteRom("old/first.gb");
+    CSearchRig rig;
+    rig.search.m_bRomChecks = 1;
+    rig.host.onMessage = [&](const std::string&) {
+        if (rig.host.messages.size() > 1) return;
+        dir.WriteRom("late.gbc");
+        dir.WriteRom("new/inside.gb");
+    };
+    rig.Search(root + "/...", 1);
+    EXPECT_EQ(rig.EntryPaths(), (Strings{root + "/bad.gb", root + "/late.gbc",
+                                         root + "/new/inside.gb", root + "/old/first.gb"}));
+    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{root, root + "/new", root + "/old"}));
+
+    // A box during the "gbc" files: the subdirectories are read after it.
+    CTempDir second;
+    second.WriteRom("bad.gbc", WrongSize({}));
+    CSearchRig again;
+    again.search.m_bRomChecks = 1;
+    again.host.onMessage = [&](const std::string&) { second.WriteRom("sub/found.gb"); };
+    again.Search(second.Str() + "/...", 1);
+    EXPECT_EQ(again.EntryNames(), (Strings{"bad.gbc", "found.gb"}));
+}
+
 TEST(DirectoryTree, LinksAreFollowedButCyclesSkipped) {
     CTempDir dir;
     const std::string root = dir.Str();
