@@ -20,6 +20,7 @@
 #include <random>
 
 #include "UiTestSupport.h"
+#include "catalog/GbDirs.h"
 #include "catalog/OrbiscoDoc.h"
 #include "header/GameboyHeader.h"
 #include "support/RomFixture.h"
@@ -40,12 +41,13 @@ QString Shown(const std::string& strBytes) {
 
 // Puts one folder into the directory combo box and selects it, as the Directories dialog
 // and the combo box would.
-void SelectFolder(CMainFrame& frame, const std::string& strDir) {
+void SelectFolder(CMainFrame& frame, const std::string& strDir, bool bSubdirs = false) {
+    const ComboItem item = MakeComboItem({strDir, bSubdirs});
     QComboBox& combo = frame.GetDirCombo();
     combo.clear();
-    combo.addItem(Shown(strDir));
-    combo.setItemData(0, QByteArray::fromStdString(strDir), kComboTextRole);
-    combo.setItemData(0, 0, kComboItemDataRole);
+    combo.addItem(Shown(item.strText));
+    combo.setItemData(0, QByteArray::fromStdString(item.strText), kComboTextRole);
+    combo.setItemData(0, item.nItemData, kComboItemDataRole);
     combo.setCurrentIndex(0);
 }
 
@@ -75,6 +77,7 @@ std::vector<std::uint8_t> Image(std::uint32_t nSeed, bool bLogo = true) {
     return fixture::MakeRomImage(spec);
 }
 
+// The kind, size and bytes of everything below a folder, to prove that nothing was changed.
 QStringList Snapshot(const QString& strRoot) {
     QStringList items;
     QDirIterator it(strRoot, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -82,10 +85,11 @@ QStringList Snapshot(const QString& strRoot) {
     while (it.hasNext()) {
         const QString strPath = it.next();
         QFile file(strPath);
+        // A sparse file is known by its length and its first 64 KiB.
         const QByteArray bytes =
-            QFileInfo(strPath).isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : "";
+            QFileInfo(strPath).isFile() && file.open(QIODevice::ReadOnly) ? file.read(0x10000) : "";
         items << strPath + " " + QString::number(QFileInfo(strPath).permissions()) + " " +
-                     bytes.toHex();
+                     QString::number(QFileInfo(strPath).size()) + " " + bytes.toHex();
     }
     items.sort();
     return items;
@@ -209,6 +213,10 @@ private slots:
             oddMessages << Shown(strName) + "\nNintendo Logo incorrect!";
         }
         QTest::newRow("odd names") << "names" << oddRows << oddMessages;
+        QTest::newRow("a link cycle, walked once")
+            << "cycle" << QStringList{"one.gb", "top.gb"} << QStringList{};
+        QTest::newRow("a tree 200 folders deep")
+            << "deep" << QStringList{"bottom.gb", "top.gb"} << QStringList{};
     }
 
     void hostileFolderEndsAsDocumented() {
@@ -227,13 +235,23 @@ private slots:
             dir.WriteBytes("empty.gb", {});
             dir.WriteBytes("one.gb", {0x31});
             dir.WriteBytes("short.gb", {image.begin(), image.begin() + 511});
+        } else if (kind == "cycle") {
+            dir.WriteBytes("top.gb", Image(3));
+            dir.WriteBytes("sub/one.gb", Image(4));
+            fs::create_directory_symlink("..", dir.Path() / "sub" / "back");
+        } else if (kind == "deep") {
+            dir.WriteBytes("top.gb", Image(5));
+            std::string strDeep;
+            for (int i = 0; i < 200; ++i) strDeep += "d/";
+            dir.WriteBytes(strDeep + "bottom.gb", Image(6));
         } else {
             std::uint32_t nSeed = 10;
             for (const char* szName : kOddNames) dir.WriteBytes(szName, Image(nSeed++, false));
         }
+        const QStringList before = Snapshot(QString::fromStdString(dir.Str()));
         COrbiscoDoc doc;
         CMainFrame frame(doc);
-        SelectFolder(frame, dir.Str());
+        SelectFolder(frame, dir.Str(), kind == "cycle" || kind == "deep");
         frame.GetAction(ID_OPTIONS_ROMCHECKS)->trigger();
         frame.GetAction(ID_OPTIONS_DUPECHECK)->trigger();
         uitest::CMessageRecorder recorder;
@@ -244,6 +262,7 @@ private slots:
         QCOMPARE(recorder.m_messages, messages);
         QCOMPARE(Column0(frame), rows);
         QVERIFY(frame.GetAction(ID_SEARCH)->isEnabled());
+        QCOMPARE(Snapshot(QString::fromStdString(dir.Str())), before);
     }
 
     // Each row shows its own name and header in the panel, however odd the name.
