@@ -2,11 +2,25 @@
 
 #include <QSettings>
 
+QString SettingsFilePath() {
+    QString strPath = QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                QStringLiteral("Orbisco"), QStringLiteral("Orbisco"))
+                          .fileName();
+#ifndef _WIN32
+    // QSettings names an INI file ".ini"; on Linux the store keeps the ".conf" name that
+    // programs' own settings carry there.
+    if (strPath.endsWith(QStringLiteral(".ini"))) {
+        strPath.chop(4);
+        strPath += QStringLiteral(".conf");
+    }
+#endif
+    return strPath;
+}
+
 namespace {
 
 QSettings Store() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orbisco"),
-                     QStringLiteral("Orbisco"));
+    return QSettings(SettingsFilePath(), QSettings::IniFormat);
 }
 
 QString Key(const char* szKey) {

@@ -28,7 +28,7 @@ bool HasSelection(const CDirectoriesDlg& dlg) {
 }
 
 QSettings Store() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Orbisco", "Orbisco");
+    return QSettings(SettingsFilePath(), QSettings::IniFormat);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -56,9 +57,7 @@ private slots:
         m_pDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_pDir->isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->path());
-        // Where the store keeps its file (Orbisco/Orbisco.ini below the path).
-        m_strFile =
-            QSettings(QSettings::IniFormat, QSettings::UserScope, "Orbisco", "Orbisco").fileName();
+        m_strFile = SettingsFilePath();
         m_strFolder = QFileInfo(m_strFile).path();
         QVERIFY(m_strFile.startsWith(m_pDir->path() + "/"));
     }
@@ -68,6 +67,21 @@ private slots:
         QFile::setPermissions(m_strFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(m_strFile, QFile::ReadOwner | QFile::WriteOwner);
         m_pDir.reset();
+    }
+
+    void aHandWrittenConfFileIsTheStore() {
+        QCOMPARE(QFileInfo(m_strFile).fileName(), QStringLiteral("Orbisco.conf"));
+        QCOMPARE(QFileInfo(m_strFolder).fileName(), QStringLiteral("Orbisco"));
+        QVERIFY(QDir().mkpath(m_strFolder));
+        QFile file(m_strFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\nGB%20Dirs=/roms|1|\nROMChecks=true\n");
+        file.close();
+        QCOMPARE(ReadSetting(kKeyGbDirs), std::string("/roms|1|"));
+        QVERIFY(ReadSwitch(kKeyRomChecks));
+        WriteSwitch(kKeyDupeCheck, true);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("DupeCheck=true"));
     }
 
     void garbageReadsAsWhatItHoldsAndKeepsWorking_data() {

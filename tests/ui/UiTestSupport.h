@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "ui/MessageBox.h"
+#include "ui/Settings.h"
+#include "ui/Settings.h"
 
 namespace uitest {
 
@@ -21,8 +23,7 @@ inline void IsolateSettings() {
 
 // The program's settings store, for a test to fill or inspect.
 inline QSettings Store() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orbisco"),
-                     QStringLiteral("Orbisco"));
+    return QSettings(SettingsFilePath(), QSettings::IniFormat);
 }
 
 inline void ClearSettings() {
