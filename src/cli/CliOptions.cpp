@@ -30,7 +30,8 @@ const char* const kDescription =
     "Except in json, the message texts (damaged ROMs, dupes) also go to standard error.\n"
     "\n"
     "Exit status: 0 no damaged ROM and no duplicate, 1 damaged ROMs or duplicates found,\n"
-    "2 usage error or a DIR that is not a directory, 3 a file error stopped the search.";
+    "2 usage error or a DIR that is not a directory, 3 a file error stopped the search\n"
+    "or the report could not be written.";
 
 struct FormatName {
     const char* szName;

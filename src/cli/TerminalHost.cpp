@@ -1,9 +1,23 @@
 #include "cli/TerminalHost.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <cstdio>
 
 #include "cli/TerminalText.h"
+
+namespace {
+
+// The width of the terminal on standard error, asked afresh each time since it can change.
+int TerminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+}  // namespace
 
 CTerminalHost::CTerminalHost(const CliOptions& options, bool bEchoMessages, bool bShowProgress)
     : m_options(options), m_bEchoMessages(bEchoMessages), m_bShowProgress(bShowProgress) {}
@@ -36,7 +50,9 @@ bool CTerminalHost::ReportProgress(const SearchProgress& progress) {
             : QStringLiteral("%1: %2 files")
                   .arg(TerminalSafe(FileSystemText(progress.strDirectory), false))
                   .arg(progress.nFiles);
-    const QByteArray line = "\r\033[K" + strWhat.toUtf8();
+    // One column short of the width: a line that fills the last column wraps on some
+    // terminals.
+    const QByteArray line = "\r\033[K" + FitToColumns(strWhat, TerminalColumns() - 1).toUtf8();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
     m_bProgressShown = true;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <algorithm>
 
 #include "platform/TextConversion.h"
 
@@ -34,4 +35,28 @@ QString TerminalSafe(const QString& strText, bool bKeepLineFeeds) {
         }
     }
     return strSafe;
+}
+
+namespace {
+
+int Columns(QChar c) {
+    return c.unicode() < 0x80 ? 1 : 2;
+}
+
+}  // namespace
+
+QString FitToColumns(const QString& strLine, int nColumns) {
+    int nWidth = 0;
+    for (const QChar c : strLine) nWidth += Columns(c);
+    if (nWidth <= nColumns) return strLine;
+    const QString strCut = QStringLiteral("...");
+    if (nColumns <= strCut.size()) return strCut.left(std::max(nColumns, 0));
+    qsizetype nStart = strLine.size();
+    int nKept = 0;
+    while (nStart > 0 && nKept + Columns(strLine[nStart - 1]) <= nColumns - strCut.size()) {
+        nKept += Columns(strLine[--nStart]);
+    }
+    // Never start on the second half of a character outside the basic plane.
+    if (nStart < strLine.size() && strLine[nStart].isLowSurrogate()) ++nStart;
+    return strCut + strLine.mid(nStart);
 }

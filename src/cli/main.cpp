@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,10 +30,37 @@ void Complain(const QString& strText) {
     Write(stderr, "orbisco-cli: " + TerminalSafe(strText, true).toUtf8() + '\n');
 }
 
-void WriteReport(OutputFormat format, const CatalogReport& report) {
-    const ReportSink sink = [](const QByteArray& text) {
-        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
-    };
+// Standard output, watched: a report that could not be written (on a full disk, say) must
+// not end as a success.
+class CStandardOutput {
+public:
+    void Write(const QByteArray& text) {
+        const auto nSize = static_cast<std::size_t>(text.size());
+        if (std::fwrite(text.constData(), 1, nSize, stdout) != nSize) Remember();
+    }
+    // Empty when everything reached standard output; otherwise the reason it did not.
+    std::string Finish() {
+        if (std::fflush(stdout) != 0) Remember();
+        return m_nErrno == 0 ? std::string() : CFileError::ReasonFromErrno(m_nErrno);
+    }
+
+private:
+    void Remember() {
+        if (m_nErrno == 0) m_nErrno = errno != 0 ? errno : EIO;
+    }
+    int m_nErrno = 0;
+};
+
+// Finishes standard output; a failure is a file error of its own.
+int Finish(CStandardOutput& out, int nStatus) {
+    const std::string strReason = out.Finish();
+    if (strReason.empty()) return nStatus;
+    Complain("standard output: " + QString::fromStdString(strReason));
+    return kExitFileError;
+}
+
+void WriteReport(OutputFormat format, const CatalogReport& report, CStandardOutput& out) {
+    const ReportSink sink = [&out](const QByteArray& text) { out.Write(text); };
     switch (format) {
         case OutputFormat::kTsv:
             WriteTsv(report, sink);
@@ -47,7 +75,6 @@ void WriteReport(OutputFormat format, const CatalogReport& report) {
             WriteTable(report, sink);
             break;
     }
-    std::fflush(stdout);
 }
 
 int Run(const CliOptions& options) {
@@ -75,10 +102,12 @@ int Run(const CliOptions& options) {
     }
     host.EndProgress();
     if (report.strError) Complain(FileSystemText(*report.strError));
-    WriteReport(options.format, report);
+    CStandardOutput out;
+    WriteReport(options.format, report, out);
 
-    if (report.strError) return kExitFileError;
-    return search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 ? kExitFindings : kExitClean;
+    if (report.strError) return Finish(out, kExitFileError);
+    return Finish(
+        out, search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 ? kExitFindings : kExitClean);
 }
 
 }  // namespace
@@ -92,9 +121,11 @@ int main(int argc, char* argv[]) {
     const CliParse parse = ParseCliOptions(QCoreApplication::arguments(), rawArguments);
     switch (parse.outcome) {
         case CliParse::kHelp:
-        case CliParse::kVersion:
-            Write(stdout, parse.strText.toUtf8());
-            return kExitClean;
+        case CliParse::kVersion: {
+            CStandardOutput out;
+            out.Write(parse.strText.toUtf8());
+            return Finish(out, kExitClean);
+        }
         case CliParse::kUsageError:
             Complain(parse.strText);
             return kExitUsage;

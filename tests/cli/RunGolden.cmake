@@ -9,11 +9,20 @@ file(STRINGS ${GOLDEN_DIR}/${GOLDEN}.args arguments ENCODING UTF-8)
 file(MAKE_DIRECTORY ${ACTUAL_DIR})
 set(actual_stdout ${ACTUAL_DIR}/${GOLDEN}.stdout)
 set(actual_stderr ${ACTUAL_DIR}/${GOLDEN}.stderr)
+# GOLDEN.sink, when present, names the file standard output goes to instead (such as
+# /dev/full); that output is not compared.
+set(stdout_file ${actual_stdout})
+set(parts stdout stderr)
+if(EXISTS ${GOLDEN_DIR}/${GOLDEN}.sink)
+    file(STRINGS ${GOLDEN_DIR}/${GOLDEN}.sink stdout_file LIMIT_COUNT 1)
+    set(parts stderr)
+    file(WRITE ${actual_stdout} "")
+endif()
 # Output goes straight to files: captured into a variable, CR LF would become LF.
 execute_process(COMMAND ${CLI} ${arguments}
     WORKING_DIRECTORY ${FIXTURES}
     RESULT_VARIABLE status
-    OUTPUT_FILE ${actual_stdout}
+    OUTPUT_FILE ${stdout_file}
     ERROR_FILE ${actual_stderr})
 
 set(golden_stdout ${GOLDEN_DIR}/${GOLDEN}.out)
@@ -25,7 +34,7 @@ set(golden_stderr ${GOLDEN_DIR}/${GOLDEN}.err)
 set(golden_status ${GOLDEN_DIR}/${GOLDEN}.status)
 
 if(DEFINED ENV{ORBISCO_UPDATE_GOLDENS})
-    foreach(part stdout stderr)
+    foreach(part ${parts})
         file(SIZE ${actual_${part}} size)
         if(size EQUAL 0)
             file(REMOVE ${golden_${part}})
@@ -51,7 +60,7 @@ set(failures "")
 if(NOT status STREQUAL expected_status)
     string(APPEND failures "exit status ${status}, expected ${expected_status}\n")
 endif()
-foreach(part stdout stderr)
+foreach(part ${parts})
     file(SIZE ${actual_${part}} size)
     if(EXISTS ${golden_${part}})
         execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
