@@ -239,10 +239,12 @@ void WriteTable(const CatalogReport& report, const ReportSink& sink) {
         }
         lines.push_back(cells);
     }
+    // Aligned by the columns a terminal gives each text, so wide (kana) and combining
+    // characters in file names keep the columns straight.
     std::array<qsizetype, kTableColumns.size()> widths{};
     for (const QStringList& cells : lines) {
         for (std::size_t i = 0; i < widths.size(); ++i) {
-            widths[i] = std::max(widths[i], cells[static_cast<qsizetype>(i)].size());
+            widths[i] = std::max(widths[i], DisplayWidth(cells[static_cast<qsizetype>(i)]));
         }
     }
     QByteArray text;
@@ -250,7 +252,10 @@ void WriteTable(const CatalogReport& report, const ReportSink& sink) {
         QString strLine;
         for (std::size_t i = 0; i < widths.size(); ++i) {
             const QString& strCell = cells[static_cast<qsizetype>(i)];
-            strLine += i + 1 < widths.size() ? strCell.leftJustified(widths[i] + 2) : strCell;
+            strLine += strCell;
+            if (i + 1 < widths.size()) {
+                strLine += QString(widths[i] + 2 - DisplayWidth(strCell), QLatin1Char(' '));
+            }
         }
         text += strLine.toUtf8() + '\n';
     }

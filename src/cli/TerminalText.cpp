@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <algorithm>
+#include <cwchar>
 
 #include "platform/TextConversion.h"
 
@@ -59,4 +60,13 @@ QString FitToColumns(const QString& strLine, int nColumns) {
     // Never start on the second half of a character outside the basic plane.
     if (nStart < strLine.size() && strLine[nStart].isLowSurrogate()) ++nStart;
     return strCut + strLine.mid(nStart);
+}
+
+qsizetype DisplayWidth(const QString& strText) {
+    qsizetype nWidth = 0;
+    for (const char32_t c : strText.toUcs4()) {
+        const int nColumns = ::wcwidth(static_cast<wchar_t>(c));
+        nWidth += nColumns < 0 ? 1 : nColumns;
+    }
+    return nWidth;
 }

@@ -14,3 +14,6 @@ QString TerminalSafe(const QString& strText, bool bKeepLineFeeds);
 // progress line that wraps cannot be overwritten in place. Every character beyond ASCII
 // counts as two columns, so wide characters never make it wrap either.
 QString FitToColumns(const QString& strLine, int nColumns);
+// The columns the text takes on a terminal: two for a wide character such as a kana, none
+// for a combining mark, as the C library's locale says; one when it cannot tell.
+qsizetype DisplayWidth(const QString& strText);

@@ -186,6 +186,14 @@ void MakeHostile(const fs::path& dir) {
     }
 }
 
+// Names a terminal shows wider or narrower than their characters: kana take two columns
+// each, a combining accent none.
+void MakeWide(const fs::path& dir) {
+    WriteRom(dir / "\xE3\x83\x9D\xE3\x82\xB1\xE3\x83\xA2\xE3\x83\xB3.gb", Titled("POKEMON", 90));
+    WriteRom(dir / "cafe\xCC\x81.gb", Titled("CAFE", 91));
+    WriteRom(dir / "plain.gb", Titled("PLAIN", 92));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -203,6 +211,7 @@ int main(int argc, char* argv[]) {
         MakeFileError(root / "fileerror");
         fs::create_directories(root / "empty");
         MakeHostile(root / "hostile");
+        MakeWide(root / "wide");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MakeCliFixtures: %s\n", error.what());
         return 1;
