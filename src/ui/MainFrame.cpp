@@ -46,6 +46,14 @@ QString FindReadme() {
     return QFileInfo::exists(strSource) ? strSource : QString();
 }
 
+// The widths were chosen for a smaller font than today's desktops use, where a count of two
+// digits would already be cut off; a pane is at least as wide as its text with a count of a
+// large collection.
+int WidestPaneText(QLabel& pane, int nId) {
+    pane.setText(LoadResString(nId).replace(0, 1, QStringLiteral("999999")));
+    return pane.sizeHint().width();
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(COrbiscoDoc& doc, QWidget* pParent) : QMainWindow(pParent), m_doc(doc) {
@@ -162,10 +170,11 @@ void CMainFrame::CreateStatusBar() {
     m_panes[0] = new QLabel(LoadResString(IDS_IDLE_TEXT), pBar);
     pBar->addWidget(m_panes[0], 1);
     for (std::size_t i = 0; i < kPaneIds.size(); ++i) {
-        auto* pPane = new QLabel(LoadResString(kPaneIds[i]), pBar);
-        pPane->setFixedWidth(kPaneWidths[i]);
+        auto* pPane = new QLabel(pBar);
         pPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pPane->setTextFormat(Qt::PlainText);
+        pPane->setFixedWidth(std::max(kPaneWidths[i], WidestPaneText(*pPane, kPaneIds[i])));
+        pPane->setText(LoadResString(kPaneIds[i]));
         pBar->addPermanentWidget(pPane);
         m_panes[i + 1] = pPane;
     }

@@ -17,22 +17,34 @@ void Print(std::FILE* pStream, const QString& strText) {
     std::fflush(pStream);
 }
 
+// Qt's own help option also offers --help-all, whose list of the window system's options only
+// a running window system could give. So --help-all is a quiet alias of --help here: a request
+// for help never opens the window.
+QCommandLineOption MakeHelpAllOption() {
+    QCommandLineOption option(QStringLiteral("help-all"));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
 struct CommandLine {
     QCommandLineParser parser;
-    QCommandLineOption help;
-    QCommandLineOption version;
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Displays help on commandline options.")};
+    QCommandLineOption helpAll = MakeHelpAllOption();
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Displays version information.")};
     bool bParsed;
 
-    explicit CommandLine(const QStringList& arguments)
-        : help(parser.addHelpOption()), version(parser.addVersionOption()) {
+    explicit CommandLine(const QStringList& arguments) {
         parser.setApplicationDescription(
             QStringLiteral("Catalogues Game Boy and Game Boy Color ROM images."));
+        parser.addOptions({help, helpAll, version});
         bParsed = parser.parse(arguments);
     }
 
     // --help and --version print their text; the program then ends with status 0.
     bool AnswerInfoOptions() const {
-        if (parser.isSet(help)) {
+        if (parser.isSet(help) || parser.isSet(helpAll)) {
             Print(stdout, parser.helpText());
             return true;
         }

@@ -66,9 +66,49 @@ private slots:
         const int widths[] = {0, 70, 80, 110};
         for (int nPane = 0; nPane < 4; ++nPane) {
             QCOMPARE(frame.GetPaneText(nPane), texts[nPane]);
-            if (nPane > 0) QCOMPARE(frame.GetPane(nPane)->width(), widths[nPane]);
+            if (nPane > 0) QVERIFY(frame.GetPane(nPane)->width() >= widths[nPane]);
         }
         QVERIFY(frame.statusBar()->isSizeGripEnabled());
+    }
+
+    void counterPanesHoldTheCountsOfALargeCollection_data() {
+        QTest::addColumn<int>("nPixelSize");  // 0: the desktop's own font
+        QTest::addColumn<bool>("bExactWidths");
+        QTest::newRow("a font as small as the widths were made for") << 6 << true;
+        QTest::newRow("the desktop's font") << 0 << false;
+        QTest::newRow("a large font") << 24 << false;
+    }
+    void counterPanesHoldTheCountsOfALargeCollection() {
+        QFETCH(int, nPixelSize);
+        QFETCH(bool, bExactWidths);
+        const QFont desktopFont = QApplication::font();
+        QFont font = desktopFont;
+        if (nPixelSize > 0) font.setPixelSize(nPixelSize);
+        QApplication::setFont(font);
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        QApplication::setFont(desktopFont);
+
+        const int widths[] = {70, 80, 110};
+        const QStringList counts = {QStringLiteral("123456 ROMs"), QStringLiteral("123456 Dupes"),
+                                    QStringLiteral("123456 damaged ROMs")};
+        for (int nPane = 1; nPane <= 3; ++nPane) {
+            QLabel* pPane = frame.GetPane(nPane);
+            const int nWidth = widths[nPane - 1];
+            if (bExactWidths) {
+                QCOMPARE(pPane->width(), nWidth);
+            } else {
+                QVERIFY(pPane->width() >= nWidth);
+            }
+            frame.SetPaneText(nPane, counts[nPane - 1]);
+            // A framed label with no indent of its own indents its text by half an "x".
+            const QFontMetrics metrics = pPane->fontMetrics();
+            const int nIndent = pPane->indent() >= 0
+                                    ? pPane->indent()
+                                    : metrics.horizontalAdvance(QLatin1Char('x')) / 2;
+            const int nRoom = pPane->contentsRect().width() - 2 * pPane->margin() - nIndent;
+            QVERIFY2(metrics.horizontalAdvance(pPane->text()) <= nRoom, qPrintable(pPane->text()));
+        }
     }
 
     void emptyStoreLeavesSwitchesOffAndComboEmpty() {
@@ -91,6 +131,7 @@ private slots:
         QTest::addColumn<int>("nExitCode");
         QTest::newRow("help") << QStringLiteral("--help") << 0;
         QTest::newRow("version") << QStringLiteral("--version") << 0;
+        QTest::newRow("help with the window system's options") << QStringLiteral("--help-all") << 0;
         QTest::newRow("unknown option") << QStringLiteral("--frobnicate") << 2;
     }
     void helpAndVersionEndAtOnce() {
@@ -107,6 +148,7 @@ private slots:
         QTest::addColumn<bool>("bAnswered");
         QTest::newRow("none") << QStringList{"orbisco"} << false;
         QTest::newRow("version") << QStringList{"orbisco", "--version"} << true;
+        QTest::newRow("help-all") << QStringList{"orbisco", "--help-all"} << true;
         QTest::newRow("help after a window-system option")
             << QStringList{"orbisco", "-platform", "offscreen", "-h"} << true;
         QTest::newRow("unknown option alone") << QStringList{"orbisco", "--frobnicate"} << false;
