@@ -198,6 +198,8 @@ private slots:
             << "pipe" << QStringList{"a.gb"} << QStringList{"{dir}/x.gb: Not a regular file"};
         QTest::newRow("a folder x.gb")
             << "folder" << QStringList{"a.gb"} << QStringList{"{dir}/x.gb: Is a directory"};
+        QTest::newRow("a file that may not be read")
+            << "locked" << QStringList{"a.gb"} << QStringList{"{dir}/x.gb: Permission denied"};
         QTest::newRow("short files and a sparse 4 GiB + 32 KiB file")
             << "sizes" << QStringList{"big.gb", "copy.gb", "empty.gb", "one.gb", "short.gb"}
             << QStringList{"big.gb\nFile size incorrect!", "empty.gb\nFile size incorrect!",
@@ -223,11 +225,19 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, rows);
         QFETCH(QStringList, messages);
+        if (kind == "locked" && ::geteuid() == 0) {
+            QSKIP(
+                "root reads every file; run this test as a user (e.g. setpriv "
+                "--reuid=nobody --regid=nogroup --clear-groups)");
+        }
         fixture::CTempDir dir;
-        if (kind == "pipe" || kind == "folder") {
+        if (kind == "pipe" || kind == "folder" || kind == "locked") {
             dir.WriteBytes("a.gb", Image(1));
             if (kind == "folder") dir.MakeDir("x.gb");
             if (kind == "pipe") QCOMPARE(::mkfifo((dir.Str() + "/x.gb").c_str(), 0644), 0);
+            if (kind == "locked") {
+                QVERIFY(QFile::setPermissions(Shown(dir.WriteBytes("x.gb", Image(2))), {}));
+            }
         } else if (kind == "sizes") {
             const std::vector<std::uint8_t> image = Image(2);
             fs::resize_file(dir.WriteBytes("big.gb", image), (std::uint64_t{1} << 32) + 0x8000);
