@@ -164,7 +164,7 @@ CCatalogSearch::CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host)
 
 bool CCatalogSearch::KeepGoing(const std::string& strDirectory) {
     if (m_bCancelled) return false;
-    const int nDone = m_progress.nFiles + m_progress.nDupeEntries;
+    const int nDone = m_progress.nFiles + m_progress.nDupeEntries + m_progress.nDirectories;
     const bool bCountDue = nDone - m_nLastReportedFiles >= kProgressFiles;
     const long long nNow = NowMillis();
     if (!bCountDue && nNow - m_nLastReportTicks < kProgressMillis) return true;
@@ -256,6 +256,9 @@ void CCatalogSearch::ScanMatches(const std::string& strDirectory,
 }
 
 void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFilter) {
+    // A tree of many folders and few ROMs must keep the window alive and cancellable too.
+    if (!KeepGoing(strDirectory)) return;
+    ++m_progress.nDirectories;
     DirectoryId id;
     const bool bKnown = GetDirectoryId(strDirectory, id);
     // A link back into a directory the walk is inside would recurse forever.

@@ -52,8 +52,8 @@ private:
     void ScanMatches(const std::string& strDirectory, std::vector<DirectoryMatch> matches,
                      bool bFilter);
     void ScanFile(DirectoryMatch& match, HeaderBlock& block, bool bFilter);
-    // Reports progress when 1000 files (or dupe-pass entries) or 100 ms have passed since the
-    // last report; false once the host cancelled.
+    // Reports progress when 1000 files, walked directories or dupe-pass entries or 100 ms
+    // have passed since the last report; false once the host cancelled.
     bool KeepGoing(const std::string& strDirectory);
     std::uint8_t RunRomChecks(const CRomEntry& entry, std::uint64_t nLength, CFile& file,
                               std::string& strMessage) const;

@@ -16,6 +16,7 @@ struct SearchProgress {
     std::string strDirectory;  // the directory being scanned, or empty during the dupe pass
     int nFiles = 0;            // files looked at so far in this command
     int nDupeEntries = 0;      // entries the dupe pass has compared with the rest
+    int nDirectories = 0;      // directories the tree walk has entered so far
 };
 
 // How the search commands talk to the window (or terminal) they run in.

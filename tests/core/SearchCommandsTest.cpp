@@ -228,6 +228,44 @@ TEST(SearchCommands, ProgressIsReportedAtLeastEveryThousandFiles) {
     EXPECT_FALSE(rig.search.WasCancelled());
 }
 
+TEST(SearchCommands, TreeWalkThroughFoldersWithoutRomsReportsProgressAndCancels) {
+    CTempDir dir;
+    const int nFolders = 2500;
+    for (int i = 0; i < nFolders; ++i) dir.MakeDir("d" + std::to_string(10000 + i));
+    dir.WriteRom("zz/last.gb");
+    struct Case {
+        int nCancelAtReport;  // 0: never
+        bool bLastCatalogued;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}, Case{2, false}}) {
+        CSearchRig rig;
+        int nReports = 0;
+        rig.host.onProgress = [&](const SearchProgress&) {
+            return ++nReports != c.nCancelAtReport;
+        };
+        rig.Search(dir.Str() + "/...", 1);
+        ASSERT_FALSE(rig.host.progress.empty());
+        int nLast = 0;
+        for (const SearchProgress& report : rig.host.progress) {
+            EXPECT_EQ(report.nFiles, 0);
+            EXPECT_LE(report.nDirectories - nLast, 1000);
+            EXPECT_NE(report.strDirectory, dir.Str());  // a folder of the walk, named as walked
+            EXPECT_EQ(report.strDirectory.rfind(dir.Str() + "/d", 0), 0u) << report.strDirectory;
+            nLast = report.nDirectories;
+        }
+        EXPECT_EQ(rig.search.WasCancelled(), c.nCancelAtReport != 0);
+        if (c.nCancelAtReport != 0) {
+            EXPECT_EQ(static_cast<int>(rig.host.progress.size()), c.nCancelAtReport);
+            // The folders entered before the cancel are done; no later one is.
+            EXPECT_EQ(static_cast<int>(rig.search.m_scannedDirs.size()), nLast);
+        } else {
+            EXPECT_EQ(static_cast<int>(rig.search.m_scannedDirs.size()), nFolders + 2);
+            EXPECT_GE(nLast, nFolders - 1000);
+        }
+        EXPECT_EQ(rig.doc.GetEntryCount(), c.bLastCatalogued ? 1 : 0);
+    }
+}
+
 TEST(SearchCommands, CancelDuringTheScanKeepsWhatWasCatalogued) {
     CTempDir dir;
     WriteDistinctFiles(dir, 1200);
