@@ -1,16 +1,26 @@
 #include "catalog/RowTexts.h"
 
-#include <cstdio>
+#include <string>
 
 #include "header/GameboyHeader.h"
 
 namespace {
 
-template <typename... Args>
-std::string Format(const char* szFormat, Args... args) {
-    char szBuffer[32];
-    std::snprintf(szBuffer, sizeof szBuffer, szFormat, args...);
-    return szBuffer;
+// "%0NXh": upper-case hexadecimal with at least nMinDigits digits, then the letter h. Written
+// by hand rather than by snprintf: a large catalogue formats several of these per row.
+std::string Hex(unsigned nValue, int nMinDigits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char szBuffer[16];
+    char* pEnd = szBuffer + sizeof szBuffer;
+    char* p = pEnd;
+    *--p = 'h';
+    int nDigits = 0;
+    do {
+        *--p = kDigits[nValue & 0xF];
+        nValue >>= 4;
+        ++nDigits;
+    } while (nValue != 0 || nDigits < nMinDigits);
+    return std::string(p, pEnd);
 }
 
 const char* YesNo(bool b) {
@@ -28,11 +38,11 @@ std::string MakeRowText(const HeaderBlock& block, std::string_view strFileName, 
         case 1:
             return H::GetTitle(header);
         case 2:
-            return Format("1.%d", H::GetVersion(header));
+            return "1." + std::to_string(H::GetVersion(header));
         case 3:
-            return Format("%02Xh", H::GetOldLicensee(header));
+            return Hex(static_cast<unsigned>(H::GetOldLicensee(header)), 2);
         case 4:
-            return Format("%04Xh", H::GetNewLicensee(header));
+            return Hex(static_cast<unsigned>(H::GetNewLicensee(header)), 4);
         case 5:
             return H::GetCompany(header);
         case 6:
@@ -42,19 +52,19 @@ std::string MakeRowText(const HeaderBlock& block, std::string_view strFileName, 
         case 8:
             return YesNo(H::IsGBC(header));
         case 9:
-            return Format("%02Xh", H::GetCartType(header));
+            return Hex(H::GetCartType(header), 2);
         case 10:
             return H::GetCartTypeText(header);
         case 11:
-            return Format("%u", H::GetRomBanks(header));
+            return std::to_string(H::GetRomBanks(header));
         case 12:
             return H::GetRomSizeText(header, 1);
         case 13:
             return H::GetRamSizeText(header, 0);
         case 14:
-            return Format("%Xh", H::GetChecksum(header) & 0xFFFF);
+            return Hex(static_cast<unsigned>(H::GetChecksum(header)) & 0xFFFF, 1);
         case 15:
-            return Format("%Xh", H::GetComplement(header));
+            return Hex(H::GetComplement(header), 1);
         default:
             return {};
     }

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QStringList>
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "catalog/RowTexts.h"
@@ -40,27 +41,31 @@ bool IsPlainJson(std::string_view strBytes) {
     return true;
 }
 
-void AppendJsonString(QByteArray& json, std::string_view strBytes,
+void Append(std::string& text, const QByteArray& bytes) {
+    text.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void AppendJsonString(std::string& json, std::string_view strBytes,
                       QString (*convert)(const std::string&)) {
     if (!IsPlainJson(strBytes)) {
-        json += JsonString(convert(std::string(strBytes)));
+        Append(json, JsonString(convert(std::string(strBytes))));
         return;
     }
     json += '"';
-    json.append(strBytes.data(), static_cast<qsizetype>(strBytes.size()));
+    json += strBytes;
     json += '"';
 }
 
-void AppendJsonEntry(QByteArray& json, const CRomEntry& entry, int nIndex) {
+void AppendJsonEntry(std::string& json, const CRomEntry& entry, int nIndex) {
     const RowTexts texts = MakeRowTexts(entry.m_header, entry.m_strFileName);
     json += "    {\n      \"index\": ";
-    json += QByteArray::number(nIndex);
+    json += std::to_string(nIndex);
     json += ",\n      \"path\": ";
     AppendJsonString(json, entry.m_strPath, FileSystemText);
     json += ",\n      \"fileName\": ";
     AppendJsonString(json, entry.m_strFileName, FileSystemText);
     json += ",\n      \"status\": ";
-    json += QByteArray::number(entry.m_status);
+    json += std::to_string(entry.m_status);
     json += ",\n      \"columns\": {\n";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         json += "        ";
@@ -73,7 +78,8 @@ void AppendJsonEntry(QByteArray& json, const CRomEntry& entry, int nIndex) {
 }
 
 // Hands the text to the sink whenever a good piece has gathered, so the report of a large
-// catalogue never sits in memory as a whole.
+// catalogue never sits in memory as a whole. The pieces are gathered in a standard string,
+// whose appends cost less than a QByteArray's.
 class CReportWriter {
 public:
     explicit CReportWriter(const ReportSink& sink) : m_sink(sink) { m_text.reserve(kPiece * 2); }
@@ -81,25 +87,25 @@ public:
     CReportWriter(const CReportWriter&) = delete;
     CReportWriter& operator=(const CReportWriter&) = delete;
 
-    QByteArray& Text() { return m_text; }
+    std::string& Text() { return m_text; }
     void Piece() {
         if (m_text.size() >= kPiece) Flush();
     }
     void Flush() {
-        if (m_text.isEmpty()) return;
-        m_sink(m_text);
+        if (m_text.empty()) return;
+        m_sink(QByteArray::fromRawData(m_text.data(), static_cast<qsizetype>(m_text.size())));
         m_text.clear();
     }
 
 private:
-    static constexpr qsizetype kPiece = 64 * 1024;
+    static constexpr std::size_t kPiece = 64 * 1024;
     const ReportSink& m_sink;
-    QByteArray m_text;
+    std::string m_text;
 };
 
 template <typename Item>
 void AppendJsonList(CReportWriter& writer, const std::vector<Item>& items, auto append) {
-    QByteArray& json = writer.Text();
+    std::string& json = writer.Text();
     if (items.empty()) {
         json += "[]";
         return;
@@ -148,7 +154,8 @@ void WriteDelimited(const CatalogReport& report, const ReportSink& sink, QChar c
     const auto line = [&](const QStringList& fields) {
         QStringList quoted;
         for (const QString& strField : fields) quoted << field(strField);
-        writer.Text() += quoted.join(cSeparator).toUtf8() + szLineEnd;
+        Append(writer.Text(), quoted.join(cSeparator).toUtf8());
+        writer.Text() += szLineEnd;
         writer.Piece();
     };
     line(DelimitedTitles());
@@ -203,23 +210,24 @@ void WriteJson(const CatalogReport& report, const ReportSink& sink) {
     for (int i = 0; i < doc.GetEntryCount(); ++i) entries.push_back(&doc.GetEntry(i));
 
     CReportWriter writer(sink);
-    QByteArray& json = writer.Text();
+    std::string& json = writer.Text();
     json += "{\n  \"entries\": ";
-    AppendJsonList(writer, entries, [](QByteArray& text, const CRomEntry* pEntry, int nIndex) {
+    AppendJsonList(writer, entries, [](std::string& text, const CRomEntry* pEntry, int nIndex) {
         AppendJsonEntry(text, *pEntry, nIndex);
     });
     json += ",\n  \"messages\": ";
     AppendJsonList(writer, report.messages,
-                   [](QByteArray& text, const std::string& strMessage, int) {
+                   [](std::string& text, const std::string& strMessage, int) {
                        text += "    ";
                        AppendJsonString(text, strMessage, FileSystemText);
                    });
     json += ",\n";
-    json += "  \"romCount\": " + QByteArray::number(report.search.m_nRomCount) + ",\n";
-    json += "  \"dupeCount\": " + QByteArray::number(report.search.m_nDupeCount) + ",\n";
-    json += "  \"damagedCount\": " + QByteArray::number(report.search.m_nDamagedCount);
+    json += "  \"romCount\": " + std::to_string(report.search.m_nRomCount) + ",\n";
+    json += "  \"dupeCount\": " + std::to_string(report.search.m_nDupeCount) + ",\n";
+    json += "  \"damagedCount\": " + std::to_string(report.search.m_nDamagedCount);
     if (report.strError) {
-        json += ",\n  \"error\": " + JsonString(FileSystemText(*report.strError));
+        json += ",\n  \"error\": ";
+        Append(json, JsonString(FileSystemText(*report.strError)));
     }
     json += "\n}\n";
 }
