@@ -102,6 +102,9 @@ for ((r = 1; r <= runs; r++)); do
         record cli_a "$t"
         record cli_a_rss "$m"
         record cli_a_ratio "$(awk -v a="$t" -v b="$(printf '%s' "${samples[floor_a]}" | tail -n 1)" 'BEGIN { print a / b }')"
+        read -r t _ < <(timed "$cli" --recursive "$work/catalog")
+        record cli_table "$t"
+        record cli_table_ratio "$(awk -v a="$t" -v b="$(printf '%s' "${samples[floor_a]}" | tail -n 1)" 'BEGIN { print a / b }')"
         read -r _ m < <(timed "$cli" --recursive --format json "$work/empty")
         record cli_empty_rss "$m"
     fi
@@ -132,6 +135,7 @@ printf '%-52s %10.3f %10s %8s\n' "floor (a): list, open, read 512 B, length, clo
 printf '%-52s %10.3f %10.3f %8.3f\n' "core scan of $files files (no checks)" "$(med core_a)" "$(med floor_a)" "$(med core_a_ratio)"
 if [ -n "$cli" ]; then
     printf '%-52s %10.3f %10.3f %8.3f   goal <= 1.3\n' "orbisco-cli catalogue of $files files (json)" "$(med cli_a)" "$(med floor_a)" "$(med cli_a_ratio)"
+    printf '%-52s %10.3f %10.3f %8.3f   goal <= 1.3\n' "orbisco-cli catalogue of $files files (table)" "$(med cli_table)" "$(med floor_a)" "$(med cli_table_ratio)"
 else
     echo "orbisco-cli not built: catalogue ratio not measured"
 fi
@@ -152,6 +156,7 @@ printf 'dupe pass over the scanned catalogue of %d files (ROM checks off): %.2f%
 if [ "$micro" -eq 1 ]; then
     csv="$work/micro.csv"
     "$bin/orbisco-micro-bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+        --benchmark_enable_random_interleaving=true \
         --benchmark_format=csv >"$csv" 2>/dev/null
     # name,iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,...
     pick() { awk -F, -v n="\"$1_median\"" -v c="$2" '$1 == n { print $c }' "$csv"; }

@@ -122,37 +122,41 @@ void Prefetch(const void* p) {
 // For each entry, the next later entry of the same identity in catalogue order, or kNoEntry:
 // following the links from an entry visits its later group-mates in ascending order. One
 // hash table pass, from the last entry back, so the dupe pass grows with the catalogue and
-// not with its square.
+// not with its square. Only the hashes are kept, and a table slot carries a tag of its hash,
+// so a large catalogue's pass stays in the cache; equal tags are confirmed on the headers.
 std::vector<std::uint32_t> ChainByIdentity(const COrbiscoDoc& doc) {
     const auto n = static_cast<std::size_t>(doc.GetEntryCount());
-    std::vector<IdentityKey> keys(n);
+    const auto headerOf = [&doc](std::size_t i) {
+        return doc.GetEntry(static_cast<int>(i)).m_header.data();
+    };
     std::vector<std::uint64_t> hashes(n);
     for (std::size_t i = 0; i < n; ++i) {
         // Entries live apart on the heap; asking for a later header's lines ahead keeps a
         // large catalogue from waiting on memory one entry at a time.
         if (i + kPrefetchAhead < n) {
-            const std::uint8_t* pAhead =
-                doc.GetEntry(static_cast<int>(i + kPrefetchAhead)).m_header.data();
-            Prefetch(pAhead + 0x0100);
-            Prefetch(pAhead + 0x0140);
+            Prefetch(headerOf(i + kPrefetchAhead) + 0x0100);
+            Prefetch(headerOf(i + kPrefetchAhead) + 0x0140);
         }
-        keys[i] = MakeIdentityKey(doc.GetEntry(static_cast<int>(i)).m_header.data());
-        hashes[i] = HashIdentity(keys[i]);
+        hashes[i] = HashIdentity(MakeIdentityKey(headerOf(i)));
     }
+    struct Slot {
+        std::uint32_t nEntry = kNoEntry;  // the earliest entry seen so far of one identity
+        std::uint32_t nTag = 0;
+    };
     std::size_t nSlots = 16;
     while (nSlots < 2 * n) nSlots *= 2;
-    // Each slot holds the earliest entry seen so far of one identity.
-    std::vector<std::uint32_t> slots(nSlots, kNoEntry);
+    std::vector<Slot> slots(nSlots);
     std::vector<std::uint32_t> next(n, kNoEntry);
     for (std::size_t i = n; i-- > 0;) {
+        const auto nTag = static_cast<std::uint32_t>(hashes[i] >> 32);
         std::size_t nSlot = hashes[i] & (nSlots - 1);
-        while (slots[nSlot] != kNoEntry) {
-            const std::uint32_t nOther = slots[nSlot];
-            if (hashes[nOther] == hashes[i] && keys[nOther] == keys[i]) break;
+        while (slots[nSlot].nEntry != kNoEntry) {
+            const Slot& slot = slots[nSlot];
+            if (slot.nTag == nTag && H::IsSameHeader(headerOf(slot.nEntry), headerOf(i))) break;
             nSlot = (nSlot + 1) & (nSlots - 1);
         }
-        next[i] = slots[nSlot];
-        slots[nSlot] = static_cast<std::uint32_t>(i);
+        next[i] = slots[nSlot].nEntry;
+        slots[nSlot] = {static_cast<std::uint32_t>(i), nTag};
     }
     return next;
 }
