@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -201,6 +202,27 @@ QString CsvField(const QString& strField) {
 
 constexpr std::array<std::size_t, 5> kTableColumns = {0, 3, 4, 5, 10};
 
+// A table cell as it is printed: its UTF-8 bytes and the columns a terminal gives it, so wide
+// (kana) and combining characters in file names keep the columns straight.
+struct TableCell {
+    std::string strText;
+    qsizetype nWidth = 0;
+};
+
+// Printable ASCII is printed as it is, in every encoding the texts pass through; only the
+// rest needs the conversions and the terminal's escapes.
+TableCell MakeTableCell(const RowTexts& texts, std::size_t nColumn) {
+    const std::string& strBytes = texts[nColumn];
+    const bool bPlain = std::all_of(strBytes.begin(), strBytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
+    });
+    if (bPlain) return {strBytes, static_cast<qsizetype>(strBytes.size())};
+    const QString strCell = TerminalSafe(ColumnText(texts, nColumn), false);
+    const QByteArray utf8 = strCell.toUtf8();
+    return {std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+            DisplayWidth(strCell)};
+}
+
 }  // namespace
 
 void WriteJson(const CatalogReport& report, const ReportSink& sink) {
@@ -234,40 +256,54 @@ void WriteJson(const CatalogReport& report, const ReportSink& sink) {
 
 void WriteTable(const CatalogReport& report, const ReportSink& sink) {
     const int nRows = report.search.GetRows().GetRowCount();
-    std::vector<QStringList> lines;
-    QStringList titles;
-    for (const std::size_t nColumn : kTableColumns) titles << Title(nColumn);
-    lines.push_back(titles);
-    for (int nRow = 0; nRow < nRows; ++nRow) {
+    std::array<qsizetype, kTableColumns.size()> widths{};
+    std::array<TableCell, kTableColumns.size()> cells;
+    const auto titles = [&cells] {
+        for (std::size_t i = 0; i < kTableColumns.size(); ++i) {
+            const std::string_view strTitle = kColumns[kTableColumns[i]].strTitle;
+            cells[i] = {std::string(strTitle), static_cast<qsizetype>(strTitle.size())};
+        }
+    };
+    const auto row = [&](int nRow) {
         const CRomEntry& entry = EntryAtRow(report.search, nRow);
         const RowTexts texts = MakeRowTexts(entry.m_header, entry.m_strFileName);
-        QStringList cells;
-        for (const std::size_t nColumn : kTableColumns) {
-            cells << TerminalSafe(ColumnText(texts, nColumn), false);
+        for (std::size_t i = 0; i < kTableColumns.size(); ++i) {
+            cells[i] = MakeTableCell(texts, kTableColumns[i]);
         }
-        lines.push_back(cells);
-    }
-    // Aligned by the columns a terminal gives each text, so wide (kana) and combining
-    // characters in file names keep the columns straight.
-    std::array<qsizetype, kTableColumns.size()> widths{};
-    for (const QStringList& cells : lines) {
+    };
+    // Two passes over the rows, the first for the column widths, so the table of a large
+    // catalogue is never held in memory as a whole.
+    const auto measure = [&] {
         for (std::size_t i = 0; i < widths.size(); ++i) {
-            widths[i] = std::max(widths[i], DisplayWidth(cells[static_cast<qsizetype>(i)]));
+            widths[i] = std::max(widths[i], cells[i].nWidth);
         }
+    };
+    titles();
+    measure();
+    for (int nRow = 0; nRow < nRows; ++nRow) {
+        row(nRow);
+        measure();
     }
-    QByteArray text;
-    for (const QStringList& cells : lines) {
-        QString strLine;
-        for (std::size_t i = 0; i < widths.size(); ++i) {
-            const QString& strCell = cells[static_cast<qsizetype>(i)];
-            strLine += strCell;
-            if (i + 1 < widths.size()) {
-                strLine += QString(widths[i] + 2 - DisplayWidth(strCell), QLatin1Char(' '));
+    CReportWriter writer(sink);
+    const auto write = [&] {
+        std::string& text = writer.Text();
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            text += cells[i].strText;
+            if (i + 1 < cells.size()) {
+                text.append(static_cast<std::size_t>(widths[i] + 2 - cells[i].nWidth), ' ');
             }
         }
-        text += strLine.toUtf8() + '\n';
+        text += '\n';
+        writer.Piece();
+    };
+    titles();
+    write();
+    for (int nRow = 0; nRow < nRows; ++nRow) {
+        row(nRow);
+        write();
     }
-    sink(text + Summary(report.search).toUtf8() + '\n');
+    Append(writer.Text(), Summary(report.search).toUtf8());
+    writer.Text() += '\n';
 }
 
 void WriteTsv(const CatalogReport& report, const ReportSink& sink) {
