@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -6,16 +8,23 @@
 #include <filesystem>
 #include <memory>
 
+#include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
+#include "header/GameboyHeader.h"
 #include "support/RomFixture.h"
 #include "ui/GameboyInfosFormView.h"
+#include "ui/MainFrame.h"
 #include "ui/MessageBox.h"
+#include "ui/OrbiscoView.h"
+#include "ui/Resources.h"
+#include "ui/Settings.h"
 
 Q_DECLARE_METATYPE(fixture::RomSpec)
 
 namespace {
 
 using View = CGameboyInfosFormView;
+using H = CGameboyHeader;
 
 const QColor kRed(255, 0, 0);
 const QColor kGrey(192, 192, 192);
@@ -69,12 +78,33 @@ fixture::RomSpec WithSums(fixture::RomSpec rom, std::uint8_t nHigh, std::uint8_t
     return rom;
 }
 
+// A stored complement and a stored global checksum that are both one more than right.
+fixture::RomSpec WrongSums(std::uint32_t nSeed) {
+    fixture::RomSpec rom;
+    rom.nSeed = nSeed;
+    const std::vector<std::uint8_t> image = fixture::MakeRomImage(rom);
+    unsigned nSum = 0;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        if (i != 0x014E && i != 0x014F) nSum += image[i];
+    }
+    nSum = (nSum + 1) & 0xFFFF;  // the complement below adds one to the sum
+    const HeaderBlock header = fixture::MakeHeader(rom);
+    rom.bFixComplement = false;
+    rom.bFixChecksum = false;
+    rom.Poke(0x014D, static_cast<std::uint8_t>(H::CalcComplement(header.data()) + 1));
+    rom.Poke(0x014E, static_cast<std::uint8_t>((nSum + 1) >> 8));
+    rom.Poke(0x014F, static_cast<std::uint8_t>(nSum + 1));
+    return rom;
+}
+
 }  // namespace
 
 class GameboyInfosFormViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { uitest::IsolateSettings(); }
+
     void init() {
         m_messages.clear();
         SetMessageBoxHook([this](QWidget*, const QString& strText) { m_messages << strText; });
@@ -325,6 +355,50 @@ private slots:
             QVERIFY(pBox->isEnabled());
         }
         QVERIFY(view.GetField(View::kFileName)->isReadOnly());
+    }
+
+    // The whole way from a search with ROM Checks on, through a click on a row, to the panel.
+    void selectedRowsOfASearchShowTheirMarks() {
+        fixture::CTempDir dir;
+        fixture::RomSpec badSize;
+        badSize.nSeed = 1;
+        badSize.nRomSizeCode = 0x01;  // twice the file's size
+        dir.WriteRom("a bad size.gb", badSize);
+        dir.WriteRom("b wrong sums.gb", WrongSums(2));
+        fixture::RomSpec sound;
+        sound.nSeed = 3;
+        dir.WriteRom("c sound.gb", sound);
+        uitest::ClearSettings();
+        WriteSetting(kKeyGbDirs, dir.Str() + "|0|");
+        WriteSwitch(kKeyRomChecks, true);
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        frame.GetDirCombo().setCurrentIndex(0);
+        frame.GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(m_messages.size(), 2);  // the two damage reports
+        QCOMPARE(frame.GetPaneText(3), QStringLiteral("2 damaged ROMs"));
+
+        // Each selection decides the marks alone, whatever was selected before.
+        struct Selection {
+            int nRow;
+            const char* szName;
+            MarkState marks;
+        };
+        const Selection selections[] = {
+            {0, "a bad size.gb", {true, false, false}}, {1, "b wrong sums.gb", {false, true, true}},
+            {2, "c sound.gb", {false, false, false}},   {1, "b wrong sums.gb", {false, true, true}},
+            {0, "a bad size.gb", {true, false, false}},
+        };
+        const View& view = frame.GetInfoView();
+        for (const Selection& selection : selections) {
+            frame.GetView().selectRow(selection.nRow);
+            QCOMPARE(view.GetField(View::kFileName)->text(), QString::fromLatin1(selection.szName));
+            const MarkState marks = Marks(view);
+            QCOMPARE(marks.bRomSize, selection.marks.bRomSize);
+            QCOMPARE(marks.bChecksum, selection.marks.bChecksum);
+            QCOMPARE(marks.bComplement, selection.marks.bComplement);
+        }
+        QCOMPARE(m_messages.size(), 2);
     }
 
     void unregistersFromTheDocument() {
