@@ -10,6 +10,7 @@ class CGameboyInfosFormView;
 class CMainToolBar;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QSplitter;
 
 // The main window: menu, accelerators, the toolbar with the directory combo box, the status
@@ -40,6 +41,9 @@ public:
     void OnContextHelp();
     // Off while a search runs: nothing may start a second one or change what it reads.
     void EnableSearchCommands(bool bEnable);
+
+    // No menu of bars to hide: the toolbar with the directory combo box is always there.
+    QMenu* createPopupMenu() override { return nullptr; }
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;

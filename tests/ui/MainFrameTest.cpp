@@ -1,8 +1,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -400,6 +402,33 @@ private slots:
         QWhatsThis::leaveWhatsThisMode();
         QCOMPARE(frame.statusBar()->currentMessage(), QString());
         QCOMPARE(frame.GetPaneText(0), QStringLiteral("Orbisco 0.1"));
+    }
+
+    void rightClicksOnTheBarsOfferNoWayToHideThem() {
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        frame.resize(1000, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QStringList opened;
+        for (QWidget* pBar :
+             {static_cast<QWidget*>(frame.menuBar()), static_cast<QWidget*>(&frame.GetToolBar())}) {
+            const QPoint pos(pBar->width() / 2, pBar->height() / 2);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pBar->mapToGlobal(pos));
+            QApplication::sendEvent(pBar, &event);
+            // A menu that did pop up is answered as a user would: pick its first item.
+            for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+                auto* pMenu = qobject_cast<QMenu*>(pWidget);
+                if (pMenu == nullptr || !pMenu->isVisible()) continue;
+                const QList<QAction*> items = pMenu->actions();
+                opened << (items.isEmpty() ? QStringLiteral("(empty)") : items[0]->text());
+                if (!items.isEmpty()) items[0]->trigger();
+                pMenu->close();
+            }
+        }
+        QCOMPARE(opened, QStringList());
+        QVERIFY(frame.GetToolBar().isVisible());
+        QVERIFY(frame.GetDirCombo().isVisible());
     }
 
     void toolbarImagesAreDrawnOnLightGrey() {
