@@ -1,6 +1,7 @@
 #include "ui/DirectoriesDlg.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -27,7 +28,9 @@ CDirectoriesDlg::FolderChooser& Chooser() {
 
 QString ChooseFolder(QWidget* pParent, const QString& strTitle) {
     if (Chooser()) return Chooser()(pParent, strTitle);
-    return QFileDialog::getExistingDirectory(pParent, strTitle);
+    // The chooser opens at the top of the user's own files, not wherever the program was
+    // started from.
+    return QFileDialog::getExistingDirectory(pParent, strTitle, QDir::homePath());
 }
 
 std::string PathOf(const QListWidgetItem* pItem) {

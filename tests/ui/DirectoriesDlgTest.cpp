@@ -1,9 +1,12 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -141,6 +144,36 @@ private slots:
         QVERIFY(m_messages.front().contains("\"|\""));
         dlg.accept();
         QCOMPARE(ReadSetting(kKeyGbDirs), std::string("/roms|0|"));
+    }
+
+    void realChooserOpensAtHomeAndCancelAddsNothing() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        CDirectoriesDlg::SetFolderChooser({});
+        WriteSetting(kKeyGbDirs, "/roms|0|");
+        CDirectoriesDlg dlg;
+        QString strTitle;
+        QString strShown;
+        // Answers the chooser from inside its own event loop, once it is up.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            auto* pChooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!pChooser) return;
+            answer.stop();
+            strTitle = pChooser->windowTitle();
+            strShown = pChooser->directory().absolutePath();
+            pChooser->reject();
+        });
+        answer.start(0);
+        dlg.GetAddButton()->click();
+        qputenv("HOME", oldHome);
+        QCOMPARE(strTitle, QStringLiteral("Select your ROM Directory."));
+        QCOMPARE(strShown, QDir(home.path()).absolutePath());
+        QVERIFY(QDir(home.path()).absolutePath() != QDir::currentPath());
+        QCOMPARE(Items(dlg), QStringList{"/roms|0"});
+        QVERIFY(m_messages.isEmpty());
     }
 
     void selectionShowsAndSubdirectoriesSetsTheFlag() {
