@@ -36,7 +36,7 @@ bin="$build/bench"
 cli=""
 [ -x "$build/orbisco-cli" ] && cli="$build/orbisco-cli"
 desktop=""
-[ -x "$build/orbisco" ] && desktop="$build/orbisco"
+[ -x "$bin/orbisco-bench-desktop" ] && desktop="$bin/orbisco-bench-desktop"
 
 if [ -z "$work" ]; then
     work="$(mktemp -d "${TMPDIR:-/tmp}/orbisco-bench.XXXXXX")"
@@ -108,6 +108,13 @@ for ((r = 1; r <= runs; r++)); do
         read -r _ m < <(timed "$cli" --recursive --format json "$work/empty")
         record cli_empty_rss "$m"
     fi
+    if [ -n "$desktop" ] && [ -n "$cli" ]; then
+        # The desktop's Search from the command to the painted list, beside the CLI's whole run.
+        t=$(QT_QPA_PLATFORM=offscreen "$desktop" "$work/catalog" 2>/dev/null |
+            awk '{ for (i = 1; i < NF; ++i) if ($i == "search_s") print $(i + 1) }')
+        record desktop "$t"
+        record desktop_ratio "$(awk -v a="$t" -v b="$(printf '%s' "${samples[cli_a]}" | tail -n 1)" 'BEGIN { print a / b }')"
+    fi
     read -r t _ < <(timed "$bin/orbisco-floor" checks "$work/full")
     record floor_b "$t"
     read -r t _ < <(timed "$bin/orbisco-bench-scan" --checks "$work/full")
@@ -174,4 +181,10 @@ if [ "$micro" -eq 1 ]; then
         "$(awk -v a="$c" 'BEGIN { print a / 1e6 }')" "$(awk -v a="$p" 'BEGIN { print a / 1e6 }')" \
         "$(awk -v a="$c" -v b="$p" 'BEGIN { print a / b }')"
 fi
-[ -n "$desktop" ] || echo "desktop program not built: desktop / orbisco-cli ratio not measured"
+if [ -n "$desktop" ] && [ -n "$cli" ]; then
+    echo
+    printf 'desktop Search of %d files, command to painted list: %.3f s / orbisco-cli json %.3f s: %.3f   goal <= 1.3\n' \
+        "$files" "$(med desktop)" "$(med cli_a)" "$(med desktop_ratio)"
+else
+    echo "desktop program not built: desktop / orbisco-cli ratio not measured"
+fi

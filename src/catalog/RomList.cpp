@@ -33,15 +33,8 @@ void CRomList::DeleteAllRows() {
 
 namespace {
 
-// The first bytes of a name, case folded, big-endian: keys that differ order two names as
-// CompareFileNames does, so the sort compares whole names only when the keys are equal.
-// Names hold no NUL byte, so the padding of a short name sorts before any character.
-struct SortKey {
-    std::uint64_t nHigh;
-    std::uint64_t nLow;
-    int nItem;
-};
-
+// Names hold no NUL byte, so the padding of a short name sorts before any character, and
+// keys that differ order two names as CompareFileNames does.
 std::uint64_t PackFolded(std::string_view strName, std::size_t nFrom) {
     std::uint64_t n = 0;
     for (std::size_t i = nFrom; i < nFrom + 8; ++i) {
@@ -54,27 +47,20 @@ std::uint64_t PackFolded(std::string_view strName, std::size_t nFrom) {
 
 void CRomList::Settle() const {
     if (m_pending.empty()) return;
-    const auto nameOf = [this](int nItem) -> std::string_view {
-        return m_doc.GetEntry(nItem).m_strFileName;
-    };
-    const auto less = [&nameOf](int a, int b) {
-        const int c = CompareFileNames(nameOf(a), nameOf(b));
-        return c < 0 || (c == 0 && a < b);
-    };
-    std::vector<SortKey> keys;
-    keys.reserve(m_pending.size());
-    for (const int nItem : m_pending) {
-        const std::string_view strName = nameOf(nItem);
-        keys.push_back({PackFolded(strName, 0), PackFolded(strName, 8), nItem});
-    }
-    std::sort(keys.begin(), keys.end(), [&less](const SortKey& a, const SortKey& b) {
+    const auto less = [this](const RowKey& a, const RowKey& b) {
         if (a.nHigh != b.nHigh) return a.nHigh < b.nHigh;
         if (a.nLow != b.nLow) return a.nLow < b.nLow;
-        return less(a.nItem, b.nItem);
-    });
-    for (std::size_t i = 0; i < keys.size(); ++i) m_pending[i] = keys[i].nItem;
+        const int c = CompareFileNames(m_doc.GetEntry(a.nItem).m_strFileName,
+                                       m_doc.GetEntry(b.nItem).m_strFileName);
+        return c < 0 || (c == 0 && a.nItem < b.nItem);
+    };
     const auto nOld = static_cast<std::ptrdiff_t>(m_rows.size());
-    m_rows.insert(m_rows.end(), m_pending.begin(), m_pending.end());
+    m_rows.reserve(m_rows.size() + m_pending.size());
+    for (const int nItem : m_pending) {
+        const std::string_view strName = m_doc.GetEntry(nItem).m_strFileName;
+        m_rows.push_back({PackFolded(strName, 0), PackFolded(strName, 8), nItem});
+    }
+    std::sort(m_rows.begin() + nOld, m_rows.end(), less);
     std::inplace_merge(m_rows.begin(), m_rows.begin() + nOld, m_rows.end(), less);
     m_nGeneration += static_cast<unsigned>(m_pending.size());
     m_pending.clear();
@@ -82,11 +68,12 @@ void CRomList::Settle() const {
 
 int CRomList::GetItemData(int nRow) const {
     Settle();
-    return m_rows[static_cast<std::size_t>(nRow)];
+    return m_rows[static_cast<std::size_t>(nRow)].nItem;
 }
 
 int CRomList::FindRow(int nItemData) const {
     Settle();
-    const auto it = std::find(m_rows.begin(), m_rows.end(), nItemData);
+    const auto it = std::find_if(m_rows.begin(), m_rows.end(),
+                                 [nItemData](const RowKey& row) { return row.nItem == nItemData; });
     return it == m_rows.end() ? -1 : static_cast<int>(it - m_rows.begin());
 }

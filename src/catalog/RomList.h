@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -32,8 +33,16 @@ public:
 private:
     void Settle() const;
 
+    // A row with the first sixteen bytes of its file name, case folded, packed big-endian:
+    // rows whose keys differ are ordered without reaching for the entries' names.
+    struct RowKey {
+        std::uint64_t nHigh;
+        std::uint64_t nLow;
+        int nItem;
+    };
+
     const COrbiscoDoc& m_doc;
-    mutable std::vector<int> m_rows;
+    mutable std::vector<RowKey> m_rows;
     mutable std::vector<int> m_pending;
     mutable unsigned m_nGeneration = 0;
 };

@@ -127,6 +127,7 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         m_hiddenReports.clear();
         m_nReportsNotListed = 0;
         m_progressDlg.Start();
+        m_progressPaint.invalidate();
         QString strError;
         try {
             (m_search.*command)();
@@ -249,9 +250,15 @@ void COrbiscoView::EndWaitCursor() {
 }
 
 bool COrbiscoView::ReportProgress(const SearchProgress& progress) {
-    RefreshModel();
     m_progressDlg.Update(progress);
-    QCoreApplication::processEvents();
+    // The core reports every 1000 files, on a fast disk far more often than a window needs
+    // repainting: the list and the dialog are brought up to date ten times a second, and
+    // repainting them at every report would cost more than the scan itself.
+    if (!m_progressPaint.isValid() || m_progressPaint.elapsed() >= kProgressPaintMillis) {
+        RefreshModel();
+        QCoreApplication::processEvents();
+        m_progressPaint.start();
+    }
     return !m_progressDlg.WasCancelled();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTableView>
 #include <memory>
@@ -82,6 +83,8 @@ private:
     CCatalogSearch m_search;
     CRomTableModel m_model;
     CSearchProgressDlg m_progressDlg;
+    QElapsedTimer m_progressPaint;  // since the list and the dialog were last brought up to date
+    static constexpr qint64 kProgressPaintMillis = 100;
     std::unique_ptr<CSearchDlg> m_pSearchDlg;
     bool m_bSearching = false;
     bool m_bRestoringSelection = false;

@@ -1,0 +1,77 @@
+// Runs one Search in the desktop program's own main window, as a user would start it, and
+// times it from the command to the first painting of the filled list: the figure to hold
+// against the same search by orbisco-cli. Settings go to a temporary store, never the user's.
+//
+//   QT_QPA_PLATFORM=offscreen orbisco-bench-desktop [--checks] [--dupes] DIR
+//
+// DIR is searched with its subdirectories. Message boxes are counted, not shown.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "catalog/OrbiscoDoc.h"
+#include "ui/MainFrame.h"
+#include "ui/MessageBox.h"
+#include "ui/OrbiscoView.h"
+#include "ui/Settings.h"
+
+int main(int argc, char* argv[]) {
+    bool bChecks = false;
+    bool bDupes = false;
+    std::string strDir;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--checks") == 0)
+            bChecks = true;
+        else if (std::strcmp(argv[i], "--dupes") == 0)
+            bDupes = true;
+        else
+            strDir = argv[i];
+    }
+    if (strDir.empty()) {
+        std::fprintf(stderr, "usage: orbisco-bench-desktop [--checks] [--dupes] DIR\n");
+        return 2;
+    }
+    QApplication application(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    const QTemporaryDir store;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store.path());
+    {
+        QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Settings/") + QString::fromUtf8(kKeyGbDirs),
+                          QString::fromStdString(strDir) + QStringLiteral("|1|"));
+        settings.setValue(QStringLiteral("Settings/") + QString::fromUtf8(kKeyRomChecks),
+                          bChecks ? QStringLiteral("true") : QStringLiteral("false"));
+        settings.setValue(QStringLiteral("Settings/") + QString::fromUtf8(kKeyDupeCheck),
+                          bDupes ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    long nMessages = 0;
+    SetMessageBoxHook([&nMessages](QWidget*, const QString&) { ++nMessages; });
+
+    COrbiscoDoc doc;
+    CMainFrame frame(doc);
+    frame.resize(1280, 800);
+    frame.show();
+    frame.GetDirCombo().setCurrentIndex(0);
+    QApplication::processEvents();
+
+    const auto start = std::chrono::steady_clock::now();
+    frame.GetView().OnSearch();
+    // The search has ended when OnSearch returns; the list is done once it has painted.
+    frame.repaint();
+    QApplication::processEvents();
+    const double dSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("rows %d messages %ld search_s %.6f panes \"%s\" \"%s\" \"%s\"\n",
+                frame.GetView().GetModel().rowCount(), nMessages, dSeconds,
+                frame.GetPaneText(1).toUtf8().constData(),
+                frame.GetPaneText(2).toUtf8().constData(),
+                frame.GetPaneText(3).toUtf8().constData());
+    return 0;
+}
