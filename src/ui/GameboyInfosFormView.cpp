@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -96,8 +97,19 @@ CGameboyInfosFormView::CGameboyInfosFormView(COrbiscoDoc& doc, QWidget* pParent)
     pGroups->addWidget(MakeBasicInfo());
     pGroups->addWidget(MakeRomInfo());
     pGroups->addWidget(MakeSramInfo(), 0, Qt::AlignLeft);
+    auto* pPage = new QWidget;
+    auto* pPageLayout = new QVBoxLayout(pPage);
+    pPageLayout->addWidget(pForm, 0, Qt::AlignLeft | Qt::AlignTop);
+    // A pane smaller than the form scrolls it, so no field is ever out of reach and the
+    // form never holds the window larger than a small screen.
+    auto* pScroll = new QScrollArea;
+    pScroll->setObjectName(QStringLiteral("FormScroll"));
+    pScroll->setFrameShape(QFrame::NoFrame);
+    pScroll->setWidgetResizable(true);
+    pScroll->setWidget(pPage);
     auto* pLayout = new QVBoxLayout(this);
-    pLayout->addWidget(pForm, 0, Qt::AlignLeft | Qt::AlignTop);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->addWidget(pScroll);
     m_doc.AddView(this);
 }
 

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 #include <filesystem>
@@ -355,6 +357,43 @@ private slots:
             QVERIFY(pBox->isEnabled());
         }
         QVERIFY(view.GetField(View::kFileName)->isReadOnly());
+    }
+
+    void aSmallPaneScrollsTheForm_data() {
+        QTest::addColumn<QSize>("pane");
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<bool>("vertical");
+        QTest::newRow("room for everything") << QSize(900, 800) << false << false;
+        QTest::newRow("too low") << QSize(900, 200) << false << true;
+        QTest::newRow("too narrow") << QSize(150, 800) << true << false;
+        QTest::newRow("too small both ways") << QSize(150, 200) << true << true;
+    }
+
+    void aSmallPaneScrollsTheForm() {
+        QFETCH(QSize, pane);
+        QFETCH(bool, horizontal);
+        QFETCH(bool, vertical);
+        COrbiscoDoc doc;
+        View view(doc);
+        // The form never makes the pane, and so the window, larger than asked.
+        QVERIFY(view.minimumSizeHint().width() <= pane.width());
+        QVERIFY(view.minimumSizeHint().height() <= pane.height());
+        view.resize(pane);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* pScroll = view.findChild<QScrollArea*>("FormScroll");
+        QVERIFY(pScroll);
+        QCOMPARE(view.size(), pane);
+        QCOMPARE(pScroll->horizontalScrollBar()->isVisible(), horizontal);
+        QCOMPARE(pScroll->verticalScrollBar()->isVisible(), vertical);
+        // Every field can be scrolled into sight, the last one included.
+        for (View::Field field : {View::kFileName, View::kRamSize}) {
+            QLineEdit* pField = view.GetField(field);
+            pScroll->ensureWidgetVisible(pField, 0, 0);
+            const QRect shown(pField->mapTo(pScroll->viewport(), QPoint(0, 0)), pField->size());
+            QVERIFY2(pScroll->viewport()->rect().intersects(shown),
+                     pField->objectName().toLatin1());
+        }
     }
 
     // The whole way from a search with ROM Checks on, through a click on a row, to the panel.
