@@ -11,11 +11,18 @@
 
 #include "catalog/RowTexts.h"
 #include "cli/TerminalText.h"
+#include "platform/TextConversion.h"
 
 namespace {
 
 QString ColumnText(const RowTexts& texts, std::size_t nColumn) {
     return nColumn == 0 ? FileSystemText(texts[0]) : DecoderText(texts[nColumn]);
+}
+
+// A name for JSON: a byte that is not UTF-8 becomes the lone surrogate U+DC80 + byte, which
+// Qt's writer escapes as \udcNN, so a reader gets the exact bytes back.
+QString JsonFileSystemText(const std::string& strBytes) {
+    return QString::fromStdU16String(FileNameToUtf16(strBytes, StrayByteForm::kSurrogate));
 }
 
 QString Title(std::size_t nColumn) {
@@ -62,9 +69,9 @@ void AppendJsonEntry(std::string& json, const CRomEntry& entry, int nIndex) {
     json += "    {\n      \"index\": ";
     json += std::to_string(nIndex);
     json += ",\n      \"path\": ";
-    AppendJsonString(json, entry.m_strPath, FileSystemText);
+    AppendJsonString(json, entry.m_strPath, JsonFileSystemText);
     json += ",\n      \"fileName\": ";
-    AppendJsonString(json, entry.m_strFileName, FileSystemText);
+    AppendJsonString(json, entry.m_strFileName, JsonFileSystemText);
     json += ",\n      \"status\": ";
     json += std::to_string(entry.m_status);
     json += ",\n      \"columns\": {\n";
@@ -72,7 +79,7 @@ void AppendJsonEntry(std::string& json, const CRomEntry& entry, int nIndex) {
         json += "        ";
         AppendJsonString(json, kColumns[i].strTitle, DecoderText);
         json += ": ";
-        AppendJsonString(json, texts[i], i == 0 ? FileSystemText : DecoderText);
+        AppendJsonString(json, texts[i], i == 0 ? JsonFileSystemText : DecoderText);
         json += i + 1 < texts.size() ? ",\n" : "\n";
     }
     json += "      }\n    }";
@@ -132,31 +139,38 @@ QString Summary(const CCatalogSearch& search) {
         .arg(search.m_nDamagedCount);
 }
 
-// Status and Path follow the sixteen columns.
-QStringList DelimitedFields(const CRomEntry& entry) {
-    const RowTexts texts = MakeRowTexts(entry.m_header, entry.m_strFileName);
-    QStringList fields;
-    for (std::size_t i = 0; i < texts.size(); ++i) fields << ColumnText(texts, i);
-    fields << QString::number(entry.m_status) << FileSystemText(entry.m_strPath);
+// Status and Path follow the sixteen columns. The names are their bytes as on disk, so a
+// script can open the file it reads about; every other field is UTF-8.
+std::vector<std::string> DelimitedFields(const CRomEntry& entry) {
+    RowTexts texts = MakeRowTexts(entry.m_header, entry.m_strFileName);
+    std::vector<std::string> fields;
+    fields.reserve(texts.size() + 2);
+    fields.push_back(std::move(texts[0]));
+    for (std::size_t i = 1; i < texts.size(); ++i) fields.push_back(Cp1252ToUtf8(texts[i]));
+    fields.push_back(std::to_string(entry.m_status));
+    fields.push_back(entry.m_strPath);
     return fields;
 }
 
-QStringList DelimitedTitles() {
-    QStringList titles;
-    for (std::size_t i = 0; i < kColumns.size(); ++i) titles << Title(i);
-    titles << QStringLiteral("Status") << QStringLiteral("Path");
+std::vector<std::string> DelimitedTitles() {
+    std::vector<std::string> titles;
+    for (const auto& column : kColumns) titles.push_back(Cp1252ToUtf8(column.strTitle));
+    titles.emplace_back("Status");
+    titles.emplace_back("Path");
     return titles;
 }
 
 template <typename Field>
-void WriteDelimited(const CatalogReport& report, const ReportSink& sink, QChar cSeparator,
+void WriteDelimited(const CatalogReport& report, const ReportSink& sink, char cSeparator,
                     const char* szLineEnd, Field field) {
     CReportWriter writer(sink);
-    const auto line = [&](const QStringList& fields) {
-        QStringList quoted;
-        for (const QString& strField : fields) quoted << field(strField);
-        Append(writer.Text(), quoted.join(cSeparator).toUtf8());
-        writer.Text() += szLineEnd;
+    const auto line = [&](const std::vector<std::string>& fields) {
+        std::string& text = writer.Text();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) text += cSeparator;
+            field(text, fields[i]);
+        }
+        text += szLineEnd;
         writer.Piece();
     };
     line(DelimitedTitles());
@@ -166,38 +180,40 @@ void WriteDelimited(const CatalogReport& report, const ReportSink& sink, QChar c
     }
 }
 
-QString TsvField(const QString& strField) {
-    QString strOut;
-    strOut.reserve(strField.size());
-    for (const QChar c : strField) {
-        switch (c.unicode()) {
-            case u'\\':
-                strOut += QLatin1String("\\\\");
+// The fields are bytes, and every byte these escapes look at is ASCII, so neither a UTF-8
+// sequence nor a name's stray bytes can be mistaken for one.
+void AppendTsvField(std::string& text, std::string_view strField) {
+    for (const char c : strField) {
+        switch (c) {
+            case '\\':
+                text += "\\\\";
                 break;
-            case u'\t':
-                strOut += QLatin1String("\\t");
+            case '\t':
+                text += "\\t";
                 break;
-            case u'\n':
-                strOut += QLatin1String("\\n");
+            case '\n':
+                text += "\\n";
                 break;
-            case u'\r':
-                strOut += QLatin1String("\\r");
+            case '\r':
+                text += "\\r";
                 break;
             default:
-                strOut += c;
+                text += c;
         }
     }
-    return strOut;
 }
 
-QString CsvField(const QString& strField) {
-    static const QString kSpecial = QStringLiteral(",\"\r\n");
-    bool bQuote = false;
-    for (const QChar c : strField) bQuote = bQuote || kSpecial.contains(c);
-    if (!bQuote) return strField;
-    QString strOut = strField;
-    strOut.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + strOut + QLatin1Char('"');
+void AppendCsvField(std::string& text, std::string_view strField) {
+    if (strField.find_first_of(",\"\r\n") == std::string_view::npos) {
+        text += strField;
+        return;
+    }
+    text += '"';
+    for (const char c : strField) {
+        if (c == '"') text += '"';
+        text += c;
+    }
+    text += '"';
 }
 
 constexpr std::array<std::size_t, 5> kTableColumns = {0, 3, 4, 5, 10};
@@ -241,7 +257,7 @@ void WriteJson(const CatalogReport& report, const ReportSink& sink) {
     AppendJsonList(writer, report.messages,
                    [](std::string& text, const std::string& strMessage, int) {
                        text += "    ";
-                       AppendJsonString(text, strMessage, FileSystemText);
+                       AppendJsonString(text, strMessage, JsonFileSystemText);
                    });
     json += ",\n";
     json += "  \"romCount\": " + std::to_string(report.search.m_nRomCount) + ",\n";
@@ -249,7 +265,7 @@ void WriteJson(const CatalogReport& report, const ReportSink& sink) {
     json += "  \"damagedCount\": " + std::to_string(report.search.m_nDamagedCount);
     if (report.strError) {
         json += ",\n  \"error\": ";
-        Append(json, JsonString(FileSystemText(*report.strError)));
+        Append(json, JsonString(JsonFileSystemText(*report.strError)));
     }
     json += "\n}\n";
 }
@@ -307,9 +323,9 @@ void WriteTable(const CatalogReport& report, const ReportSink& sink) {
 }
 
 void WriteTsv(const CatalogReport& report, const ReportSink& sink) {
-    WriteDelimited(report, sink, QLatin1Char('\t'), "\n", TsvField);
+    WriteDelimited(report, sink, '\t', "\n", AppendTsvField);
 }
 
 void WriteCsv(const CatalogReport& report, const ReportSink& sink) {
-    WriteDelimited(report, sink, QLatin1Char(','), "\r\n", CsvField);
+    WriteDelimited(report, sink, ',', "\r\n", AppendCsvField);
 }

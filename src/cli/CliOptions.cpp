@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "cli/TerminalText.h"
 #include "header/LicenseeTable.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileError.h"
@@ -28,6 +29,11 @@ const char* const kDescription =
     "  json   one object: entries (catalogue order), messages, romCount, dupeCount,\n"
     "         damagedCount, and error when a file error stopped the search\n"
     "Except in json, the message texts (damaged ROMs, dupes) also go to standard error.\n"
+    "\n"
+    "Names that are not UTF-8 keep every byte: tsv and csv write them as on disk; json\n"
+    "writes a byte outside any valid UTF-8 sequence as \\udcXX (U+DC80 + the byte, as\n"
+    "Python's os.fsdecode reads it, so os.fsencode gives the exact bytes back); the table\n"
+    "and standard error show it as \\xNN.\n"
     "\n"
     "Exit status: 0 no damaged ROM and no duplicate, 1 damaged ROMs or duplicates found,\n"
     "2 usage error or a DIR that is not a directory, 3 a file error stopped the search\n"
@@ -218,7 +224,7 @@ QString CheckDirectories(const std::vector<std::string>& dirs) {
             nErrno = ENOTDIR;
         }
         if (nErrno != 0) {
-            return QFile::decodeName(QByteArray::fromStdString(strDir)) + ": " +
+            return FileSystemText(strDir) + ": " +
                    QString::fromStdString(CFileError::ReasonFromErrno(nErrno));
         }
     }

@@ -1,14 +1,13 @@
 #include "cli/TerminalText.h"
 
-#include <QByteArray>
-#include <QFile>
+#include <QList>
 #include <algorithm>
 #include <cwchar>
 
 #include "platform/TextConversion.h"
 
 QString FileSystemText(const std::string& strBytes) {
-    return QFile::decodeName(QByteArray::fromStdString(strBytes));
+    return QString::fromStdU16String(FileNameToUtf16(strBytes, StrayByteForm::kHexEscape));
 }
 
 QString DecoderText(const std::string& strBytes) {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <string>
 
-// A file name or path as the file system spells it (bytes that are not UTF-8 become U+FFFD).
+// A file name or path as the file system spells it; a byte that is not UTF-8 reads \\xNN.
 QString FileSystemText(const std::string& strBytes);
 // A decoder text: Windows-1252 bytes.
 QString DecoderText(const std::string& strBytes);

@@ -26,7 +26,88 @@ void AppendUtf8(std::string& strOut, char32_t cp) {
     }
 }
 
+// The length of the valid UTF-8 sequence at the start of strText, or 0 when it begins none.
+// Overlong forms, surrogates and code points past U+10FFFF are not valid.
+std::size_t ValidSequenceLength(std::string_view strText) {
+    const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(strText[i]); };
+    const std::uint8_t lead = at(0);
+    if (lead < 0x80) return 1;
+    std::size_t nLength = 0;
+    // The second byte's range depends on the lead byte; the others are 80-BF.
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        nLength = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        nLength = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        nLength = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (strText.size() < nLength || at(1) < low || at(1) > high) return 0;
+    for (std::size_t i = 2; i < nLength; ++i) {
+        if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+    }
+    return nLength;
+}
+
+char32_t DecodeSequence(std::string_view strSequence) {
+    const auto lead = static_cast<std::uint8_t>(strSequence[0]);
+    if (strSequence.size() == 1) return lead;
+    constexpr std::uint8_t kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+    char32_t cp = lead & kLeadBits[strSequence.size()];
+    for (std::size_t i = 1; i < strSequence.size(); ++i) {
+        cp = (cp << 6) | (static_cast<std::uint8_t>(strSequence[i]) & 0x3F);
+    }
+    return cp;
+}
+
+void AppendUtf16(std::u16string& strOut, char32_t cp) {
+    if (cp < 0x10000) {
+        strOut += static_cast<char16_t>(cp);
+    } else {
+        cp -= 0x10000;
+        strOut += static_cast<char16_t>(0xD800 + (cp >> 10));
+        strOut += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    }
+}
+
+void AppendStrayByte(std::u16string& strOut, std::uint8_t byte, StrayByteForm form) {
+    if (form == StrayByteForm::kSurrogate) {
+        strOut += static_cast<char16_t>(0xDC00 + byte);
+        return;
+    }
+    constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    strOut += u"\\x";
+    strOut += kHex[byte >> 4];
+    strOut += kHex[byte & 0x0F];
+}
+
 }  // namespace
+
+std::u16string FileNameToUtf16(std::string_view strBytes, StrayByteForm form) {
+    std::u16string strOut;
+    strOut.reserve(strBytes.size());
+    std::size_t nPos = 0;
+    while (nPos < strBytes.size()) {
+        const std::string_view strRest = strBytes.substr(nPos);
+        const std::size_t nLength = ValidSequenceLength(strRest);
+        if (nLength == 0) {
+            // Each byte on its own: the next one may begin a valid sequence.
+            AppendStrayByte(strOut, static_cast<std::uint8_t>(strRest[0]), form);
+            ++nPos;
+        } else {
+            AppendUtf16(strOut, DecodeSequence(strRest.substr(0, nLength)));
+            nPos += nLength;
+        }
+    }
+    return strOut;
+}
 
 std::string Cp1252ToUtf8(std::string_view strText) {
     std::string strOut;

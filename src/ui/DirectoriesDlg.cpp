@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalog/GbDirs.h"
+#include "ui/FileNameText.h"
 #include "ui/MessageBox.h"
 #include "ui/Settings.h"
 
@@ -87,7 +88,7 @@ void CDirectoriesDlg::LoadDirectories(const char* szKey) {
 }
 
 void CDirectoriesDlg::AddDirectory(const std::string& strPath, bool bSubdirs) {
-    const QString strText = QFile::decodeName(QByteArray::fromStdString(strPath));
+    const QString strText = FileNameText(strPath);
     int nRow = 0;
     while (nRow < m_lstDirs->count() &&
            m_lstDirs->item(nRow)->text().compare(strText, Qt::CaseInsensitive) <= 0) {

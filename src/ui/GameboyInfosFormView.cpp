@@ -1,8 +1,6 @@
 #include "ui/GameboyInfosFormView.h"
 
 #include <QCheckBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,9 +12,11 @@
 #include <algorithm>
 
 #include "header/GameboyHeader.h"
+#include "platform/DirectoryListing.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
 #include "platform/TextConversion.h"
+#include "ui/FileNameText.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -235,8 +235,7 @@ void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
     } catch (const CFileError& error) {
         // The file went away or became unreadable since the scan: the previous entry stays
         // shown, with its own marks, and the user learns why.
-        ShowOrbiscoMessage(this, QFile::decodeName(QByteArray::fromStdString(error.GetPath())) +
-                                     QStringLiteral(": ") +
+        ShowOrbiscoMessage(this, FileNameText(error.GetPath()) + QStringLiteral(": ") +
                                      QString::fromLocal8Bit(error.GetReason()));
         return;
     }
@@ -251,7 +250,7 @@ void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
 void CGameboyInfosFormView::ShowHeader(const std::string& strPath, const HeaderBlock& block) {
     const H::Header h = block.data();
     const QString texts[kFieldCount] = {
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(strPath))).fileName(),
+        FileNameText(strPath.substr(strPath.rfind(kPathSeparator) + 1)),
         FromCp1252(H::GetTitle(h)),
         QString::asprintf("1.%d", static_cast<int>(H::GetVersion(h))),
         FromCp1252(H::GetCompany(h)),

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -18,6 +17,7 @@
 
 #include "catalog/GbDirs.h"
 #include "ui/DirectoriesDlg.h"
+#include "ui/FileNameText.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/MainToolBar.h"
 #include "ui/MessageBox.h"
@@ -227,7 +227,7 @@ void CMainFrame::LoadDirectoryCombo(const char* szKey) {
     std::vector<Item> items;
     for (const GbDir& dir : ParseGbDirs(ReadSetting(szKey))) {
         ComboItem item = MakeComboItem(dir);
-        items.push_back({QFile::decodeName(QByteArray::fromStdString(item.strText)), item});
+        items.push_back({FileNameText(item.strText), item});
     }
     // A sorted combo box: alphabetical without regard to case, not the stored order.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {

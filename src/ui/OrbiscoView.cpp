@@ -3,12 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 
 #include "catalog/RowTexts.h"
 #include "platform/FileError.h"
+#include "ui/FileNameText.h"
 #include "ui/MainFrame.h"
 #include "ui/MainToolBar.h"
 #include "ui/MessageBox.h"
@@ -20,10 +20,6 @@ namespace {
 
 // The width a column gets when the header's menu shows one that starts hidden.
 constexpr int kShownWidth = 100;
-
-QString FromFileSystem(const std::string& strText) {
-    return QFile::decodeName(QByteArray::fromStdString(strText));
-}
 
 // Clears a flag however the command ends, the file errors it lets through included.
 class CFlagScope {
@@ -132,7 +128,7 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         try {
             (m_search.*command)();
         } catch (const CFileError& error) {
-            strError = FromFileSystem(error.GetPath()) + QStringLiteral(": ") +
+            strError = FileNameText(error.GetPath()) + QStringLiteral(": ") +
                        QString::fromLocal8Bit(error.GetReason());
         }
         m_progressDlg.Finish();
@@ -228,13 +224,13 @@ void COrbiscoView::ShowMessage(const std::string& strText) {
     RefreshModel();
     if (m_bHideReports) {
         if (m_hiddenReports.size() < kMaxListedReports) {
-            m_hiddenReports.append(FromFileSystem(strText));
+            m_hiddenReports.append(FileNameText(strText));
         } else {
             ++m_nReportsNotListed;
         }
         return;
     }
-    const QString strReport = FromFileSystem(strText);
+    const QString strReport = FileNameText(strText);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     m_bHideReports = ShowOrbiscoReport(window(), strReport);
     QApplication::restoreOverrideCursor();

@@ -1,10 +1,9 @@
 #include "ui/RomTableModel.h"
 
-#include <QFile>
-
 #include "catalog/CatalogSearch.h"
 #include "catalog/RowTexts.h"
 #include "platform/TextConversion.h"
+#include "ui/FileNameText.h"
 
 CRomTableModel::CRomTableModel(const CCatalogSearch& search, QObject* pParent)
     : QAbstractTableModel(pParent),
@@ -29,7 +28,7 @@ QVariant CRomTableModel::data(const QModelIndex& index, int nRole) const {
     }
     const CRomEntry& entry = m_search.GetDocument().GetEntry(GetItemData(index.row()));
     const std::string strText = MakeRowText(entry.m_header, entry.m_strFileName, index.column());
-    if (index.column() == 0) return QFile::decodeName(QByteArray::fromStdString(strText));
+    if (index.column() == 0) return FileNameText(strText);
     return QString::fromStdString(Cp1252ToUtf8(strText));
 }
 

@@ -1,12 +1,12 @@
 #include "ui/SearchProgressDlg.h"
 
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "catalog/SearchHost.h"
+#include "ui/FileNameText.h"
 
 namespace {
 
@@ -42,10 +42,9 @@ void CSearchProgressDlg::Update(const SearchProgress& progress) {
         m_pText->setText(
             QStringLiteral("Looking for dupes\n%1 ROMs compared").arg(progress.nDupeEntries));
     } else {
-        m_pText->setText(
-            QStringLiteral("Searching %1\n%2 files")
-                .arg(QFile::decodeName(QByteArray::fromStdString(progress.strDirectory)))
-                .arg(progress.nFiles));
+        m_pText->setText(QStringLiteral("Searching %1\n%2 files")
+                             .arg(FileNameText(progress.strDirectory))
+                             .arg(progress.nFiles));
     }
     if (!isVisible() && !m_bCancelled && m_timer.isValid() &&
         m_timer.elapsed() >= kShowAfterMillis) {

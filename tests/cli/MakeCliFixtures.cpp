@@ -127,12 +127,23 @@ void MakeFilter(const fs::path& dir) {
     WriteRom(dir / "sum-beef.gb", beef);
 }
 
-// Names that break naive CSV, TSV, JSON or markup, a name that is not UTF-8, and a title
+// Names that break naive CSV, TSV, JSON or markup, names that are not UTF-8, and a title
 // with quotes, a comma, a backslash and a Windows-1252 byte.
 void MakeNames(const fs::path& dir) {
     const char* const kNames[] = {
-        "with space.gb",   "quote\"d.gb",    "com,ma.gb",   "tab\there.gb",      "new\nline.gb",
-        "<b>bold&amp;.gb", "back\\slash.gb", "cr\rhere.gb", "\xFF\xFE-latin.gb",
+        "with space.gb",
+        "quote\"d.gb",
+        "com,ma.gb",
+        "tab\there.gb",
+        "new\nline.gb",
+        "<b>bold&amp;.gb",
+        "back\\slash.gb",
+        "cr\rhere.gb",
+        "\xFF\xFE-latin.gb",
+        // One name in Latin-1 and in UTF-8, and a UTF-8 sequence cut short.
+        "caf\xE9.gb",
+        "caf\xC3\xA9.gb",
+        "cut\xE3\x83.gb",
     };
     std::uint32_t nSeed = 40;
     for (const char* szName : kNames) WriteRom(dir / szName, Titled("NAME", nSeed++));

@@ -25,3 +25,61 @@ TEST(TextConversion, Cp1252ToUtf8) {
     };
     for (const Case& c : cases) EXPECT_EQ(Cp1252ToUtf8(c.in), c.out);
 }
+
+TEST(TextConversion, FileNameToUtf16KeepsEveryByteOfAName) {
+    struct Case {
+        std::string in;
+        std::u16string hex;        // as shown
+        std::u16string surrogate;  // as JSON carries it
+    };
+    const Case cases[] = {
+        {"", u"", u""},
+        {"plain.gb", u"plain.gb", u"plain.gb"},
+        {"caf\xC3\xA9.gb", u"caf\u00E9.gb", u"caf\u00E9.gb"},
+        {"\xE3\x83\x9D\xE3\x82\xB1.gb", u"\u30DD\u30B1.gb", u"\u30DD\u30B1.gb"},
+        {"cafe\xCC\x81", u"cafe\u0301", u"cafe\u0301"},
+        {"\xF0\x9F\x8E\xAE", u"\U0001F3AE", u"\U0001F3AE"},
+        {"\xEF\xBF\xBD", u"\uFFFD", u"\uFFFD"},
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF", u"\U0010FFFF"},
+        // Controls are valid UTF-8: the front ends make them safe where they need to.
+        {"tab\tnew\nesc\x1B", u"tab\tnew\nesc\x1B", u"tab\tnew\nesc\x1B"},
+        {"caf\xE9.gb", u"caf\\xE9.gb", u"caf\xDCE9.gb"},
+        {"\xFF", u"\\xFF", u"\xDCFF"},
+        {"\x80\xBF", u"\\x80\\xBF", u"\xDC80\xDCBF"},
+        // A sequence cut short: each of its bytes stands alone, and what follows is read anew.
+        {"\xE3\x83.gb", u"\\xE3\\x83.gb", u"\xDCE3\xDC83.gb"},
+        {"\xE3\x83\xC3\xA9", u"\\xE3\\x83\u00E9", u"\xDCE3\xDC83\u00E9"},
+        {"x\xF0\x9F\x8E", u"x\\xF0\\x9F\\x8E", u"x\xDCF0\xDC9F\xDC8E"},
+        // Overlong encodings of "/" and of U+0000, and a lead byte that only they would use.
+        {"\xC0\xAF", u"\\xC0\\xAF", u"\xDCC0\xDCAF"},
+        {"\xE0\x80\xAF", u"\\xE0\\x80\\xAF", u"\xDCE0\xDC80\xDCAF"},
+        {"\xC1\xBF", u"\\xC1\\xBF", u"\xDCC1\xDCBF"},
+        // A surrogate encoded in UTF-8, and a code point past U+10FFFF.
+        {"\xED\xA0\x80", u"\\xED\\xA0\\x80", u"\xDCED\xDCA0\xDC80"},
+        {"\xED\x9F\xBF", u"\uD7FF", u"\uD7FF"},
+        {"\xF4\x90\x80\x80", u"\\xF4\\x90\\x80\\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
+        {"\xF5\x80", u"\\xF5\\x80", u"\xDCF5\xDC80"},
+        // Latin-1 and UTF-8 side by side, as a copied collection has them.
+        {"\xC3\xA9-\xE9-\xFE\xFF-\xE3\x83\x9D", u"\u00E9-\\xE9-\\xFE\\xFF-\u30DD",
+         u"\u00E9-\xDCE9-\xDCFE\xDCFF-\u30DD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileNameToUtf16(c.in, StrayByteForm::kHexEscape), c.hex);
+        EXPECT_EQ(FileNameToUtf16(c.in, StrayByteForm::kSurrogate), c.surrogate);
+    }
+}
+
+TEST(TextConversion, FileNamesThatDifferInTheirBytesNeverLookAlike) {
+    // Names a lossy decoding would all show as "caf\uFFFD.gb".
+    const std::string names[] = {"caf\xE9.gb", "caf\xE8.gb", "caf\xEF\xBF\xBD.gb", "caf\xC3.gb",
+                                 "caf\xE9\xE9.gb"};
+    for (const StrayByteForm form : {StrayByteForm::kHexEscape, StrayByteForm::kSurrogate}) {
+        for (const std::string& a : names) {
+            for (const std::string& b : names) {
+                if (a != b) {
+                    EXPECT_NE(FileNameToUtf16(a, form), FileNameToUtf16(b, form));
+                }
+            }
+        }
+    }
+}

@@ -30,6 +30,8 @@
 #include "ui/OrbiscoApp.h"
 #include "ui/OrbiscoView.h"
 #include "ui/Resources.h"
+#include "ui/SearchProgressDlg.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -95,8 +97,22 @@ QStringList Snapshot(const QString& strRoot) {
     return items;
 }
 
-const char* const kOddNames[] = {"tab\there.gb", "new\nline.gb", "quo\"te's.gb", "<b>bold&amp;.gb",
-                                 "\xFF\xFE-latin.gb"};
+// A name's bytes on disk and the UTF-8 text the window shows for it: every byte that is not
+// UTF-8 reads \xNN, so the Latin-1 and the UTF-8 spelling of one name stay apart.
+struct OddName {
+    const char* szBytes;
+    const char* szShown;
+};
+const OddName kOddNames[] = {
+    {"tab\there.gb", "tab\there.gb"},
+    {"new\nline.gb", "new\nline.gb"},
+    {"quo\"te's.gb", "quo\"te's.gb"},
+    {"<b>bold&amp;.gb", "<b>bold&amp;.gb"},
+    {"\xFF\xFE-latin.gb", "\\xFF\\xFE-latin.gb"},
+    {"caf\xE9.gb", "caf\\xE9.gb"},
+    {"caf\xC3\xA9.gb", "caf\xC3\xA9.gb"},
+    {"cut\xE3\x83.gb", "cut\\xE3\\x83.gb"},
+};
 
 }  // namespace
 
@@ -206,13 +222,15 @@ private slots:
                            "one.gb\nFile size incorrect!", "short.gb\nFile size incorrect!",
                            "Found dupes!\nbig.gb = copy.gb"};
         // Reports come in catalogue order, the byte order of the names, like the rows here.
-        std::vector<std::string> names(std::begin(kOddNames), std::end(kOddNames));
-        std::sort(names.begin(), names.end());
+        std::vector<OddName> names(std::begin(kOddNames), std::end(kOddNames));
+        std::sort(names.begin(), names.end(), [](const OddName& a, const OddName& b) {
+            return std::string_view(a.szBytes) < std::string_view(b.szBytes);
+        });
         QStringList oddRows;
         QStringList oddMessages;
-        for (const std::string& strName : names) {
-            oddRows << Shown(strName);
-            oddMessages << Shown(strName) + "\nNintendo Logo incorrect!";
+        for (const OddName& name : names) {
+            oddRows << QString::fromUtf8(name.szShown);
+            oddMessages << QString::fromUtf8(name.szShown) + "\nNintendo Logo incorrect!";
         }
         QTest::newRow("odd names") << "names" << oddRows << oddMessages;
         QTest::newRow("a link cycle, walked once")
@@ -256,7 +274,9 @@ private slots:
             dir.WriteBytes(strDeep + "bottom.gb", Image(6));
         } else {
             std::uint32_t nSeed = 10;
-            for (const char* szName : kOddNames) dir.WriteBytes(szName, Image(nSeed++, false));
+            for (const OddName& name : kOddNames) {
+                dir.WriteBytes(name.szBytes, Image(nSeed++, false));
+            }
         }
         const QStringList before = Snapshot(QString::fromStdString(dir.Str()));
         COrbiscoDoc doc;
@@ -279,21 +299,68 @@ private slots:
     void oddNamesReachTheInfoPanel() {
         fixture::CTempDir dir;
         std::uint32_t nSeed = 20;
-        for (const char* szName : kOddNames) dir.WriteBytes(szName, Image(nSeed++));
+        for (const OddName& name : kOddNames) dir.WriteBytes(name.szBytes, Image(nSeed++));
         COrbiscoDoc doc;
         CMainFrame frame(doc);
         SelectFolder(frame, dir.Str());
         frame.GetAction(ID_SEARCH)->trigger();
         COrbiscoView& view = frame.GetView();
-        QCOMPARE(view.GetModel().rowCount(), 5);
-        for (int nRow = 0; nRow < 5; ++nRow) {
+        const int nNames = static_cast<int>(std::size(kOddNames));
+        QCOMPARE(view.GetModel().rowCount(), nNames);
+        for (int nRow = 0; nRow < nNames; ++nRow) {
             view.selectRow(nRow);
             const CRomEntry& entry = doc.GetEntry(doc.m_nSelected);
+            const auto it = std::find_if(
+                std::begin(kOddNames), std::end(kOddNames),
+                [&](const OddName& name) { return entry.m_strFileName == name.szBytes; });
+            QVERIFY(it != std::end(kOddNames));
             const QStringList panel = PanelTexts(frame);
-            QCOMPARE(panel.at(0), Shown(entry.m_strFileName));
+            QCOMPARE(panel.at(0), QString::fromUtf8(it->szShown));
+            QCOMPARE(Column0(frame).at(nRow), QString::fromUtf8(it->szShown));
             QCOMPARE(panel.at(1),
                      QString::fromLatin1(CGameboyHeader::GetTitle(entry.m_header.data())));
         }
+    }
+
+    // Folder names that are not UTF-8 read \xNN in the combo box, the progress display and
+    // the error box, and the search still reaches the folder by its exact bytes.
+    void foldersThatAreNotUtf8ReachEveryBox() {
+        fixture::CTempDir dir;
+        const std::string strLatin1 = dir.Str() + "/caf\xE9";
+        const std::string strUtf8 = dir.Str() + "/caf\xC3\xA9";
+        dir.WriteBytes("caf\xE9/a.gb", Image(30, false));
+        dir.MakeDir("caf\xE9/x.gb");
+        dir.WriteBytes("caf\xC3\xA9/b.gb", Image(31));
+        WriteSetting(kKeyGbDirs, FormatGbDirs({{strLatin1, false}, {strUtf8, true}}));
+        const QString strRoot = QString::fromStdString(dir.Str());
+        const QString strLatin1Shown = strRoot + QStringLiteral("/caf\\xE9");
+
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        QComboBox& combo = frame.GetDirCombo();
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.itemText(0), strLatin1Shown);
+        QCOMPARE(combo.itemText(1), strRoot + QString::fromUtf8("/caf\xC3\xA9/..."));
+        combo.setCurrentIndex(0);
+        frame.GetAction(ID_OPTIONS_ROMCHECKS)->trigger();
+        uitest::CMessageRecorder recorder;
+        frame.GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(recorder.m_messages,
+                 (QStringList{QStringLiteral("a.gb\nNintendo Logo incorrect!"),
+                              strLatin1Shown + QStringLiteral("/x.gb: Is a directory")}));
+        QCOMPARE(Column0(frame), QStringList{"a.gb"});
+
+        recorder.m_messages.clear();
+        combo.setCurrentIndex(1);
+        frame.GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(recorder.m_messages, QStringList{});
+        QCOMPARE(Column0(frame), QStringList{"b.gb"});
+
+        CSearchProgressDlg& progress = frame.GetView().GetProgressDlg();
+        progress.Start();
+        progress.Update({strLatin1, 2, 0});
+        QCOMPARE(progress.GetText(), "Searching " + strLatin1Shown + "\n2 files");
+        progress.Finish();
     }
 
     // A file that goes away while the search still runs (here while the last report waits)
