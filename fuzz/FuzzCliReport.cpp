@@ -1,12 +1,13 @@
-// orbisco-cli's outputs over files of any name and header: JSON parses, CSV and TSV split back
-// into exactly the texts of the list, and the table holds no control character.
+// orbisco-cli's outputs over files of any name and header: JSON parses and gives every name's
+// bytes back, CSV and TSV split back into exactly the list's fields (names as their bytes on
+// disk), and the table holds no control character.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <QByteArrayList>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
-#include <QStringList>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -45,88 +46,109 @@ QByteArray Collect(void (*write)(const CatalogReport&, const ReportSink&),
     return text;
 }
 
-// The fields of the list as the outputs must show them: sixteen columns, Status and Path,
-// in display order, under their titles.
-std::vector<QStringList> ExpectedFields(const CCatalogSearch& search) {
-    QStringList titles;
+// The fields of the list as CSV and TSV must carry them: sixteen columns, Status and Path,
+// in display order, under their titles; the names as their bytes, the rest UTF-8.
+std::vector<QByteArrayList> ExpectedFields(const CCatalogSearch& search) {
+    QByteArrayList titles;
     for (const ColumnInfo& column : kColumns) {
-        titles << QString::fromLatin1(column.strTitle.data(),
-                                      static_cast<qsizetype>(column.strTitle.size()));
+        titles << QByteArray(column.strTitle.data(),
+                             static_cast<qsizetype>(column.strTitle.size()));
     }
-    titles << QStringLiteral("Status") << QStringLiteral("Path");
-    std::vector<QStringList> lines{titles};
+    titles << "Status"
+           << "Path";
+    std::vector<QByteArrayList> lines{titles};
     for (int nRow = 0; nRow < search.GetRows().GetRowCount(); ++nRow) {
         const CRomEntry& entry = search.GetDocument().GetEntry(search.GetRows().GetItemData(nRow));
         const RowTexts texts = MakeRowTexts(entry.m_header, entry.m_strFileName);
-        QStringList fields{FileSystemText(texts[0])};
-        for (std::size_t i = 1; i < texts.size(); ++i) fields << DecoderText(texts[i]);
-        fields << QString::number(entry.m_status) << FileSystemText(entry.m_strPath);
+        QByteArrayList fields{QByteArray::fromStdString(entry.m_strFileName)};
+        for (std::size_t i = 1; i < texts.size(); ++i) fields << DecoderText(texts[i]).toUtf8();
+        fields << QByteArray::number(entry.m_status) << QByteArray::fromStdString(entry.m_strPath);
         lines.push_back(fields);
     }
     return lines;
 }
 
-std::vector<QStringList> ParseCsv(const QString& strText) {
-    std::vector<QStringList> records;
-    QStringList fields;
-    QString strField;
+std::vector<QByteArrayList> ParseCsv(const QByteArray& text) {
+    std::vector<QByteArrayList> records;
+    QByteArrayList fields;
+    QByteArray field;
     bool bQuoted = false;
-    for (qsizetype i = 0; i < strText.size(); ++i) {
-        const QChar c = strText[i];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (bQuoted) {
-            if (c != u'"') {
-                strField += c;
-            } else if (i + 1 < strText.size() && strText[i + 1] == u'"') {
-                strField += c;
+            if (c != '"') {
+                field += c;
+            } else if (i + 1 < text.size() && text[i + 1] == '"') {
+                field += c;
                 ++i;
             } else {
                 bQuoted = false;
             }
-        } else if (c == u'"') {
-            Check(strField.isEmpty(), "a CSV quote opens a field");
+        } else if (c == '"') {
+            Check(field.isEmpty(), "a CSV quote opens a field");
             bQuoted = true;
-        } else if (c == u',') {
-            fields << strField;
-            strField.clear();
-        } else if (c == u'\r') {
-            Check(i + 1 < strText.size() && strText[i + 1] == u'\n', "CSV records end in CR LF");
-            fields << strField;
-            strField.clear();
+        } else if (c == ',') {
+            fields << field;
+            field.clear();
+        } else if (c == '\r') {
+            Check(i + 1 < text.size() && text[i + 1] == '\n', "CSV records end in CR LF");
+            fields << field;
+            field.clear();
             records.push_back(fields);
             fields.clear();
             ++i;
         } else {
-            Check(c != u'\n', "no bare line feed outside CSV quotes");
-            strField += c;
+            Check(c != '\n', "no bare line feed outside CSV quotes");
+            field += c;
         }
     }
-    Check(!bQuoted && fields.isEmpty() && strField.isEmpty(), "CSV ends after a whole record");
+    Check(!bQuoted && fields.isEmpty() && field.isEmpty(), "CSV ends after a whole record");
     return records;
 }
 
-std::vector<QStringList> ParseTsv(const QString& strText) {
-    std::vector<QStringList> records;
-    Check(strText.endsWith(u'\n'), "TSV ends in a line feed");
-    for (const QString& strLine : strText.chopped(1).split(u'\n')) {
-        QStringList fields;
-        for (const QString& strRaw : strLine.split(u'\t')) {
-            QString strField;
-            for (qsizetype i = 0; i < strRaw.size(); ++i) {
-                if (strRaw[i] != u'\\') {
-                    Check(strRaw[i] != u'\r', "no raw carriage return in TSV");
-                    strField += strRaw[i];
+std::vector<QByteArrayList> ParseTsv(const QByteArray& text) {
+    std::vector<QByteArrayList> records;
+    Check(text.endsWith('\n'), "TSV ends in a line feed");
+    for (const QByteArray& line : text.chopped(1).split('\n')) {
+        QByteArrayList fields;
+        for (const QByteArray& raw : line.split('\t')) {
+            QByteArray field;
+            for (qsizetype i = 0; i < raw.size(); ++i) {
+                if (raw[i] != '\\') {
+                    Check(raw[i] != '\r', "no raw carriage return in TSV");
+                    field += raw[i];
                     continue;
                 }
-                Check(i + 1 < strRaw.size(), "a TSV backslash escapes something");
-                const QChar e = strRaw[++i];
-                Check(e == u'\\' || e == u't' || e == u'n' || e == u'r', "a known TSV escape");
-                strField += e == u't' ? u'\t' : e == u'n' ? u'\n' : e == u'r' ? u'\r' : u'\\';
+                Check(i + 1 < raw.size(), "a TSV backslash escapes something");
+                const char e = raw[++i];
+                Check(e == '\\' || e == 't' || e == 'n' || e == 'r', "a known TSV escape");
+                field += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : '\\';
             }
-            fields << strField;
+            fields << field;
         }
         records.push_back(fields);
     }
     return records;
+}
+
+// What Python's os.fsencode makes of a JSON text: U+DC80-U+DCFF give back the byte they
+// stand for, every other character its UTF-8.
+QByteArray FsEncode(const QString& strText) {
+    QByteArray bytes;
+    for (qsizetype i = 0; i < strText.size(); ++i) {
+        const char16_t u = strText[i].unicode();
+        if (u >= 0xDC80 && u <= 0xDCFF) {
+            bytes += static_cast<char>(u - 0xDC00);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < strText.size() &&
+                   strText[i + 1].isLowSurrogate()) {
+            bytes += strText.mid(i, 2).toUtf8();
+            ++i;
+        } else {
+            Check(!QChar::isSurrogate(u), "JSON holds no other lone surrogate");
+            bytes += QString(QChar(u)).toUtf8();
+        }
+    }
+    return bytes;
 }
 
 void CheckJson(const CatalogReport& report, const CCatalogSearch& search) {
@@ -139,11 +161,12 @@ void CheckJson(const CatalogReport& report, const CCatalogSearch& search) {
     for (int i = 0; i < doc.GetEntryCount(); ++i) {
         const CRomEntry& entry = doc.GetEntry(i);
         const QJsonObject object = entries[i].toObject();
-        Check(object.value(QStringLiteral("fileName")).toString() ==
-                  FileSystemText(entry.m_strFileName),
-              "JSON keeps the file name");
-        Check(object.value(QStringLiteral("path")).toString() == FileSystemText(entry.m_strPath),
-              "JSON keeps the path");
+        Check(FsEncode(object.value(QStringLiteral("fileName")).toString()).toStdString() ==
+                  entry.m_strFileName,
+              "JSON keeps the file name's bytes");
+        Check(FsEncode(object.value(QStringLiteral("path")).toString()).toStdString() ==
+                  entry.m_strPath,
+              "JSON keeps the path's bytes");
         const QJsonObject columns = object.value(QStringLiteral("columns")).toObject();
         const RowTexts texts = MakeRowTexts(entry.m_header, entry.m_strFileName);
         Check(columns.value(QStringLiteral("Internal Name")).toString() == DecoderText(texts[1]),
@@ -153,9 +176,9 @@ void CheckJson(const CatalogReport& report, const CCatalogSearch& search) {
     Check(messages.size() == static_cast<qsizetype>(report.messages.size()),
           "JSON keeps every message");
     for (qsizetype i = 0; i < messages.size(); ++i) {
-        Check(
-            messages[i].toString() == FileSystemText(report.messages[static_cast<std::size_t>(i)]),
-            "JSON keeps the message texts");
+        Check(FsEncode(messages[i].toString()).toStdString() ==
+                  report.messages[static_cast<std::size_t>(i)],
+              "JSON keeps the message texts' bytes");
     }
 }
 
@@ -202,11 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     Check(doc.GetEntryCount() == nFiles, "every file is catalogued");
 
     const CatalogReport report{search, host.m_messages, std::nullopt};
-    const std::vector<QStringList> expected = ExpectedFields(search);
-    Check(ParseCsv(QString::fromUtf8(Collect(WriteCsv, report))) == expected,
-          "CSV reads back as the list's texts");
-    Check(ParseTsv(QString::fromUtf8(Collect(WriteTsv, report))) == expected,
-          "TSV reads back as the list's texts");
+    const std::vector<QByteArrayList> expected = ExpectedFields(search);
+    Check(ParseCsv(Collect(WriteCsv, report)) == expected, "CSV reads back as the list's fields");
+    Check(ParseTsv(Collect(WriteTsv, report)) == expected, "TSV reads back as the list's fields");
     CheckJson(report, search);
     CheckTable(report, nFiles);
     return 0;

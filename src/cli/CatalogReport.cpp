@@ -25,11 +25,6 @@ QString JsonFileSystemText(const std::string& strBytes) {
     return QString::fromStdU16String(FileNameToUtf16(strBytes, StrayByteForm::kSurrogate));
 }
 
-QString Title(std::size_t nColumn) {
-    const std::string_view strTitle = kColumns[nColumn].strTitle;
-    return QString::fromLatin1(strTitle.data(), static_cast<qsizetype>(strTitle.size()));
-}
-
 // Qt writes the string, escapes included; the layout around it is ours, because a
 // QJsonObject would sort the keys and the columns belong in column order.
 QByteArray JsonString(const QString& strText) {
