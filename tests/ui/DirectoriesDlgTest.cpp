@@ -102,6 +102,21 @@ private slots:
         QCOMPARE(QString::fromStdString(ReadSetting(kKeyGbDirs)), written);
     }
 
+    // A stored folder whose name is not UTF-8 reads \xNN in the list, and OK writes its
+    // bytes back unchanged, whatever else was added.
+    void namesThatAreNotUtf8ShowEscapedAndKeepTheirBytes() {
+        WriteSetting(kKeyGbDirs, "/roms/caf\xE9|1|/roms/caf\xC3\xA9|0|/r\xFF\xFE\xC3|0|");
+        CDirectoriesDlg dlg;
+        QCOMPARE(Items(dlg), (QStringList{QStringLiteral("/r\\xFF\\xFE\\xC3|0"),
+                                          QStringLiteral("/roms/caf\\xE9|1"),
+                                          QString::fromUtf8("/roms/caf\xC3\xA9|0")}));
+        m_chosen = QStringList{"/roms/new"};
+        dlg.GetAddButton()->click();
+        dlg.accept();
+        QCOMPARE(ReadSetting(kKeyGbDirs),
+                 std::string("/r\xFF\xFE\xC3|0|/roms/caf\xE9|1|/roms/caf\xC3\xA9|0|/roms/new|0|"));
+    }
+
     void okWithAnEmptyListWritesAnEmptyValue() {
         QVERIFY(!Store().contains("Settings/GB Dirs"));
         CDirectoriesDlg dlg;
