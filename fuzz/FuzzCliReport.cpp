@@ -205,9 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     for (int i = 0; i < nFiles; ++i) {
         const std::string strName = NameFrom(data, used);
         // The header block alone: the outputs show nothing the rest of a ROM holds.
-        fixture::RomSpec spec;
-        spec.nSize = kHeaderBlockSize;
-        std::vector<std::uint8_t> image = fixture::MakeRomImage(spec);
+        fixture::RomSpec rom;
+        rom.nSize = kHeaderBlockSize;
+        std::vector<std::uint8_t> image = fixture::MakeRomImage(rom);
         const std::vector<std::uint8_t> header = data.ConsumeBytes<std::uint8_t>(0x50);
         std::copy(header.begin(), header.end(), image.begin() + 0x0100);
         std::ofstream(s_root.Path() / strName, std::ios::binary)

@@ -20,15 +20,15 @@ std::vector<RomSpec> HeaderSpecs() {
     const std::uint8_t kCartTypes[] = {0x00, 0x01, 0x03, 0x06, 0x09, 0x0D, 0x10, 0x13,
                                        0x17, 0x1B, 0x1E, 0xFC, 0xFD, 0xFE, 0xFF, 0x04};
     for (const std::uint8_t nType : kCartTypes) {
-        RomSpec spec;
-        spec.nCartType = nType;
-        spec.nRamSizeCode = static_cast<std::uint8_t>(nType % 6);
-        specs.push_back(spec);
+        RomSpec rom;
+        rom.nCartType = nType;
+        rom.nRamSizeCode = static_cast<std::uint8_t>(nType % 6);
+        specs.push_back(rom);
     }
     for (const std::uint8_t nCode : {0x00, 0x03, 0x07, 0x08, 0x52, 0x54, 0xFF}) {
-        RomSpec spec;
-        spec.nRomSizeCode = nCode;
-        specs.push_back(spec);
+        RomSpec rom;
+        rom.nRomSizeCode = nCode;
+        specs.push_back(rom);
     }
     RomSpec colour;
     colour.nCgbFlag = 0x80;
@@ -67,8 +67,8 @@ private:
     int m_nNext = 0;
 };
 
-Bytes HeaderBytes(const RomSpec& spec) {
-    const HeaderBlock block = fixture::MakeHeader(spec);
+Bytes HeaderBytes(const RomSpec& rom) {
+    const HeaderBlock block = fixture::MakeHeader(rom);
     return Bytes(block.begin(), block.end());
 }
 
@@ -82,18 +82,18 @@ Bytes Text(const std::string& strText) {
 }
 
 void WriteHeaderSeeds(CSeedWriter writer) {
-    for (const RomSpec& spec : HeaderSpecs()) writer.Write(HeaderBytes(spec));
+    for (const RomSpec& rom : HeaderSpecs()) writer.Write(HeaderBytes(rom));
     writer.Write(Join(HeaderBytes({}), Text("a name with \"quotes\"\tand <b>markup</b>.gb")));
     writer.Write(Join(HeaderBytes({}), Text("not utf-8 \xFF\xFE\xC3.gb")));
 }
 
 void WriteCriteriaSeeds(CSeedWriter writer) {
     int nFlag = 0;
-    for (const RomSpec& spec : HeaderSpecs()) {
+    for (const RomSpec& rom : HeaderSpecs()) {
         Bytes flags(20, 0);
         flags[static_cast<std::size_t>(nFlag++ % 20)] = 1;
         // The producer and checksum choices are read from the end of the input.
-        writer.Write(Join(Join(HeaderBytes(spec), flags), Bytes{1, 7, 2, 1}));
+        writer.Write(Join(Join(HeaderBytes(rom), flags), Bytes{1, 7, 2, 1}));
     }
     writer.Write(Join(Join(HeaderBytes({}), Bytes(20, 2)), Text("Capcom")));
 }

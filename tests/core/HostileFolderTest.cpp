@@ -97,10 +97,10 @@ struct HostileCase {
 };
 
 std::vector<std::uint8_t> Image(std::uint32_t nSeed = 1, bool bLogo = true) {
-    RomSpec spec;
-    spec.nSeed = nSeed;
-    spec.bLogo = bLogo;
-    return fixture::MakeRomImage(spec);
+    RomSpec rom;
+    rom.nSeed = nSeed;
+    rom.bLogo = bLogo;
+    return fixture::MakeRomImage(rom);
 }
 
 std::vector<std::uint8_t> Prefix(std::size_t nCount) {

@@ -114,19 +114,19 @@ TEST(IntegrityChecks, ChecksumOfAnOpenFileIsTheChecksumOfItsPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RomSpec spec;
-        spec.nSize = c.nSize;
-        spec.nRomSizeCode = c.nCode;
-        spec.nSeed = static_cast<std::uint32_t>(c.nSize);
-        const std::string path = dir.WriteRom(c.name, spec);
+        RomSpec rom;
+        rom.nSize = c.nSize;
+        rom.nRomSizeCode = c.nCode;
+        rom.nSeed = static_cast<std::uint32_t>(c.nSize);
+        const std::string path = dir.WriteRom(c.name, rom);
         const std::uint16_t nByPath = H::CalcChecksum(path);
         CFile file(path);
         HeaderBlock header{};
         file.ReadZeroFilled(header.data(), header.size());  // as the scan leaves it
         EXPECT_EQ(H::CalcChecksum(file), nByPath);
         EXPECT_EQ(H::CalcChecksum(file), nByPath);  // and again, from the end of the file
-        const std::vector<std::uint8_t> image = MakeRomImage(spec);
-        const HeaderBlock stored = MakeHeader(spec);
+        const std::vector<std::uint8_t> image = MakeRomImage(rom);
+        const HeaderBlock stored = MakeHeader(rom);
         const std::size_t nSummed = H::GetRomBanks(stored.data()) * 0x4000;
         // Without a chunk the stored bytes are still taken off the empty sum.
         const auto nNothing = static_cast<std::uint16_t>(0 - stored[0x014F] - stored[0x014E]);

@@ -43,17 +43,17 @@ constexpr Sample kSamples[] = {
 void WriteSamples(const fixture::CTempDir& dir) {
     std::uint32_t nSeed = 1;
     for (const Sample& sample : kSamples) {
-        fixture::RomSpec spec;
-        spec.nSeed = nSeed++;
-        spec.nSize = sample.nSize;
-        spec.strTitle = sample.szTitle;
-        spec.nOldLicensee = sample.nOldLicensee;
-        spec.szNewLicensee[0] = sample.szNew[0];
-        spec.szNewLicensee[1] = sample.szNew[1];
-        spec.nCartType = sample.nCartType;
-        spec.nCgbFlag = sample.nCgbFlag;
-        spec.bFixChecksum = !sample.bDamaged;
-        dir.WriteRom(sample.szFile, spec);
+        fixture::RomSpec rom;
+        rom.nSeed = nSeed++;
+        rom.nSize = sample.nSize;
+        rom.strTitle = sample.szTitle;
+        rom.nOldLicensee = sample.nOldLicensee;
+        rom.szNewLicensee[0] = sample.szNew[0];
+        rom.szNewLicensee[1] = sample.szNew[1];
+        rom.nCartType = sample.nCartType;
+        rom.nCgbFlag = sample.nCgbFlag;
+        rom.bFixChecksum = !sample.bDamaged;
+        dir.WriteRom(sample.szFile, rom);
     }
 }
 

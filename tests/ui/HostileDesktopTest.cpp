@@ -72,11 +72,11 @@ QStringList PanelTexts(CMainFrame& frame) {
 }
 
 std::vector<std::uint8_t> Image(std::uint32_t nSeed, bool bLogo = true) {
-    fixture::RomSpec spec;
-    spec.nSeed = nSeed;
-    spec.bLogo = bLogo;
-    spec.strTitle = "SEED " + std::to_string(nSeed);
-    return fixture::MakeRomImage(spec);
+    fixture::RomSpec rom;
+    rom.nSeed = nSeed;
+    rom.bLogo = bLogo;
+    rom.strTitle = "SEED " + std::to_string(nSeed);
+    return fixture::MakeRomImage(rom);
 }
 
 // The kind, size and bytes of everything below a folder, to prove that nothing was changed.

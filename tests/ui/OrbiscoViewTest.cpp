@@ -41,26 +41,26 @@ private:
 };
 
 fixture::RomSpec Sound(std::uint32_t nSeed, std::string strTitle = "ORBISCO TEST") {
-    fixture::RomSpec spec;
-    spec.nSeed = nSeed;
-    spec.strTitle = std::move(strTitle);
-    return spec;
+    fixture::RomSpec rom;
+    rom.nSeed = nSeed;
+    rom.strTitle = std::move(strTitle);
+    return rom;
 }
 
 // A header complement that cannot be right: the correct one plus one.
 fixture::RomSpec BadComplement(std::uint32_t nSeed) {
-    fixture::RomSpec spec = Sound(nSeed);
-    const HeaderBlock header = fixture::MakeHeader(spec);
-    spec.bFixComplement = false;
-    spec.Poke(0x014D, static_cast<std::uint8_t>(CGameboyHeader::CalcComplement(header.data()) + 1));
-    return spec;
+    fixture::RomSpec rom = Sound(nSeed);
+    const HeaderBlock header = fixture::MakeHeader(rom);
+    rom.bFixComplement = false;
+    rom.Poke(0x014D, static_cast<std::uint8_t>(CGameboyHeader::CalcComplement(header.data()) + 1));
+    return rom;
 }
 
 // Half the size its header states.
 fixture::RomSpec BadSize(std::uint32_t nSeed) {
-    fixture::RomSpec spec = Sound(nSeed);
-    spec.nRomSizeCode = 0x01;
-    return spec;
+    fixture::RomSpec rom = Sound(nSeed);
+    rom.nRomSizeCode = 0x01;
+    return rom;
 }
 
 QString Report(const std::string& strName, const char* szFault) {
