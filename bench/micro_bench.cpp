@@ -126,6 +126,28 @@ void BM_FindDupes(benchmark::State& state) {
 }
 BENCHMARK(BM_FindDupes)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The same with the processor's caches emptied before each pass, as after a scan that has
+// read many other things: a repeated pass over 10^5 warm entries finds their headers in
+// the last-level cache, one over 10^6 cannot.
+void BM_FindDupesCold(benchmark::State& state) {
+    const auto pDoc = MakeCatalogue(static_cast<std::size_t>(state.range(0)));
+    CNullHost host;
+    CCatalogSearch search(*pDoc, host);
+    std::vector<std::uint64_t> evict(std::size_t{128} << 20 >> 3);  // 128 MiB
+    std::uint64_t nSink = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < evict.size(); i += 8) nSink += ++evict[i];
+        benchmark::DoNotOptimize(nSink);
+        state.ResumeTiming();
+        search.FindDupes();
+        benchmark::DoNotOptimize(search.m_nDupeCount);
+    }
+    state.SetLabel(std::to_string(search.m_nDupeCount) + " pairs");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FindDupesCold)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 void BM_SumChunk(benchmark::State& state) {
     std::vector<std::uint8_t> chunk(0x8000);
     bench::CSplitMix rng(7);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 #include "header/GameboyHeader.h"
 #include "platform/File.h"
@@ -119,46 +120,85 @@ void Prefetch(const void* p) {
 #endif
 }
 
-// For each entry, the next later entry of the same identity in catalogue order, or kNoEntry:
-// following the links from an entry visits its later group-mates in ascending order. One
-// hash table pass, from the last entry back, so the dupe pass grows with the catalogue and
-// not with its square. Only the hashes are kept, and a table slot carries a tag of its hash,
-// so a large catalogue's pass stays in the cache; equal tags are confirmed on the headers.
-std::vector<std::uint32_t> ChainByIdentity(const COrbiscoDoc& doc) {
+// Sorts (tag << 32 | entry) items by their tags, keeping equal tags in entry order: three
+// counting passes of 11 bits each stream through memory, where a hash table or a comparison
+// sort would wait on the cache once the catalogue outgrows it.
+void SortByTag(std::vector<std::uint64_t>& items) {
+    constexpr unsigned kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    std::vector<std::uint64_t> sorted(items.size());
+    std::vector<std::size_t> starts(kBuckets);
+    for (unsigned nShift = 32; nShift < 64; nShift += kBits) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const std::uint64_t nItem : items) ++starts[(nItem >> nShift) & (kBuckets - 1)];
+        std::size_t nAt = 0;
+        for (std::size_t& nStart : starts) nAt += std::exchange(nStart, nAt);
+        for (const std::uint64_t nItem : items) {
+            sorted[starts[(nItem >> nShift) & (kBuckets - 1)]++] = nItem;
+        }
+        items.swap(sorted);
+    }
+}
+
+struct IdentityChains {
+    // For each entry, the next later entry of the same identity in catalogue order, or
+    // kNoEntry: following the links from an entry visits its later group-mates in order.
+    std::vector<std::uint32_t> next;
+    // The entries' statuses side by side, so the pairs are judged without reaching into
+    // entries scattered over the heap.
+    std::vector<std::uint8_t> statuses;
+};
+
+// The
+// entries are sorted by a 32-bit tag of their identity key's hash, so the pass grows with the
+// catalogue and not with its square; entries of one tag are told apart by their keys, kept
+// side by side so that comparing them does not reach into the entries again.
+IdentityChains ChainByIdentity(const COrbiscoDoc& doc) {
     const auto n = static_cast<std::size_t>(doc.GetEntryCount());
     const auto headerOf = [&doc](std::size_t i) {
         return doc.GetEntry(static_cast<int>(i)).m_header.data();
     };
-    std::vector<std::uint64_t> hashes(n);
+    IdentityChains chains;
+    chains.statuses.resize(n);
+    std::vector<IdentityKey> keys(n);
+    std::vector<std::uint64_t> items(n);
     for (std::size_t i = 0; i < n; ++i) {
-        // Entries live apart on the heap; asking for a later header's lines ahead keeps a
+        // Entries live apart on the heap; asking for a later entry's lines ahead keeps a
         // large catalogue from waiting on memory one entry at a time.
         if (i + kPrefetchAhead < n) {
-            Prefetch(headerOf(i + kPrefetchAhead) + 0x0100);
-            Prefetch(headerOf(i + kPrefetchAhead) + 0x0140);
+            const CRomEntry& ahead = doc.GetEntry(static_cast<int>(i + kPrefetchAhead));
+            Prefetch(ahead.m_header.data() + 0x0100);
+            Prefetch(ahead.m_header.data() + 0x0140);
+            Prefetch(&ahead.m_status);
         }
-        hashes[i] = HashIdentity(MakeIdentityKey(headerOf(i)));
+        keys[i] = MakeIdentityKey(headerOf(i));
+        chains.statuses[i] = doc.GetEntry(static_cast<int>(i)).m_status;
+        const std::uint64_t nTag = HashIdentity(keys[i]) >> 32;
+        items[i] = nTag << 32 | i;
     }
-    struct Slot {
-        std::uint32_t nEntry = kNoEntry;  // the earliest entry seen so far of one identity
-        std::uint32_t nTag = 0;
-    };
-    std::size_t nSlots = 16;
-    while (nSlots < 2 * n) nSlots *= 2;
-    std::vector<Slot> slots(nSlots);
-    std::vector<std::uint32_t> next(n, kNoEntry);
-    for (std::size_t i = n; i-- > 0;) {
-        const auto nTag = static_cast<std::uint32_t>(hashes[i] >> 32);
-        std::size_t nSlot = hashes[i] & (nSlots - 1);
-        while (slots[nSlot].nEntry != kNoEntry) {
-            const Slot& slot = slots[nSlot];
-            if (slot.nTag == nTag && H::IsSameHeader(headerOf(slot.nEntry), headerOf(i))) break;
-            nSlot = (nSlot + 1) & (nSlots - 1);
+    SortByTag(items);
+    std::vector<std::uint32_t>& next = chains.next;
+    next.assign(n, kNoEntry);
+    std::vector<std::uint32_t> lasts;  // per identity of one tag: its latest entry so far
+    for (std::size_t nBegin = 0; nBegin < n;) {
+        std::size_t nEnd = nBegin + 1;
+        while (nEnd < n && items[nEnd] >> 32 == items[nBegin] >> 32) ++nEnd;
+        lasts.clear();
+        for (std::size_t k = nBegin; nEnd - nBegin > 1 && k < nEnd; ++k) {
+            const auto nEntry = static_cast<std::uint32_t>(items[k]);
+            const auto it = std::find_if(lasts.begin(), lasts.end(), [&](std::uint32_t nLast) {
+                return keys[nLast] == keys[nEntry];
+            });
+            if (it == lasts.end()) {
+                lasts.push_back(nEntry);
+            } else {
+                next[*it] = nEntry;
+                *it = nEntry;
+            }
         }
-        next[i] = slots[nSlot].nEntry;
-        slots[nSlot] = {static_cast<std::uint32_t>(i), nTag};
+        nBegin = nEnd;
     }
-    return next;
+    return chains;
 }
 
 }  // namespace
@@ -294,7 +334,8 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
 
 void CCatalogSearch::FindDupes() {
     m_nDupeCount = 0;
-    const std::vector<std::uint32_t> next = ChainByIdentity(m_doc);
+    const IdentityChains chains = ChainByIdentity(m_doc);
+    const std::vector<std::uint32_t>& next = chains.next;
     // Each file's whole-file checksum is read at most once per pass.
     std::vector<std::optional<std::uint16_t>> checksums(next.size());
     const auto checksumOf = [&](std::size_t nIndex) {
@@ -310,9 +351,10 @@ void CCatalogSearch::FindDupes() {
         if (next[i] == kNoEntry) continue;
         const CRomEntry& first = m_doc.GetEntry(static_cast<int>(i));
         for (std::uint32_t j = next[i]; j != kNoEntry; j = next[j]) {
+            // Entries of one chain have equal identity keys, so IsSameHeader holds for the pair.
+            const bool bBothSound =
+                chains.statuses[i] == kRomSound && chains.statuses[j] == kRomSound;
             const CRomEntry& second = m_doc.GetEntry(static_cast<int>(j));
-            if (!H::IsSameHeader(first.m_header.data(), second.m_header.data())) continue;
-            const bool bBothSound = first.m_status == kRomSound && second.m_status == kRomSound;
             if (!bBothSound) {
                 if (H::CalcComplement(first.m_header.data()) !=
                     H::CalcComplement(second.m_header.data())) {
@@ -322,8 +364,13 @@ void CCatalogSearch::FindDupes() {
                 if (nFirst != checksumOf(j)) continue;
             }
             ++m_nDupeCount;
-            m_host.ShowMessage("Found dupes!\n" + first.m_strFileName + " = " +
-                               second.m_strFileName);
+            std::string strMessage = "Found dupes!\n";
+            strMessage.reserve(strMessage.size() + first.m_strFileName.size() + 3 +
+                               second.m_strFileName.size());
+            strMessage += first.m_strFileName;
+            strMessage += " = ";
+            strMessage += second.m_strFileName;
+            m_host.ShowMessage(strMessage);
         }
     }
 }
