@@ -348,6 +348,11 @@ void CCatalogSearch::FindDupes() {
     for (std::size_t i = 0; i < n; ++i) {
         m_progress.nDupeEntries = static_cast<int>(i);
         if (!KeepGoing({})) return;
+        // The entries of the pairs a few steps ahead are fetched while this one is judged.
+        if (const std::size_t k = i + kPrefetchAhead; k < n && next[k] != kNoEntry) {
+            Prefetch(&m_doc.GetEntry(static_cast<int>(k)));
+            Prefetch(&m_doc.GetEntry(static_cast<int>(next[k])));
+        }
         if (next[i] == kNoEntry) continue;
         const CRomEntry& first = m_doc.GetEntry(static_cast<int>(i));
         for (std::uint32_t j = next[i]; j != kNoEntry; j = next[j]) {
