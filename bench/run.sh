@@ -173,6 +173,10 @@ if [ "$micro" -eq 1 ]; then
     d5=$(pick BM_FindDupes/100000 3)
     d6=$(pick BM_FindDupes/1000000 3)
     printf 'FindDupes 10^6 / 10^5 entries: %.2f   goal <= 12\n' "$(awk -v a="$d6" -v b="$d5" 'BEGIN { print a / b }')"
+    c5=$(pick BM_FindDupesCold/100000 3)
+    c6=$(pick BM_FindDupesCold/1000000 3)
+    printf 'FindDupes 10^6 / 10^5 entries, caches emptied before each pass: %.2f\n' \
+        "$(awk -v a="$c6" -v b="$c5" 'BEGIN { print a / b }')"
     printf 'FindDupes at 10^5 entries / core scan of %d files: %.2f%%   goal < 5%%\n' "$files" \
         "$(awk -v a="$d5" -v b="$(med core_a)" 'BEGIN { print a / 1000 / b * 100 }')"
     c=$(pick BM_CalcChecksum 6)

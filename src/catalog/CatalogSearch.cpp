@@ -299,6 +299,21 @@ void CCatalogSearch::ScanMatches(const std::string& strDirectory,
     }
 }
 
+bool CCatalogSearch::IsScanned(const std::string& strDirectory) {
+    // The walk asks once per folder; an index keeps a tree of many folders from comparing
+    // each with all before it. The list only grows between the commands that empty it.
+    if (m_nIndexed > m_scannedDirs.size()) ForgetScannedIndex();
+    for (; m_nIndexed < m_scannedDirs.size(); ++m_nIndexed) {
+        m_scannedIndex.insert(m_scannedDirs[m_nIndexed]);
+    }
+    return m_scannedIndex.count(strDirectory) != 0;
+}
+
+void CCatalogSearch::ForgetScannedIndex() {
+    m_scannedIndex.clear();
+    m_nIndexed = 0;
+}
+
 void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFilter) {
     // A tree of many folders and few ROMs must keep the window alive and cancellable too.
     if (!KeepGoing(strDirectory)) return;
@@ -312,8 +327,7 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
 
     const int nMessagesAtRead = m_nMessagesShown;
     DirectoryEntries entries = ReadDirectoryEntries(strDirectory);
-    if (std::find(m_scannedDirs.begin(), m_scannedDirs.end(), strDirectory) ==
-        m_scannedDirs.end()) {
+    if (!IsScanned(strDirectory)) {
         if (m_bCancelled) return;
         ScanMatches(strDirectory, ListMatches(entries, "gb"), bFilter);
         if (m_bCancelled) return;
@@ -416,6 +430,7 @@ void CCatalogSearch::OnSearch() {
     BeginCommand();
     if (const std::optional<ComboItem> item = m_host.GetSelectedItem()) {
         m_scannedDirs.clear();
+        ForgetScannedIndex();
         m_rows.DeleteAllRows();
         m_doc.RemoveAllEntries();
         m_nNextItemData = 0;
@@ -432,10 +447,7 @@ void CCatalogSearch::OnSearchAdd() {
     const CRunningFlag running(m_bRunning);
     BeginCommand();
     if (const std::optional<ComboItem> item = m_host.GetSelectedItem()) {
-        if (std::find(m_scannedDirs.begin(), m_scannedDirs.end(), item->strText) !=
-            m_scannedDirs.end()) {
-            return;
-        }
+        if (IsScanned(item->strText)) return;
         ScanSelectedItem(*item);
     }
     WritePaneTexts();

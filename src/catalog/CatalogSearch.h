@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "catalog/OrbiscoDoc.h"
@@ -52,6 +53,8 @@ private:
     void ScanMatches(const std::string& strDirectory, std::vector<DirectoryMatch> matches,
                      bool bFilter);
     void ScanFile(DirectoryMatch& match, HeaderBlock& block, bool bFilter);
+    bool IsScanned(const std::string& strDirectory);
+    void ForgetScannedIndex();
     // Reports progress when 1000 files, walked directories or dupe-pass entries or 100 ms
     // have passed since the last report; false once the host cancelled.
     bool KeepGoing(const std::string& strDirectory);
@@ -63,6 +66,8 @@ private:
     CRomList m_rows;
     bool m_bCancelled = false;
     bool m_bRunning = false;
+    std::unordered_set<std::string> m_scannedIndex;  // the first m_nIndexed of m_scannedDirs
+    std::size_t m_nIndexed = 0;
     int m_nMessagesShown = 0;  // damage boxes, so the walk knows when to read a folder again
     SearchProgress m_progress;
     int m_nLastReportedFiles = 0;

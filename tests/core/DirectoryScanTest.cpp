@@ -346,6 +346,21 @@ TEST(DirectoryTree, ScannedDirectoriesKeepTheirFilesButTheirSubdirectoriesAreVis
     EXPECT_EQ(rig.search.m_scannedDirs.size(), 3u);
 }
 
+TEST(DirectoryTree, SearchForgetsTheFoldersOfTheCatalogueItEmptied) {
+    CTempDir dir;
+    const std::string root = dir.Str();
+    dir.WriteRom("a/a.gb");
+    dir.WriteRom("b/b.gb");
+    CSearchRig rig;
+    rig.SearchAdd(root + "/a");
+    rig.SearchAdd(root + "/a");  // already scanned: nothing happens
+    EXPECT_EQ(rig.EntryNames(), Strings{"a.gb"});
+    rig.Search(root + "/b");  // empties the catalogue: "a" counts as unscanned again
+    rig.SearchAdd(root + "/...", 1);
+    EXPECT_EQ(rig.EntryNames(), (Strings{"b.gb", "a.gb"}));
+    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{root + "/b", root, root + "/a"}));
+}
+
 TEST(DirectoryTree, WhatTheUserAddsWhileAMessageBoxIsOpenIsFound) {
     // The walk reads a folder once for both extensions and its subdirectories, but a damage
     // box halts the scan, and what the user adds meanwhile must be found as if the folder
