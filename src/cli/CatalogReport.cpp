@@ -70,10 +70,18 @@ void AppendJsonEntry(std::string& json, const CRomEntry& entry, int nIndex) {
     json += ",\n      \"status\": ";
     json += std::to_string(entry.m_status);
     json += ",\n      \"columns\": {\n";
+    // The keys are the same for every entry: made once.
+    static const std::array<std::string, kColumnCount> s_keys = [] {
+        std::array<std::string, kColumnCount> keys;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            keys[i] = "        ";
+            AppendJsonString(keys[i], kColumns[i].strTitle, DecoderText);
+            keys[i] += ": ";
+        }
+        return keys;
+    }();
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        json += "        ";
-        AppendJsonString(json, kColumns[i].strTitle, DecoderText);
-        json += ": ";
+        json += s_keys[i];
         AppendJsonString(json, texts[i], i == 0 ? JsonFileSystemText : DecoderText);
         json += i + 1 < texts.size() ? ",\n" : "\n";
     }
