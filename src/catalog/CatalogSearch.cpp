@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
 #include <utility>
 
+#include "catalog/ReadAhead.h"
 #include "header/GameboyHeader.h"
 #include "platform/File.h"
 
@@ -16,6 +18,9 @@ namespace {
 using H = CGameboyHeader;
 
 constexpr int kProgressFiles = 1000;
+// A folder of fewer matches is read on the scan's own thread: waking the workers would cost
+// more than it saves.
+constexpr std::size_t kMinReadAhead = 8;
 constexpr long long kProgressMillis = 100;
 
 long long NowMillis() {
@@ -204,7 +209,25 @@ IdentityChains ChainByIdentity(const COrbiscoDoc& doc) {
 }  // namespace
 
 CCatalogSearch::CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host)
-    : m_doc(doc), m_host(host), m_rows(doc) {}
+    : m_doc(doc), m_host(host), m_rows(doc) {
+    const char* szReadAhead = std::getenv("ORBISCO_READ_AHEAD");
+    if (szReadAhead != nullptr && std::strcmp(szReadAhead, "0") == 0) m_bReadAhead = false;
+}
+
+CCatalogSearch::~CCatalogSearch() = default;
+
+class CCatalogSearch::CReadAheadScope {
+public:
+    explicit CReadAheadScope(CCatalogSearch& search) : m_search(search) { ++m_search.m_nScanDepth; }
+    ~CReadAheadScope() {
+        if (--m_search.m_nScanDepth == 0) m_search.m_pReadAhead.reset();
+    }
+    CReadAheadScope(const CReadAheadScope&) = delete;
+    CReadAheadScope& operator=(const CReadAheadScope&) = delete;
+
+private:
+    CCatalogSearch& m_search;
+};
 
 bool CCatalogSearch::KeepGoing(const std::string& strDirectory) {
     if (m_bCancelled) return false;
@@ -257,9 +280,14 @@ std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, std::uint64_t 
 
 void CCatalogSearch::ScanFile(DirectoryMatch& match, HeaderBlock& block, bool bFilter) {
     // The file stays open for the checks, so its checksum need not open it again.
-    std::optional<CFile> file(std::in_place, match.strFullPath);
+    auto file = std::make_unique<CFile>(match.strFullPath);
     file->ReadZeroFilled(block.data(), block.size());
     const std::uint64_t nLength = file->GetLength();
+    CatalogFile(match, block, nLength, std::move(file), bFilter);
+}
+
+void CCatalogSearch::CatalogFile(DirectoryMatch& match, const HeaderBlock& block,
+                                 std::uint64_t nLength, std::unique_ptr<CFile> file, bool bFilter) {
     if (bFilter && !m_criteria.Matches(block)) return;
     auto pEntry = std::make_unique<CRomEntry>();
     pEntry->m_header = block;
@@ -284,6 +312,7 @@ void CCatalogSearch::ScanFile(DirectoryMatch& match, HeaderBlock& block, bool bF
 void CCatalogSearch::ScanDirectory(const std::string& strDirectory, const std::string& strExtension,
                                    bool bFilter) {
     if (m_bCancelled) return;
+    const CReadAheadScope scope(*this);
     ScanMatches(strDirectory, ListMatches(strDirectory, strExtension), bFilter);
 }
 
@@ -291,11 +320,60 @@ void CCatalogSearch::ScanMatches(const std::string& strDirectory,
                                  std::vector<DirectoryMatch> matches, bool bFilter) {
     if (matches.empty()) return;
     const CWaitCursor wait(m_host);
+    // A scan started from inside a message box of another one reads for itself.
+    const bool bNested = m_pReadAhead != nullptr && m_pReadAhead->IsStarted();
+    if (m_bReadAhead && m_nScanDepth > 0 && !bNested && matches.size() >= kMinReadAhead) {
+        if (!m_pReadAhead)
+            m_pReadAhead = std::make_unique<CReadAhead>(CReadAhead::DefaultThreads());
+        if (m_pReadAhead->GetThreadCount() > 0) {
+            ScanMatchesAhead(strDirectory, matches, bFilter);
+            return;
+        }
+    }
     HeaderBlock block;
     for (DirectoryMatch& match : matches) {
         if (!KeepGoing(strDirectory)) return;
         ScanFile(match, block, bFilter);
         ++m_progress.nFiles;
+    }
+}
+
+void CCatalogSearch::ScanMatchesAhead(const std::string& strDirectory,
+                                      std::vector<DirectoryMatch>& matches, bool bFilter) {
+    CReadAhead& ahead = *m_pReadAhead;
+    // Whatever leaves the loop (the end, a cancel, a file error) discards what was read ahead
+    // and waits for the reads in flight.
+    struct CBatch {
+        CReadAhead& ahead;
+        ~CBatch() { ahead.Stop(); }
+    } const batch{ahead};
+    const auto start = [&](std::size_t nFirst) { ahead.Start(matches, nFirst, m_bRomChecks == 1); };
+    start(0);
+    HeaderBlock block;
+    for (std::size_t k = 0; k < matches.size(); ++k) {
+        if (!KeepGoing(strDirectory)) return;
+        // The checks need the file open; a switch changed during a progress report reads on
+        // in the new way.
+        if (ahead.KeepsFilesOpen() != (m_bRomChecks == 1)) start(k);
+        ReadSlot& slot = ahead.Take(k);
+        const int nMessagesBefore = m_nMessagesShown;
+        if (slot.error) {
+            // The error is the scan's own: this thread reads the file again, now, and
+            // raises what that reading raises (or catalogues it, should it read now).
+            ahead.Release(k);
+            ScanFile(matches[k], block, bFilter);
+        } else {
+            block = slot.block;
+            const std::uint64_t nLength = slot.nLength;
+            std::unique_ptr<CFile> file = std::move(slot.file);
+            ahead.Release(k);
+            ++m_nFilesReadAhead;
+            CatalogFile(matches[k], block, nLength, std::move(file), bFilter);
+        }
+        ++m_progress.nFiles;
+        // The user may have changed the files while a box stood open: what was read ahead
+        // of it is read again.
+        if (m_nMessagesShown != nMessagesBefore && k + 1 < matches.size()) start(k + 1);
     }
 }
 
@@ -315,6 +393,7 @@ void CCatalogSearch::ForgetScannedIndex() {
 }
 
 void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFilter) {
+    const CReadAheadScope scope(*this);
     // A tree of many folders and few ROMs must keep the window alive and cancellable too.
     if (!KeepGoing(strDirectory)) return;
     ++m_progress.nDirectories;

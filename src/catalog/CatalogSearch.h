@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/DirectoryListing.h"
 
 class CFile;
+class CReadAhead;
 
 // The search state the list view carries and the commands that fill the catalogue: the
 // directory scan, the tree walk, the dupe pass, Search and Search & Add. File errors
@@ -19,6 +21,9 @@ class CFile;
 class CCatalogSearch {
 public:
     CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host);
+    ~CCatalogSearch();
+    CCatalogSearch(const CCatalogSearch&) = delete;
+    CCatalogSearch& operator=(const CCatalogSearch&) = delete;
 
     // A command started while another one runs (from inside one of its message boxes or
     // progress reports) does nothing: it would pull the catalogue from under the scan.
@@ -32,6 +37,11 @@ public:
 
     // True when the host cancelled the last command; what it catalogued stays.
     bool WasCancelled() const { return m_bCancelled; }
+    // Worker threads read a folder's files ahead of the scan (on by default where there is
+    // more than one core; ORBISCO_READ_AHEAD=0 turns it off). The catalogue is the same.
+    void SetReadAhead(bool bOn) { m_bReadAhead = bOn; }
+    // Files catalogued from what the workers read, since this object was made.
+    long long GetFilesReadAhead() const { return m_nFilesReadAhead; }
     bool IsRunning() const { return m_bRunning; }
     const CRomList& GetRows() const { return m_rows; }
     const COrbiscoDoc& GetDocument() const { return m_doc; }
@@ -53,6 +63,13 @@ private:
     void ScanMatches(const std::string& strDirectory, std::vector<DirectoryMatch> matches,
                      bool bFilter);
     void ScanFile(DirectoryMatch& match, HeaderBlock& block, bool bFilter);
+    // The rest of ScanFile once the block is read; file is open when the checks run.
+    void CatalogFile(DirectoryMatch& match, const HeaderBlock& block, std::uint64_t nLength,
+                     std::unique_ptr<CFile> file, bool bFilter);
+    void ScanMatchesAhead(const std::string& strDirectory, std::vector<DirectoryMatch>& matches,
+                          bool bFilter);
+    // Keeps the read-ahead threads for the outermost scan call, and ends them when it ends.
+    class CReadAheadScope;
     bool IsScanned(const std::string& strDirectory);
     void ForgetScannedIndex();
     // Reports progress when 1000 files, walked directories or dupe-pass entries or 100 ms
@@ -73,4 +90,8 @@ private:
     int m_nLastReportedFiles = 0;
     long long m_nLastReportTicks = 0;
     std::vector<DirectoryId> m_walk;  // the directories the tree walk is inside
+    bool m_bReadAhead = true;
+    int m_nScanDepth = 0;
+    long long m_nFilesReadAhead = 0;
+    std::unique_ptr<CReadAhead> m_pReadAhead;  // while a scan runs and a folder wanted it
 };
