@@ -209,9 +209,14 @@ IdentityChains ChainByIdentity(const COrbiscoDoc& doc) {
 }  // namespace
 
 CCatalogSearch::CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host)
-    : m_doc(doc), m_host(host), m_rows(doc) {
+    : m_doc(doc), m_host(host), m_rows(doc), m_nReadAheadThreads(CReadAhead::DefaultThreads()) {
     const char* szReadAhead = std::getenv("ORBISCO_READ_AHEAD");
-    if (szReadAhead != nullptr && std::strcmp(szReadAhead, "0") == 0) m_bReadAhead = false;
+    // "0" turns it off; another number sets the worker count (for measuring).
+    if (szReadAhead != nullptr) {
+        const int nThreads = std::atoi(szReadAhead);
+        m_bReadAhead = nThreads > 0;
+        if (nThreads > 0) m_nReadAheadThreads = static_cast<unsigned>(std::min(nThreads, 16));
+    }
 }
 
 CCatalogSearch::~CCatalogSearch() = default;
@@ -323,8 +328,7 @@ void CCatalogSearch::ScanMatches(const std::string& strDirectory,
     // A scan started from inside a message box of another one reads for itself.
     const bool bNested = m_pReadAhead != nullptr && m_pReadAhead->IsStarted();
     if (m_bReadAhead && m_nScanDepth > 0 && !bNested && matches.size() >= kMinReadAhead) {
-        if (!m_pReadAhead)
-            m_pReadAhead = std::make_unique<CReadAhead>(CReadAhead::DefaultThreads());
+        if (!m_pReadAhead) m_pReadAhead = std::make_unique<CReadAhead>(m_nReadAheadThreads);
         if (m_pReadAhead->GetThreadCount() > 0) {
             ScanMatchesAhead(strDirectory, matches, bFilter);
             return;

@@ -91,6 +91,7 @@ private:
     long long m_nLastReportTicks = 0;
     std::vector<DirectoryId> m_walk;  // the directories the tree walk is inside
     bool m_bReadAhead = true;
+    unsigned m_nReadAheadThreads;
     int m_nScanDepth = 0;
     long long m_nFilesReadAhead = 0;
     std::unique_ptr<CReadAhead> m_pReadAhead;  // while a scan runs and a folder wanted it

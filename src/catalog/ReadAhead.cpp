@@ -4,6 +4,20 @@
 
 #include "platform/File.h"
 
+namespace {
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// A read takes a few microseconds: the consumer spins about as long before it sleeps, since a
+// sleep and a wake-up per file would cost more than the read.
+constexpr int kSpins = 2000;
+
+}  // namespace
+
 ReadSlot::ReadSlot() = default;
 ReadSlot::~ReadSlot() = default;
 
@@ -39,7 +53,7 @@ CReadAhead::~CReadAhead() {
 
 bool CReadAhead::HasWork() const {
     return m_pMatches != nullptr && m_nNextClaim < m_pMatches->size() &&
-           m_nNextClaim < m_nReleased + m_nLimit;
+           m_nNextClaim < m_nReleased.load() + m_nLimit;
 }
 
 void CReadAhead::Work() {
@@ -67,10 +81,11 @@ void CReadAhead::Work() {
         } catch (...) {
             slot.error = std::current_exception();
         }
-        lock.lock();
+        m_ready[k % kRing].store(1);
         --m_nBusy;
-        m_ready[k % kRing] = 1;
-        if (m_bConsumerWaiting) m_cvReady.notify_all();
+        lock.lock();
+        // Both sides store, then look at the other's flag: one of them sees the other's.
+        if (m_bConsumerWaiting.load()) m_cvReady.notify_all();
     }
 }
 
@@ -83,45 +98,47 @@ void CReadAhead::Start(const std::vector<DirectoryMatch>& matches, std::size_t n
         m_bKeepOpen = bKeepOpen;
         m_nLimit = bKeepOpen ? kOpenFilesAhead : kRing;
         m_nNextClaim = nFirst;
-        m_nReleased = nFirst;
+        m_nReleased.store(nFirst);
     }
     m_cvWork.notify_all();
 }
 
 ReadSlot& CReadAhead::Take(std::size_t k) {
-    std::unique_lock lock(m_mutex);
-    if (!m_ready[k % kRing]) {
-        if (m_nIdle > 0) m_cvWork.notify_all();
-        m_bConsumerWaiting = true;
-        m_cvReady.wait(lock, [&] { return m_ready[k % kRing] != 0; });
-        m_bConsumerWaiting = false;
+    std::atomic<std::uint8_t>& ready = m_ready[k % kRing];
+    for (int i = 0; i < kSpins; ++i) {
+        if (ready.load(std::memory_order_acquire) != 0) return m_slots[k % kRing];
+        Pause();
     }
+    std::unique_lock lock(m_mutex);
+    if (m_nIdle.load() > 0) m_cvWork.notify_all();
+    m_bConsumerWaiting.store(true);
+    m_cvReady.wait(lock, [&] { return ready.load() != 0; });
+    m_bConsumerWaiting.store(false);
     return m_slots[k % kRing];
 }
 
 void CReadAhead::Release(std::size_t k) {
     // No worker touches slot k again before the window moves past it.
     m_slots[k % kRing].Clear();
-    bool bWake = false;
-    {
+    m_ready[k % kRing].store(0);
+    m_nReleased.store(k + 1);
+    // Sleeping workers are woken once a quarter of the window is free, not per file; the
+    // lock orders the wake-up after a worker's check of the window.
+    if (m_nIdle.load() > 0) {
         const std::lock_guard lock(m_mutex);
-        m_ready[k % kRing] = 0;
-        m_nReleased = k + 1;
-        // Sleeping workers are woken once a quarter of the window is free, not per file.
-        bWake = m_nIdle > 0 && m_nReleased + m_nLimit - m_nNextClaim >= m_nLimit / 4;
+        if (k + 1 + m_nLimit - m_nNextClaim >= m_nLimit / 4) m_cvWork.notify_all();
     }
-    if (bWake) m_cvWork.notify_all();
 }
 
 void CReadAhead::Stop() {
     std::unique_lock lock(m_mutex);
     if (m_pMatches == nullptr) return;
     m_pMatches = nullptr;
-    m_bConsumerWaiting = true;
-    m_cvReady.wait(lock, [this] { return m_nBusy == 0; });
-    m_bConsumerWaiting = false;
+    m_bConsumerWaiting.store(true);
+    m_cvReady.wait(lock, [this] { return m_nBusy.load() == 0; });
+    m_bConsumerWaiting.store(false);
     for (std::size_t i = 0; i < kRing; ++i) {
         m_slots[i].Clear();
-        m_ready[i] = 0;
+        m_ready[i].store(0);
     }
 }

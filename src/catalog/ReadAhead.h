@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -72,12 +73,14 @@ private:
     bool m_bKeepOpen = false;
     std::size_t m_nLimit = kRing;
     std::size_t m_nNextClaim = 0;
-    std::size_t m_nReleased = 0;  // matches before this one are the consumer's or done
-    unsigned m_nBusy = 0;
-    unsigned m_nIdle = 0;
-    bool m_bConsumerWaiting = false;
+    // Matches before this one are the consumer's or done. The consumer's side runs without
+    // the lock on the common path: a handoff per file through it cost more than the reads.
+    std::atomic<std::size_t> m_nReleased{0};
+    std::atomic<unsigned> m_nBusy{0};
+    std::atomic<unsigned> m_nIdle{0};
+    std::atomic<bool> m_bConsumerWaiting{false};
     bool m_bQuit = false;
     std::vector<ReadSlot> m_slots{kRing};
-    std::vector<std::uint8_t> m_ready = std::vector<std::uint8_t>(kRing, 0);
+    std::vector<std::atomic<std::uint8_t>> m_ready = std::vector<std::atomic<std::uint8_t>>(kRing);
     std::vector<std::thread> m_threads;
 };
