@@ -126,7 +126,7 @@ void CReadAhead::Release(std::size_t k) {
     // lock orders the wake-up after a worker's check of the window.
     if (m_nIdle.load() > 0) {
         const std::lock_guard lock(m_mutex);
-        if (k + 1 + m_nLimit - m_nNextClaim >= m_nLimit / 4) m_cvWork.notify_all();
+        if (k + 1 + m_nLimit - m_nNextClaim >= m_nLimit / 4) m_cvWork.notify_one();
     }
 }
 
