@@ -145,65 +145,102 @@ void SortByTag(std::vector<std::uint64_t>& items) {
     }
 }
 
-struct IdentityChains {
-    // For each entry, the next later entry of the same identity in catalogue order, or
-    // kNoEntry: following the links from an entry visits its later group-mates in order.
-    std::vector<std::uint32_t> next;
-    // The entries' statuses side by side, so the pairs are judged without reaching into
-    // entries scattered over the heap.
-    std::vector<std::uint8_t> statuses;
+// A group member: its entry (low 32 bits), its status (the next 8) and, in bit 40, whether
+// it is its group's last member.
+constexpr unsigned kStatusShift = 32;
+constexpr std::uint64_t kLastMember = std::uint64_t{1} << 40;
+
+struct IdentityGroups {
+    // The entries of each identity side by side, each group in catalogue order, with their
+    // statuses: an entry's pairs are the members after it, read in one place instead of
+    // hopping through the catalogue. Single entries stand alone and are never read.
+    std::vector<std::uint64_t> members;
+    // For each entry with a later group-mate, its place in members; kNoEntry otherwise.
+    std::vector<std::uint32_t> at;
 };
 
-// The
-// entries are sorted by a 32-bit tag of their identity key's hash, so the pass grows with the
-// catalogue and not with its square; entries of one tag are told apart by their keys, kept
+// The entries are sorted by a 32-bit tag of their identity key's hash, so the pass grows with
+// the catalogue and not with its square; entries of one tag are told apart by their keys, kept
 // side by side so that comparing them does not reach into the entries again.
-IdentityChains ChainByIdentity(const COrbiscoDoc& doc) {
+IdentityGroups GroupByIdentity(const COrbiscoDoc& doc) {
     const auto n = static_cast<std::size_t>(doc.GetEntryCount());
-    const auto headerOf = [&doc](std::size_t i) {
-        return doc.GetEntry(static_cast<int>(i)).m_header.data();
-    };
-    IdentityChains chains;
-    chains.statuses.resize(n);
+    std::vector<std::uint8_t> statuses(n);
     std::vector<IdentityKey> keys(n);
-    std::vector<std::uint64_t> items(n);
+    IdentityGroups groups;
+    std::vector<std::uint64_t>& items = groups.members;
+    items.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        // Entries live apart on the heap; asking for a later entry's lines ahead keeps a
-        // large catalogue from waiting on memory one entry at a time.
+        // Asking for a later entry's lines ahead keeps a large catalogue from waiting on
+        // memory one entry at a time.
         if (i + kPrefetchAhead < n) {
             const CRomEntry& ahead = doc.GetEntry(static_cast<int>(i + kPrefetchAhead));
             Prefetch(ahead.m_header.data() + 0x0100);
             Prefetch(ahead.m_header.data() + 0x0140);
             Prefetch(&ahead.m_status);
         }
-        keys[i] = MakeIdentityKey(headerOf(i));
-        chains.statuses[i] = doc.GetEntry(static_cast<int>(i)).m_status;
+        const CRomEntry& entry = doc.GetEntry(static_cast<int>(i));
+        keys[i] = MakeIdentityKey(entry.m_header.data());
+        statuses[i] = entry.m_status;
         const std::uint64_t nTag = HashIdentity(keys[i]) >> 32;
         items[i] = nTag << 32 | i;
     }
     SortByTag(items);
-    std::vector<std::uint32_t>& next = chains.next;
-    next.assign(n, kNoEntry);
-    std::vector<std::uint32_t> lasts;  // per identity of one tag: its latest entry so far
+    groups.at.assign(n, kNoEntry);
+    std::vector<std::uint64_t> run;  // one tag's entries, regrouped when identities share it
+    const auto tagAt = [&](std::size_t k) { return items[k] >> 32; };
+    std::size_t nFetched = 0;  // the keys of shared tags before it are asked for
     for (std::size_t nBegin = 0; nBegin < n;) {
-        std::size_t nEnd = nBegin + 1;
-        while (nEnd < n && items[nEnd] >> 32 == items[nBegin] >> 32) ++nEnd;
-        lasts.clear();
-        for (std::size_t k = nBegin; nEnd - nBegin > 1 && k < nEnd; ++k) {
-            const auto nEntry = static_cast<std::uint32_t>(items[k]);
-            const auto it = std::find_if(lasts.begin(), lasts.end(), [&](std::uint32_t nLast) {
-                return keys[nLast] == keys[nEntry];
-            });
-            if (it == lasts.end()) {
-                lasts.push_back(nEntry);
-            } else {
-                next[*it] = nEntry;
-                *it = nEntry;
+        // The keys are read only where a tag is shared; they lie scattered, so the runs a
+        // little ahead ask for theirs while this one is judged.
+        for (; nFetched < n && nFetched < nBegin + 4 * kPrefetchAhead; ++nFetched) {
+            if ((nFetched + 1 < n && tagAt(nFetched + 1) == tagAt(nFetched)) ||
+                (nFetched > 0 && tagAt(nFetched - 1) == tagAt(nFetched))) {
+                const auto nEntry = static_cast<std::uint32_t>(items[nFetched]);
+                Prefetch(&keys[nEntry]);
+                Prefetch(&statuses[nEntry]);
             }
+        }
+        std::size_t nEnd = nBegin + 1;
+        while (nEnd < n && tagAt(nEnd) == tagAt(nBegin)) ++nEnd;
+        if (nEnd - nBegin == 1) {
+            nBegin = nEnd;
+            continue;
+        }
+        const auto entryAt = [&](std::size_t k) { return static_cast<std::uint32_t>(items[k]); };
+        const IdentityKey& first = keys[entryAt(nBegin)];
+        bool bOneIdentity = true;
+        for (std::size_t k = nBegin + 1; bOneIdentity && k < nEnd; ++k) {
+            bOneIdentity = keys[entryAt(k)] == first;
+        }
+        if (!bOneIdentity) {
+            // Rare: identities whose tags collide. Each keeps its catalogue order; the groups
+            // follow in the order of their first members.
+            run.assign(items.begin() + static_cast<std::ptrdiff_t>(nBegin),
+                       items.begin() + static_cast<std::ptrdiff_t>(nEnd));
+            constexpr std::uint64_t kTaken = ~std::uint64_t{0};
+            std::size_t nOut = nBegin;
+            for (std::size_t r = 0; r < run.size(); ++r) {
+                if (run[r] == kTaken) continue;
+                const IdentityKey& key = keys[static_cast<std::uint32_t>(run[r])];
+                for (std::size_t t = r; t < run.size(); ++t) {
+                    if (run[t] == kTaken || keys[static_cast<std::uint32_t>(run[t])] != key) {
+                        continue;
+                    }
+                    items[nOut++] = run[t];
+                    run[t] = kTaken;
+                }
+            }
+        }
+        for (std::size_t k = nBegin; k < nEnd; ++k) {
+            const std::uint32_t nEntry = entryAt(k);
+            const bool bLast = k + 1 == nEnd || keys[entryAt(k + 1)] != keys[nEntry];
+            items[k] = nEntry | std::uint64_t{statuses[nEntry]} << kStatusShift |
+                       (bLast ? kLastMember : 0);
+            if (!bLast) groups.at[nEntry] = static_cast<std::uint32_t>(k);
         }
         nBegin = nEnd;
     }
-    return chains;
+    return groups;
 }
 
 }  // namespace
@@ -431,48 +468,59 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
 
 void CCatalogSearch::FindDupes() {
     m_nDupeCount = 0;
-    const IdentityChains chains = ChainByIdentity(m_doc);
-    const std::vector<std::uint32_t>& next = chains.next;
+    const IdentityGroups groups = GroupByIdentity(m_doc);
+    const std::vector<std::uint64_t>& members = groups.members;
+    const std::vector<std::uint32_t>& at = groups.at;
     // Each file's whole-file checksum is read at most once per pass.
-    std::vector<std::optional<std::uint16_t>> checksums(next.size());
+    std::vector<std::optional<std::uint16_t>> checksums(at.size());
     const auto checksumOf = [&](std::size_t nIndex) {
         auto& cached = checksums[nIndex];
         if (!cached) cached = H::CalcChecksum(m_doc.GetEntry(static_cast<int>(nIndex)).m_strPath);
         return *cached;
+    };
+    const auto statusOf = [](std::uint64_t nMember) {
+        return static_cast<std::uint8_t>(nMember >> kStatusShift);
     };
     const auto n = static_cast<std::size_t>(m_doc.GetEntryCount());
     m_progress.nDupeEntries = 0;
     for (std::size_t i = 0; i < n; ++i) {
         m_progress.nDupeEntries = static_cast<int>(i);
         if (!KeepGoing({})) return;
-        // The entries of the pairs a few steps ahead are fetched while this one is judged.
-        if (const std::size_t k = i + kPrefetchAhead; k < n && next[k] != kNoEntry) {
-            Prefetch(&m_doc.GetEntry(static_cast<int>(k)));
-            Prefetch(&m_doc.GetEntry(static_cast<int>(next[k])));
+        // The groups, then the entries of the pairs, a few steps ahead are fetched while this
+        // one is judged.
+        if (const std::size_t k = i + 2 * kPrefetchAhead; k < n && at[k] != kNoEntry) {
+            Prefetch(&members[at[k] + 1]);
         }
-        if (next[i] == kNoEntry) continue;
+        if (const std::size_t k = i + kPrefetchAhead; k < n && at[k] != kNoEntry) {
+            Prefetch(&m_doc.GetEntry(static_cast<int>(k)));
+            Prefetch(&m_doc.GetEntry(static_cast<int>(members[at[k] + 1] & kNoEntry)));
+        }
+        if (at[i] == kNoEntry) continue;
         const CRomEntry& first = m_doc.GetEntry(static_cast<int>(i));
-        for (std::uint32_t j = next[i]; j != kNoEntry; j = next[j]) {
-            // Entries of one chain have equal identity keys, so IsSameHeader holds for the pair.
-            const bool bBothSound =
-                chains.statuses[i] == kRomSound && chains.statuses[j] == kRomSound;
+        const std::uint8_t firstStatus = statusOf(members[at[i]]);
+        for (std::size_t q = at[i] + 1;; ++q) {
+            const std::uint64_t nMember = members[q];
+            const auto j = static_cast<std::uint32_t>(nMember);
+            // Members of one group have equal identity keys, so IsSameHeader holds for the pair.
+            const bool bBothSound = firstStatus == kRomSound && statusOf(nMember) == kRomSound;
             const CRomEntry& second = m_doc.GetEntry(static_cast<int>(j));
-            if (!bBothSound) {
-                if (H::CalcComplement(first.m_header.data()) !=
-                    H::CalcComplement(second.m_header.data())) {
-                    continue;
-                }
-                const std::uint16_t nFirst = checksumOf(i);
-                if (nFirst != checksumOf(j)) continue;
+            bool bPair = bBothSound;
+            if (!bPair && H::CalcComplement(first.m_header.data()) ==
+                              H::CalcComplement(second.m_header.data())) {
+                const std::uint16_t nFirst = checksumOf(i);  // the first file is read first
+                bPair = nFirst == checksumOf(j);
             }
-            ++m_nDupeCount;
-            std::string strMessage = "Found dupes!\n";
-            strMessage.reserve(strMessage.size() + first.m_strFileName.size() + 3 +
-                               second.m_strFileName.size());
-            strMessage += first.m_strFileName;
-            strMessage += " = ";
-            strMessage += second.m_strFileName;
-            m_host.ShowMessage(strMessage);
+            if (bPair) {
+                ++m_nDupeCount;
+                std::string strMessage = "Found dupes!\n";
+                strMessage.reserve(strMessage.size() + first.m_strFileName.size() + 3 +
+                                   second.m_strFileName.size());
+                strMessage += first.m_strFileName;
+                strMessage += " = ";
+                strMessage += second.m_strFileName;
+                m_host.ShowMessage(strMessage);
+            }
+            if (nMember & kLastMember) break;
         }
     }
 }

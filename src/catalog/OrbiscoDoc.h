@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -18,11 +19,18 @@ inline constexpr int HINT_ROM_SELECTED = 10;
 // The catalogue: owns the entries in the order the scans added them.
 class COrbiscoDoc {
 public:
+    COrbiscoDoc() = default;
+    ~COrbiscoDoc();
+    COrbiscoDoc(const COrbiscoDoc&) = delete;
+    COrbiscoDoc& operator=(const COrbiscoDoc&) = delete;
+
     void AddEntry(std::unique_ptr<CRomEntry> pEntry);
     void RemoveAllEntries();
-    int GetEntryCount() const { return static_cast<int>(m_entries.size()); }
+    int GetEntryCount() const { return static_cast<int>(m_nEntries); }
+    // The reference stays valid until RemoveAllEntries: blocks never move.
     const CRomEntry& GetEntry(int nIndex) const {
-        return *m_entries[static_cast<std::size_t>(nIndex)];
+        const auto i = static_cast<std::size_t>(nIndex);
+        return m_blocks[i >> kBlockBits].get()[i & (kBlockSize - 1)];
     }
 
     void AddView(CDocView* pView);
@@ -33,6 +41,18 @@ public:
     int m_nSelected = 0;
 
 private:
-    std::vector<std::unique_ptr<CRomEntry>> m_entries;
+    // Entries sit side by side in blocks of a few thousand, so passes over the whole
+    // catalogue walk memory in order instead of hopping between separate allocations. A
+    // block is raw storage: its slots are constructed as entries arrive, and the pages of
+    // the unused tail are never touched.
+    static constexpr std::size_t kBlockBits = 12;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+    struct CBlockFree {
+        void operator()(CRomEntry* pBlock) const;
+    };
+    using Block = std::unique_ptr<CRomEntry, CBlockFree>;
+
+    std::vector<Block> m_blocks;
+    std::size_t m_nEntries = 0;
     std::vector<CDocView*> m_views;
 };

@@ -185,3 +185,40 @@ TEST(Catalog, UpdateAllViewsReachesEveryViewButTheSender) {
     EXPECT_EQ(panel.hints, (std::vector<int>{15, 10}));
     EXPECT_EQ(other.hints, std::vector<int>{15});
 }
+
+// Entries are kept in blocks: a catalogue of many thousands must keep every entry, in order,
+// at the address it was first given, and be emptied and filled again.
+TEST(Catalog, EntriesKeepTheirPlaceAndContentAsTheCatalogueGrows) {
+    const auto entryFor = [](int i, std::uint8_t status) {
+        auto pEntry = std::make_unique<CRomEntry>();
+        pEntry->m_strFileName = "rom number " + std::to_string(i) + " with a long name.gb";
+        pEntry->m_strPath = "/some/folder/" + pEntry->m_strFileName;
+        pEntry->m_header[0x0134] = static_cast<std::uint8_t>(i);
+        pEntry->m_header[0x0135] = static_cast<std::uint8_t>(i >> 8);
+        pEntry->m_status = status;
+        return pEntry;
+    };
+    const auto expectEntry = [](const CRomEntry& entry, int i, std::uint8_t status) {
+        EXPECT_EQ(entry.m_strFileName, "rom number " + std::to_string(i) + " with a long name.gb");
+        EXPECT_EQ(entry.m_strPath, "/some/folder/" + entry.m_strFileName);
+        EXPECT_EQ(entry.m_header[0x0134] | entry.m_header[0x0135] << 8, i & 0xFFFF);
+        EXPECT_EQ(entry.m_status, status);
+    };
+    COrbiscoDoc doc;
+    for (const int nCount : {1, 4095, 4096, 4097, 12289}) {
+        SCOPED_TRACE(nCount);
+        doc.RemoveAllEntries();
+        EXPECT_EQ(doc.GetEntryCount(), 0);
+        const auto status = static_cast<std::uint8_t>(nCount % 9);
+        std::vector<const CRomEntry*> addresses;
+        for (int i = 0; i < nCount; ++i) {
+            doc.AddEntry(entryFor(i, status));
+            addresses.push_back(&doc.GetEntry(i));
+        }
+        ASSERT_EQ(doc.GetEntryCount(), nCount);
+        for (int i = 0; i < nCount; ++i) {
+            ASSERT_EQ(&doc.GetEntry(i), addresses[static_cast<std::size_t>(i)]) << i;
+            expectEntry(doc.GetEntry(i), i, status);
+        }
+    }
+}
