@@ -74,31 +74,31 @@ std::uint16_t SumWithoutChecksum(const std::vector<std::uint8_t>& image) {
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeImage(const ImageSpec& spec) {
-    const std::size_t nFull = std::size_t{0x8000} << spec.nRomSizeCode;
-    std::vector<std::uint8_t> image(spec.bHeaderOnly ? 512 : nFull);
-    FillRandom(image, spec.nRomSeed);
-    WriteHeaderFields(image.data(), spec.nRomSeed, spec.nRomSizeCode);
-    if (spec.damage == Damage::kLogo) image[0x133] = 0x3F;
+std::vector<std::uint8_t> MakeImage(const ImageSpec& wanted) {
+    const std::size_t nFull = std::size_t{0x8000} << wanted.nRomSizeCode;
+    std::vector<std::uint8_t> image(wanted.bHeaderOnly ? 512 : nFull);
+    FillRandom(image, wanted.nRomSeed);
+    WriteHeaderFields(image.data(), wanted.nRomSeed, wanted.nRomSizeCode);
+    if (wanted.damage == Damage::kLogo) image[0x133] = 0x3F;
     image[0x14D] = CGameboyHeader::CalcComplement(image.data());
-    if (spec.damage == Damage::kComplement) image[0x14D] ^= 0xFF;
+    if (wanted.damage == Damage::kComplement) image[0x14D] ^= 0xFF;
     // A header-only image cannot carry its full sum; it stores a value of its seed instead.
-    const std::uint16_t nSum = spec.bHeaderOnly
-                                   ? static_cast<std::uint16_t>(spec.nRomSeed * 2654435761u >> 7)
+    const std::uint16_t nSum = wanted.bHeaderOnly
+                                   ? static_cast<std::uint16_t>(wanted.nRomSeed * 2654435761u >> 7)
                                    : SumWithoutChecksum(image);
     image[0x14E] = static_cast<std::uint8_t>(nSum >> 8);
     image[0x14F] = static_cast<std::uint8_t>(nSum);
-    if (spec.damage == Damage::kChecksum) image[0x14F] ^= 0x5A;
-    if (spec.damage == Damage::kSize) image.resize(image.size() + 1024, 0xFF);
+    if (wanted.damage == Damage::kChecksum) image[0x14F] ^= 0x5A;
+    if (wanted.damage == Damage::kSize) image.resize(image.size() + 1024, 0xFF);
     return image;
 }
 
 HeaderBlock MakeHeaderBlock(std::uint64_t nRomSeed) {
-    ImageSpec spec;
-    spec.nRomSeed = nRomSeed;
-    spec.nRomSizeCode = static_cast<std::uint8_t>(CSplitMix(nRomSeed * 31 + 7).Below(6));
-    spec.bHeaderOnly = true;
-    const std::vector<std::uint8_t> image = MakeImage(spec);
+    ImageSpec wanted;
+    wanted.nRomSeed = nRomSeed;
+    wanted.nRomSizeCode = static_cast<std::uint8_t>(CSplitMix(nRomSeed * 31 + 7).Below(6));
+    wanted.bHeaderOnly = true;
+    const std::vector<std::uint8_t> image = MakeImage(wanted);
     HeaderBlock block{};
     std::copy(image.begin(), image.end(), block.begin());
     return block;

@@ -43,7 +43,7 @@ struct ImageSpec {
     bool bHeaderOnly = false;
 };
 
-std::vector<std::uint8_t> MakeImage(const ImageSpec& spec);
+std::vector<std::uint8_t> MakeImage(const ImageSpec& wanted);
 
 // A header block as MakeImage writes it, without making the whole image: for in-memory
 // catalogues. The stored global checksum is a value of the seed, not the image's sum.

@@ -138,23 +138,23 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(folder);
             WriteFile(folder / "readme.txt", {'n', 'o', 't', ' ', 'a', ' ', 'r', 'o', 'm', '\n'});
         }
-        bench::ImageSpec spec;
+        bench::ImageSpec wanted;
         if (!originals.empty() && rng.Chance(o.nDupesPerMille)) {
             const Original& copy =
                 originals[rng.Below(static_cast<std::uint32_t>(originals.size()))];
-            spec.nRomSeed = copy.nRomSeed;
-            spec.nRomSizeCode = copy.nCode;
+            wanted.nRomSeed = copy.nRomSeed;
+            wanted.nRomSizeCode = copy.nCode;
             ++nDupes;
         } else {
-            spec.nRomSeed = rng.Next();
-            spec.nRomSizeCode =
+            wanted.nRomSeed = rng.Next();
+            wanted.nRomSizeCode =
                 static_cast<std::uint8_t>(o.nMinCode + rng.Below(o.nMaxCode - o.nMinCode + 1));
-            originals.push_back({spec.nRomSeed, spec.nRomSizeCode});
+            originals.push_back({wanted.nRomSeed, wanted.nRomSizeCode});
         }
-        spec.damage = PickDamage(rng, o.nDamagedPerMille);
-        if (spec.damage != bench::Damage::kNone) ++nDamaged;
-        spec.bHeaderOnly = !o.bFull;
-        const std::vector<std::uint8_t> image = bench::MakeImage(spec);
+        wanted.damage = PickDamage(rng, o.nDamagedPerMille);
+        if (wanted.damage != bench::Damage::kNone) ++nDamaged;
+        wanted.bHeaderOnly = !o.bFull;
+        const std::vector<std::uint8_t> image = bench::MakeImage(wanted);
         nBytes += image.size();
         WriteFile(folder / NameOf(i, rng, image[0x143] & 0x80), image);
     }

@@ -166,10 +166,10 @@ public:
                  ("orbisco-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_root);
         for (std::uint64_t i = 0; i < 32; ++i) {
-            bench::ImageSpec spec;
-            spec.nRomSeed = 1000 + i;
-            spec.nRomSizeCode = 5;  // 1 MiB
-            const auto image = bench::MakeImage(spec);
+            bench::ImageSpec wanted;
+            wanted.nRomSeed = 1000 + i;
+            wanted.nRomSizeCode = 5;  // 1 MiB
+            const auto image = bench::MakeImage(wanted);
             const std::string strPath = (m_root / ("rom" + std::to_string(i) + ".gb")).string();
             std::ofstream(strPath, std::ios::binary)
                 .write(reinterpret_cast<const char*>(image.data()),
