@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "SilentHost.h"
 #include "SyntheticRom.h"
 #include "catalog/CatalogSearch.h"
 #include "catalog/OrbiscoDoc.h"
@@ -78,18 +79,6 @@ void BM_IsSameHeader(benchmark::State& state) {
 }
 BENCHMARK(BM_IsSameHeader)->Arg(0)->Arg(1)->ArgName("equal");
 
-class CNullHost : public ISearchHost {
-public:
-    void ShowMessage(const std::string&) override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    bool ReportProgress(const SearchProgress&) override { return true; }
-    std::optional<ComboItem> GetSelectedItem() override { return std::nullopt; }
-    bool IsSearchDialogOpen() override { return false; }
-    void GatherCriteria(SearchCriteria&) override {}
-    void SetPaneTexts(const std::string&, const std::string&, const std::string&) override {}
-};
-
 // A catalogue of sound entries, one in ten a copy of an earlier ROM, so no file is read.
 std::unique_ptr<COrbiscoDoc> MakeCatalogue(std::size_t nEntries) {
     auto pDoc = std::make_unique<COrbiscoDoc>();
@@ -115,7 +104,7 @@ std::unique_ptr<COrbiscoDoc> MakeCatalogue(std::size_t nEntries) {
 
 void BM_FindDupes(benchmark::State& state) {
     const auto pDoc = MakeCatalogue(static_cast<std::size_t>(state.range(0)));
-    CNullHost host;
+    bench::CSilentHost host;
     CCatalogSearch search(*pDoc, host);
     for (auto _ : state) {
         search.FindDupes();
@@ -131,7 +120,7 @@ BENCHMARK(BM_FindDupes)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::
 // the last-level cache, one over 10^6 cannot.
 void BM_FindDupesCold(benchmark::State& state) {
     const auto pDoc = MakeCatalogue(static_cast<std::size_t>(state.range(0)));
-    CNullHost host;
+    bench::CSilentHost host;
     CCatalogSearch search(*pDoc, host);
     std::vector<std::uint64_t> evict(std::size_t{128} << 20 >> 3);  // 128 MiB
     std::uint64_t nSink = 0;

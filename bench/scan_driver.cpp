@@ -9,24 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "SilentHost.h"
 #include "catalog/CatalogSearch.h"
 #include "catalog/OrbiscoDoc.h"
 
 namespace {
-
-class CSilentHost : public ISearchHost {
-public:
-    void ShowMessage(const std::string&) override { ++m_nMessages; }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    bool ReportProgress(const SearchProgress&) override { return true; }
-    std::optional<ComboItem> GetSelectedItem() override { return std::nullopt; }
-    bool IsSearchDialogOpen() override { return false; }
-    void GatherCriteria(SearchCriteria&) override {}
-    void SetPaneTexts(const std::string&, const std::string&, const std::string&) override {}
-
-    long m_nMessages = 0;
-};
 
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -55,7 +42,7 @@ int main(int argc, char** argv) {
     }
     for (int n = 0; n < nRepeat; ++n) {
         COrbiscoDoc doc;
-        CSilentHost host;
+        bench::CSilentHost host;
         CCatalogSearch search(doc, host);
         search.m_bRomChecks = bChecks ? 1 : 0;
         const auto scanStart = std::chrono::steady_clock::now();

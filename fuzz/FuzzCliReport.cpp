@@ -20,6 +20,7 @@
 #include "catalog/RowTexts.h"
 #include "cli/CatalogReport.h"
 #include "cli/TerminalText.h"
+#include "support/RecordingHost.h"
 #include "support/RomFixture.h"
 
 namespace {
@@ -215,8 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
                    static_cast<std::streamsize>(image.size()));
     }
 
-    fuzz::CRecordingHost host;
-    host.m_item = MakeComboItem({s_root.Str(), false});
+    fixture::CRecordingHost host;
+    host.selected = MakeComboItem({s_root.Str(), false});
     COrbiscoDoc doc;
     CCatalogSearch search(doc, host);
     search.m_bRomChecks = data.ConsumeBool() ? 1 : 0;
@@ -224,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     search.OnSearch();
     Check(doc.GetEntryCount() == nFiles, "every file is catalogued");
 
-    const CatalogReport report{search, host.m_messages, std::nullopt};
+    const CatalogReport report{search, host.messages, std::nullopt};
     const std::vector<QByteArrayList> expected = ExpectedFields(search);
     Check(ParseCsv(Collect(WriteCsv, report)) == expected, "CSV reads back as the list's fields");
     Check(ParseTsv(Collect(WriteTsv, report)) == expected, "TSV reads back as the list's fields");

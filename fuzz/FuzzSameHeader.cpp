@@ -9,6 +9,7 @@
 #include "catalog/OrbiscoDoc.h"
 #include "catalog/RowTexts.h"
 #include "header/GameboyHeader.h"
+#include "support/RecordingHost.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void CheckDupePass(const std::vector<HeaderBlock>& blocks) {
         pEntry->m_strPath = "/nonexistent/" + pEntry->m_strFileName;
         doc.AddEntry(std::move(pEntry));
     }
-    fuzz::CRecordingHost host;
+    fixture::CRecordingHost host;
     CCatalogSearch search(doc, host);
     search.FindDupes();
 
@@ -62,7 +63,7 @@ void CheckDupePass(const std::vector<HeaderBlock>& blocks) {
             }
         }
     }
-    Check(host.m_messages == expected, "the dupe pass reports the all-pairs walk's pairs in order");
+    Check(host.messages == expected, "the dupe pass reports the all-pairs walk's pairs in order");
     Check(search.m_nDupeCount == static_cast<int>(expected.size()), "one count per pair");
 }
 

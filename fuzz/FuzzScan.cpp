@@ -11,6 +11,7 @@
 #include "catalog/OrbiscoDoc.h"
 #include "catalog/RowTexts.h"
 #include "header/GameboyHeader.h"
+#include "support/RecordingHost.h"
 #include "support/RomFixture.h"
 
 namespace {
@@ -69,8 +70,8 @@ HeaderBlock ExpectedBlock(const Plan& plan) {
     return block;
 }
 
-void CheckOutcome(const CCatalogSearch& search, const fuzz::CRecordingHost& host, const Plan& plan,
-                  int nFiles) {
+void CheckOutcome(const CCatalogSearch& search, const fixture::CRecordingHost& host,
+                  const Plan& plan, int nFiles) {
     const COrbiscoDoc& doc = search.GetDocument();
     Check(doc.GetEntryCount() == nFiles && search.m_nRomCount == nFiles,
           "every file is catalogued once");
@@ -96,27 +97,29 @@ void CheckOutcome(const CCatalogSearch& search, const fuzz::CRecordingHost& host
               "the row shows the file name");
         if (!IsDamaged(entry.m_status)) continue;
         ++nDamaged;
-        Check(nMessage < host.m_messages.size() &&
-                  host.m_messages[nMessage].rfind(entry.m_strFileName + "\n", 0) == 0,
+        Check(nMessage < host.messages.size() &&
+                  host.messages[nMessage].rfind(entry.m_strFileName + "\n", 0) == 0,
               "each damaged file is reported under its name, in catalogue order");
         ++nMessage;
     }
     Check(search.m_nDamagedCount == nDamaged, "the damaged count counts the damaged entries");
     if (nFiles == 2) {
         Check(search.m_nDupeCount == 1, "two identical files are one duplicate pair");
-        Check(host.m_messages.size() == nMessage + 1 &&
-                  host.m_messages.back() == "Found dupes!\n" + doc.GetEntry(0).m_strFileName +
-                                                " = " + doc.GetEntry(1).m_strFileName,
+        Check(host.messages.size() == nMessage + 1 &&
+                  host.messages.back() == "Found dupes!\n" + doc.GetEntry(0).m_strFileName + " = " +
+                                              doc.GetEntry(1).m_strFileName,
               "the pair is reported once, earlier entry first");
     } else {
-        Check(search.m_nDupeCount == 0 && host.m_messages.size() == nMessage,
+        Check(search.m_nDupeCount == 0 && host.messages.size() == nMessage,
               "a single file has no duplicate");
     }
-    Check(host.m_panes == std::vector<std::string>{std::to_string(nFiles) + " ROMs",
-                                                   std::to_string(search.m_nDupeCount) + " Dupes",
-                                                   std::to_string(nDamaged) + " damaged ROMs"},
+    Check(!host.panes.empty() &&
+              host.panes.back() ==
+                  fixture::CRecordingHost::Panes{std::to_string(nFiles) + " ROMs",
+                                                 std::to_string(search.m_nDupeCount) + " Dupes",
+                                                 std::to_string(nDamaged) + " damaged ROMs"},
           "the panes show the counters");
-    Check(host.m_nWaitDepth == 0, "every wait cursor ends");
+    Check(host.nWaitDepth == 0, "every wait cursor ends");
 }
 
 }  // namespace
@@ -135,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     const int nFiles = plan.nMode & kModeCopy ? 2 : 1;
     if (nFiles == 2) WriteFile(folder / "y.gb", plan);
 
-    fuzz::CRecordingHost host;
-    host.m_item = MakeComboItem({root.string(), (plan.nMode & kModeTree) != 0});
+    fixture::CRecordingHost host;
+    host.selected = MakeComboItem({root.string(), (plan.nMode & kModeTree) != 0});
     COrbiscoDoc doc;
     CCatalogSearch search(doc, host);
     search.m_bRomChecks = 1;

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/SearchHost.h"
 #include "header/HeaderBlock.h"
 
 namespace fuzz {
@@ -62,26 +61,5 @@ inline bool IsValidUtf8(std::string_view strText) {
     }
     return true;
 }
-
-// Answers like a user who closes every box at once; keeps what the search showed.
-class CRecordingHost : public ISearchHost {
-public:
-    void ShowMessage(const std::string& strText) override { m_messages.push_back(strText); }
-    void BeginWaitCursor() override { ++m_nWaitDepth; }
-    void EndWaitCursor() override { --m_nWaitDepth; }
-    bool ReportProgress(const SearchProgress&) override { return true; }
-    std::optional<ComboItem> GetSelectedItem() override { return m_item; }
-    bool IsSearchDialogOpen() override { return false; }
-    void GatherCriteria(SearchCriteria&) override {}
-    void SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
-                      const std::string& strDamaged) override {
-        m_panes = {strRoms, strDupes, strDamaged};
-    }
-
-    std::optional<ComboItem> m_item;
-    std::vector<std::string> m_messages;
-    std::vector<std::string> m_panes;
-    int m_nWaitDepth = 0;
-};
 
 }  // namespace fuzz

@@ -21,37 +21,15 @@
 #include "catalog/OrbiscoDoc.h"
 #include "catalog/RowTexts.h"
 #include "platform/FileError.h"
+#include "support/RecordingHost.h"
 #include "support/RomFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using fixture::CRecordingHost;
 using fixture::CTempDir;
 using fixture::RomSpec;
-
-class CHostileHost : public ISearchHost {
-public:
-    void ShowMessage(const std::string& strText) override { m_messages.push_back(strText); }
-    void BeginWaitCursor() override { ++m_nWaitDepth; }
-    void EndWaitCursor() override { --m_nWaitDepth; }
-    bool ReportProgress(const SearchProgress& progress) override {
-        m_reportedFiles.push_back(progress.nFiles);
-        return true;
-    }
-    std::optional<ComboItem> GetSelectedItem() override { return m_item; }
-    bool IsSearchDialogOpen() override { return false; }
-    void GatherCriteria(SearchCriteria&) override {}
-    void SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
-                      const std::string& strDamaged) override {
-        m_panes = {strRoms, strDupes, strDamaged};
-    }
-
-    std::optional<ComboItem> m_item;
-    std::vector<std::string> m_messages;
-    std::vector<std::string> m_panes;
-    int m_nWaitDepth = 0;
-    std::vector<int> m_reportedFiles;  // files done at each progress report
-};
 
 // What the folder holds, kind and bytes of every entry, links not followed; a sparse file is
 // known by its length and its first 64 KiB.
@@ -221,8 +199,8 @@ void RunCase(const HostileCase& c) {
     const bool bExists = fs::exists(dir.Path());
     const auto before = bExists ? Snapshot(dir.Path()) : std::map<std::string, std::string>{};
 
-    CHostileHost host;
-    host.m_item = MakeComboItem({dir.Str(), c.bSubdirs});
+    CRecordingHost host;
+    host.selected = MakeComboItem({dir.Str(), c.bSubdirs});
     COrbiscoDoc doc;
     CCatalogSearch search(doc, host);
     search.m_bRomChecks = 1;
@@ -245,12 +223,12 @@ void RunCase(const HostileCase& c) {
         EXPECT_EQ(MakeRowTexts(entry.m_header, entry.m_strFileName)[0], entry.m_strFileName);
     }
     EXPECT_EQ(search.GetRows().GetRowCount(), doc.GetEntryCount());
-    EXPECT_EQ(host.m_messages, want.messages);
-    EXPECT_EQ(host.m_nWaitDepth, 0);
+    EXPECT_EQ(host.messages, want.messages);
+    EXPECT_EQ(host.nWaitDepth, 0);
     if (want.strErrorFile.empty()) {
         EXPECT_FALSE(error) << error->what();
         const std::string strCount = std::to_string(want.entries.size());
-        EXPECT_EQ(host.m_panes.at(0), strCount + " ROMs");
+        EXPECT_EQ(host.panes.at(0).strRoms, strCount + " ROMs");
     } else {
         ASSERT_TRUE(error);
         const std::string strPath = dir.Str() + "/" + want.strErrorFile;
@@ -259,7 +237,7 @@ void RunCase(const HostileCase& c) {
         EXPECT_EQ(std::string(error->what()), strPath + ": " + want.strReason);
         // The command ended where it stood: its directory was not scanned to the end.
         EXPECT_TRUE(search.m_scannedDirs.empty());
-        EXPECT_TRUE(host.m_panes.empty());
+        EXPECT_TRUE(host.panes.empty());
     }
     if (bExists) {
         EXPECT_EQ(Snapshot(dir.Path()), before) << "the search changed the folder";
@@ -311,8 +289,8 @@ TEST(HostileFolder, UnreadableFileEndsTheSearchWithItsName) {
     const auto before = Snapshot(dir.Path());
 
     const std::string strProblem = RunUnprivileged([&]() -> std::string {
-        CHostileHost host;
-        host.m_item = MakeComboItem({dir.Str(), false});
+        CRecordingHost host;
+        host.selected = MakeComboItem({dir.Str(), false});
         COrbiscoDoc doc;
         CCatalogSearch search(doc, host);
         search.m_bRomChecks = 1;
@@ -339,8 +317,8 @@ TEST(HostileFolder, UnlistableFolderIsPassedOver) {
     fs::permissions(dir.Path() / "locked", fs::perms::none);
 
     const std::string strProblem = RunUnprivileged([&]() -> std::string {
-        CHostileHost host;
-        host.m_item = MakeComboItem({dir.Str(), true});
+        CRecordingHost host;
+        host.selected = MakeComboItem({dir.Str(), true});
         COrbiscoDoc doc;
         CCatalogSearch search(doc, host);
         search.OnSearch();
@@ -386,8 +364,8 @@ TEST(HostileFolder, FileChangedBetweenScanAndDupePass) {
         const CTempDir dir;
         dir.WriteBytes("a.gb", Image(1));
         dir.WriteBytes("b.gb", Image(1));
-        CHostileHost host;
-        host.m_item = MakeComboItem({dir.Str(), false});
+        CRecordingHost host;
+        host.selected = MakeComboItem({dir.Str(), false});
         COrbiscoDoc doc;
         CCatalogSearch search(doc, host);
         search.OnSearch();  // ROM Checks off: the pass must read both files
@@ -415,15 +393,15 @@ void CheckManyFiles(int nFiles) {
         std::snprintf(szName, sizeof szName, "R%06d.gb", i);
         std::ofstream(dir.Path() / szName).put(static_cast<char>(i));
     }
-    CHostileHost host;
-    host.m_item = MakeComboItem({dir.Str(), false});
+    CRecordingHost host;
+    host.selected = MakeComboItem({dir.Str(), false});
     COrbiscoDoc doc;
     CCatalogSearch search(doc, host);
     search.OnSearch();
     ASSERT_EQ(doc.GetEntryCount(), nFiles);
     // At least every 1000 files, from the start to the end of the folder.
-    std::vector<int> marks = host.m_reportedFiles;
-    marks.insert(marks.begin(), 0);
+    std::vector<int> marks = {0};
+    for (const SearchProgress& report : host.progress) marks.push_back(report.nFiles);
     marks.push_back(nFiles);
     for (std::size_t i = 1; i < marks.size(); ++i) ASSERT_LE(marks[i] - marks[i - 1], 1000);
     for (int nRow = 1; nRow < nFiles; ++nRow) {
@@ -431,7 +409,7 @@ void CheckManyFiles(int nFiles) {
         const auto& next = doc.GetEntry(search.GetRows().GetItemData(nRow)).m_strFileName;
         ASSERT_LT(prev, next);
     }
-    EXPECT_EQ(host.m_panes.at(0), std::to_string(nFiles) + " ROMs");
+    EXPECT_EQ(host.panes.at(0).strRoms, std::to_string(nFiles) + " ROMs");
 }
 
 TEST(HostileFolder, ThousandsOfFilesInOneFolder) {
