@@ -161,8 +161,7 @@ TEST(FindDupes, ReportsExactlyTheAllPairsWalkInItsOrder) {
         pEntry->m_header = MakeHeader(rom);
         pEntry->m_status = pick(statuses);
         pEntry->m_strPath = pick(files);
-        // append rather than +: g++ 12 warns falsely (-Wrestrict) about the + form at -O2.
-        pEntry->m_strFileName = std::string("e").append(std::to_string(i)).append(".gb");
+        pEntry->m_strFileName = "e" + std::to_string(i) + ".gb";
         rig.doc.AddEntry(std::move(pEntry));
     }
     const Strings expected = ReferenceDupes(rig.doc);
