@@ -74,7 +74,7 @@ std::uint16_t SumWithoutChecksum(const std::vector<std::uint8_t>& image) {
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeImage(const ImageSpec& wanted) {
+std::vector<std::uint8_t> MakeImage(const ImageRecipe& wanted) {
     const std::size_t nFull = std::size_t{0x8000} << wanted.nRomSizeCode;
     std::vector<std::uint8_t> image(wanted.bHeaderOnly ? 512 : nFull);
     FillRandom(image, wanted.nRomSeed);
@@ -94,7 +94,7 @@ std::vector<std::uint8_t> MakeImage(const ImageSpec& wanted) {
 }
 
 HeaderBlock MakeHeaderBlock(std::uint64_t nRomSeed) {
-    ImageSpec wanted;
+    ImageRecipe wanted;
     wanted.nRomSeed = nRomSeed;
     wanted.nRomSizeCode = static_cast<std::uint8_t>(CSplitMix(nRomSeed * 31 + 7).Below(6));
     wanted.bHeaderOnly = true;

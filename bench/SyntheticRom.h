@@ -35,7 +35,7 @@ enum class Damage { kNone, kSize, kChecksum, kComplement, kLogo };
 
 // What one image looks like. The ROM seed decides the header fields and the contents, so two
 // images with the same seed and size are copies of one ROM.
-struct ImageSpec {
+struct ImageRecipe {
     std::uint64_t nRomSeed = 1;
     std::uint8_t nRomSizeCode = 0;  // 32 KiB << code
     Damage damage = Damage::kNone;
@@ -43,7 +43,7 @@ struct ImageSpec {
     bool bHeaderOnly = false;
 };
 
-std::vector<std::uint8_t> MakeImage(const ImageSpec& wanted);
+std::vector<std::uint8_t> MakeImage(const ImageRecipe& wanted);
 
 // A header block as MakeImage writes it, without making the whole image: for in-memory
 // catalogues. The stored global checksum is a value of the seed, not the image's sum.

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(folder);
             WriteFile(folder / "readme.txt", {'n', 'o', 't', ' ', 'a', ' ', 'r', 'o', 'm', '\n'});
         }
-        bench::ImageSpec wanted;
+        bench::ImageRecipe wanted;
         if (!originals.empty() && rng.Chance(o.nDupesPerMille)) {
             const Original& copy =
                 originals[rng.Below(static_cast<std::uint32_t>(originals.size()))];

@@ -155,7 +155,7 @@ public:
                  ("orbisco-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_root);
         for (std::uint64_t i = 0; i < 32; ++i) {
-            bench::ImageSpec wanted;
+            bench::ImageRecipe wanted;
             wanted.nRomSeed = 1000 + i;
             wanted.nRomSizeCode = 5;  // 1 MiB
             const auto image = bench::MakeImage(wanted);

@@ -206,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     for (int i = 0; i < nFiles; ++i) {
         const std::string strName = NameFrom(data, used);
         // The header block alone: the outputs show nothing the rest of a ROM holds.
-        fixture::RomSpec rom;
+        fixture::RomRecipe rom;
         rom.nSize = kHeaderBlockSize;
         std::vector<std::uint8_t> image = fixture::MakeRomImage(rom);
         const std::vector<std::uint8_t> header = data.ConsumeBytes<std::uint8_t>(0x50);

@@ -12,44 +12,44 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using fixture::RomSpec;
+using fixture::RomRecipe;
 
 // Headers that reach every table of the decoder: controllers, sizes, colour, SGB, odd titles.
-std::vector<RomSpec> HeaderSpecs() {
-    std::vector<RomSpec> specs;
+std::vector<RomRecipe> HeaderRecipes() {
+    std::vector<RomRecipe> recipes;
     const std::uint8_t kCartTypes[] = {0x00, 0x01, 0x03, 0x06, 0x09, 0x0D, 0x10, 0x13,
                                        0x17, 0x1B, 0x1E, 0xFC, 0xFD, 0xFE, 0xFF, 0x04};
     for (const std::uint8_t nType : kCartTypes) {
-        RomSpec rom;
+        RomRecipe rom;
         rom.nCartType = nType;
         rom.nRamSizeCode = static_cast<std::uint8_t>(nType % 6);
-        specs.push_back(rom);
+        recipes.push_back(rom);
     }
     for (const std::uint8_t nCode : {0x00, 0x03, 0x07, 0x08, 0x52, 0x54, 0xFF}) {
-        RomSpec rom;
+        RomRecipe rom;
         rom.nRomSizeCode = nCode;
-        specs.push_back(rom);
+        recipes.push_back(rom);
     }
-    RomSpec colour;
+    RomRecipe colour;
     colour.nCgbFlag = 0x80;
     colour.strTitle = "COLOUR GAME";
-    specs.push_back(colour);
-    RomSpec colourOnly = colour;
+    recipes.push_back(colour);
+    RomRecipe colourOnly = colour;
     colourOnly.nCgbFlag = 0xC0;
     colourOnly.nDestination = 0x00;
-    specs.push_back(colourOnly);
-    RomSpec sgb;
+    recipes.push_back(colourOnly);
+    RomRecipe sgb;
     sgb.nSgbFlag = 0x03;
     sgb.nOldLicensee = 0x33;
     sgb.szNewLicensee[0] = '0';
     sgb.szNewLicensee[1] = '8';
-    specs.push_back(sgb);
-    RomSpec odd;
+    recipes.push_back(sgb);
+    RomRecipe odd;
     odd.strTitle = std::string("A\x01\x1F \xE9\x80\x9F\xBC\xFFZZZZZZZ", 15);
     odd.bLogo = false;
     odd.bFixComplement = false;
-    specs.push_back(odd);
-    return specs;
+    recipes.push_back(odd);
+    return recipes;
 }
 
 class CSeedWriter {
@@ -67,7 +67,7 @@ private:
     int m_nNext = 0;
 };
 
-Bytes HeaderBytes(const RomSpec& rom) {
+Bytes HeaderBytes(const RomRecipe& rom) {
     const HeaderBlock block = fixture::MakeHeader(rom);
     return Bytes(block.begin(), block.end());
 }
@@ -82,14 +82,14 @@ Bytes Text(const std::string& strText) {
 }
 
 void WriteHeaderSeeds(CSeedWriter writer) {
-    for (const RomSpec& rom : HeaderSpecs()) writer.Write(HeaderBytes(rom));
+    for (const RomRecipe& rom : HeaderRecipes()) writer.Write(HeaderBytes(rom));
     writer.Write(Join(HeaderBytes({}), Text("a name with \"quotes\"\tand <b>markup</b>.gb")));
     writer.Write(Join(HeaderBytes({}), Text("not utf-8 \xFF\xFE\xC3.gb")));
 }
 
 void WriteCriteriaSeeds(CSeedWriter writer) {
     int nFlag = 0;
-    for (const RomSpec& rom : HeaderSpecs()) {
+    for (const RomRecipe& rom : HeaderRecipes()) {
         Bytes flags(20, 0);
         flags[static_cast<std::size_t>(nFlag++ % 20)] = 1;
         // The producer and checksum choices are read from the end of the input.
@@ -99,13 +99,13 @@ void WriteCriteriaSeeds(CSeedWriter writer) {
 }
 
 void WriteSameHeaderSeeds(CSeedWriter writer) {
-    const std::vector<RomSpec> specs = HeaderSpecs();
-    for (std::size_t i = 0; i + 1 < specs.size(); ++i) {
-        writer.Write(Join(HeaderBytes(specs[i]), HeaderBytes(specs[i + 1])));
-        RomSpec twin = specs[i];
+    const std::vector<RomRecipe> recipes = HeaderRecipes();
+    for (std::size_t i = 0; i + 1 < recipes.size(); ++i) {
+        writer.Write(Join(HeaderBytes(recipes[i]), HeaderBytes(recipes[i + 1])));
+        RomRecipe twin = recipes[i];
         twin.nSeed = 99;  // the same header over other contents
         writer.Write(
-            Join(Join(HeaderBytes(specs[i]), HeaderBytes(twin)), Bytes{0x4D, 0x00, 0x35, 'X'}));
+            Join(Join(HeaderBytes(recipes[i]), HeaderBytes(twin)), Bytes{0x4D, 0x00, 0x35, 'X'}));
     }
 }
 
@@ -127,11 +127,11 @@ Bytes ScanSeed(std::uint8_t nMode, const Bytes& content, std::uint32_t nLength =
 
 void WriteScanSeeds(CSeedWriter writer) {
     const Bytes sound = fixture::MakeRomImage({});
-    RomSpec damagedSpec;
-    damagedSpec.bLogo = false;
-    damagedSpec.bFixChecksum = false;
-    damagedSpec.bFixComplement = false;
-    const Bytes damaged = fixture::MakeRomImage(damagedSpec);
+    RomRecipe damagedRecipe;
+    damagedRecipe.bLogo = false;
+    damagedRecipe.bFixChecksum = false;
+    damagedRecipe.bFixComplement = false;
+    const Bytes damaged = fixture::MakeRomImage(damagedRecipe);
     writer.Write(ScanSeed(0, sound));
     writer.Write(ScanSeed(1, sound));
     writer.Write(ScanSeed(3, damaged));
@@ -140,23 +140,23 @@ void WriteScanSeeds(CSeedWriter writer) {
     writer.Write(ScanSeed(1, Bytes(sound.begin(), sound.begin() + 1)));
     writer.Write(ScanSeed(1, Bytes(sound.begin(), sound.begin() + 511)));
     // Only the header given; the rest of a 64 KiB ROM is a hole in the file.
-    RomSpec bigSpec;
-    bigSpec.nSize = 0x10000;
-    const Bytes big = fixture::MakeRomImage(bigSpec);
+    RomRecipe bigRecipe;
+    bigRecipe.nSize = 0x10000;
+    const Bytes big = fixture::MakeRomImage(bigRecipe);
     writer.Write(ScanSeed(9, Bytes(big.begin(), big.begin() + 0x150), 0x10000));
 }
 
 // Names and headers as the harness reads them: each name ends in a backslash and a space,
 // then come the 80 header bytes; the choices (file count, extensions, switches) at the end.
 void WriteCliReportSeeds(CSeedWriter writer) {
-    const std::vector<RomSpec> specs = HeaderSpecs();
+    const std::vector<RomRecipe> recipes = HeaderRecipes();
     const char* const kNames[] = {"with space",   "quo\"te,comma",  "tab\tnew\nline\rcr",
                                   "<b>bold&amp;", "\xFF\xFE-latin", "\x1B[31mred"};
     for (std::size_t i = 0; i < std::size(kNames); ++i) {
         Bytes seed;
         for (std::size_t k = 0; k < 3; ++k) {
             seed = Join(seed, Join(Text(kNames[(i + k) % std::size(kNames)]), Text("\\ ")));
-            const Bytes header = HeaderBytes(specs[(i + k) % specs.size()]);
+            const Bytes header = HeaderBytes(recipes[(i + k) % recipes.size()]);
             seed.insert(seed.end(), header.begin() + 0x0100, header.begin() + 0x0150);
         }
         writer.Write(Join(seed, Bytes{0x01, 0x00, 0x01, 0x01, 0x02}));

@@ -23,12 +23,12 @@ void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-void WriteRom(const fs::path& path, const fixture::RomSpec& rom) {
+void WriteRom(const fs::path& path, const fixture::RomRecipe& rom) {
     WriteFile(path, fixture::MakeRomImage(rom));
 }
 
-fixture::RomSpec Titled(const std::string& strTitle, std::uint32_t nSeed) {
-    fixture::RomSpec rom;
+fixture::RomRecipe Titled(const std::string& strTitle, std::uint32_t nSeed) {
+    fixture::RomRecipe rom;
     rom.strTitle = strTitle;
     rom.nSeed = nSeed;
     return rom;
@@ -37,12 +37,12 @@ fixture::RomSpec Titled(const std::string& strTitle, std::uint32_t nSeed) {
 // Sound ROMs, three copies of one of them, a damaged copy that only a whole-file checksum
 // can match, and one file for every kind of damage.
 void MakeFlat(const fs::path& dir) {
-    const fixture::RomSpec sound = Titled("SOUND", 1);
+    const fixture::RomRecipe sound = Titled("SOUND", 1);
     WriteRom(dir / "a-sound.gb", sound);
     WriteRom(dir / "b-copy.gb", sound);
     WriteRom(dir / "c-copy.GB", sound);
 
-    fixture::RomSpec size = Titled("SIZE", 3);
+    fixture::RomRecipe size = Titled("SIZE", 3);
     size.nRomSizeCode = 0x01;
     WriteRom(dir / "d-size.gb", size);
 
@@ -57,7 +57,7 @@ void MakeFlat(const fs::path& dir) {
     };
     std::uint32_t nSeed = 10;
     for (const auto& damage : kDamage) {
-        fixture::RomSpec rom = Titled(std::string(damage.szName).substr(0, 7), nSeed++);
+        fixture::RomRecipe rom = Titled(std::string(damage.szName).substr(0, 7), nSeed++);
         rom.bFixChecksum = damage.bChecksum;
         rom.bFixComplement = damage.bComplement;
         rom.bLogo = damage.bLogo;
@@ -69,7 +69,7 @@ void MakeFlat(const fs::path& dir) {
 
     WriteFile(dir / "l-short.gb", {0x00, 0x01, 0x02, 0x03});
     WriteFile(dir / "m-empty.gbc", {});
-    fixture::RomSpec color = Titled("COLOR", 2);
+    fixture::RomRecipe color = Titled("COLOR", 2);
     color.nCgbFlag = 0x80;
     WriteRom(dir / "n-color.gbc", color);
 
@@ -96,32 +96,32 @@ void MakeTree(const fs::path& dir) {
 
 // One ROM per criterion the filter options can pick.
 void MakeFilter(const fs::path& dir) {
-    fixture::RomSpec capcomOld = Titled("CAPCOM OLD", 30);
+    fixture::RomRecipe capcomOld = Titled("CAPCOM OLD", 30);
     capcomOld.nOldLicensee = 0x08;
     WriteRom(dir / "capcom-old.gb", capcomOld);
 
-    fixture::RomSpec capcomNew = Titled("CAPCOM NEW", 31);
+    fixture::RomRecipe capcomNew = Titled("CAPCOM NEW", 31);
     capcomNew.nOldLicensee = 0x33;
     capcomNew.szNewLicensee[0] = '0';
     capcomNew.szNewLicensee[1] = '8';
     WriteRom(dir / "capcom-new.gb", capcomNew);
 
-    fixture::RomSpec colorOnly = Titled("COLOR ONLY", 32);
+    fixture::RomRecipe colorOnly = Titled("COLOR ONLY", 32);
     colorOnly.nCgbFlag = 0xC0;
     WriteRom(dir / "color-only.gbc", colorOnly);
 
-    fixture::RomSpec japan = Titled("JAPAN MBC1", 33);
+    fixture::RomRecipe japan = Titled("JAPAN MBC1", 33);
     japan.nDestination = 0x00;
     japan.nCartType = 0x01;
     WriteRom(dir / "japan-mbc1.gb", japan);
 
-    fixture::RomSpec rumble = Titled("RUMBLE", 34);
+    fixture::RomRecipe rumble = Titled("RUMBLE", 34);
     rumble.nCartType = 0x1C;
     rumble.nRamSizeCode = 0x02;
     WriteRom(dir / "mbc5-rumble.gb", rumble);
 
     // A stored global checksum of BEEF, to be found by --crc.
-    fixture::RomSpec beef = Titled("BEEF", 35);
+    fixture::RomRecipe beef = Titled("BEEF", 35);
     beef.bFixChecksum = false;
     beef.Poke(0x014E, 0xBE).Poke(0x014F, 0xEF);
     WriteRom(dir / "sum-beef.gb", beef);
@@ -149,7 +149,7 @@ void MakeNames(const fs::path& dir) {
     for (const char* szName : kNames) WriteRom(dir / szName, Titled("NAME", nSeed++));
     WriteRom(dir / "title.gb", Titled("Q\"T,L\\E<x>\xBC", 50));
     // A damaged ROM whose name would colour a terminal: its message must arrive escaped.
-    fixture::RomSpec damaged = Titled("RED", 51);
+    fixture::RomRecipe damaged = Titled("RED", 51);
     damaged.bFixChecksum = false;
     damaged.Poke(0x014E, 0x12).Poke(0x014F, 0x34);
     WriteRom(dir / "esc\x1B[31mred\tx.gb", damaged);

@@ -12,7 +12,7 @@
 
 using fixture::CSearchRig;
 using fixture::CTempDir;
-using fixture::RomSpec;
+using fixture::RomRecipe;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -111,7 +111,7 @@ TEST(Catalog, SearchAndAddNumbersAcrossCommandsWhileRowsAreSortedByName) {
     dir.WriteRom("one/Zelda.gb");
     dir.WriteRom("one/mario.gb");
     dir.WriteRom("one/Same.gbc");
-    RomSpec damaged;
+    RomRecipe damaged;
     damaged.bLogo = false;
     dir.WriteRom("one/broken.gb", damaged);
     dir.WriteRom("two/same.gb");

@@ -14,7 +14,7 @@
 using fixture::CSearchRig;
 using fixture::CTempDir;
 using fixture::MakeHeader;
-using fixture::RomSpec;
+using fixture::RomRecipe;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -24,14 +24,14 @@ std::string Join(const std::string& strDir, const std::string& strName) {
 }
 
 // The rom with its stored complement made wrong; the global checksum is fixed afterwards.
-RomSpec BadComplement(RomSpec rom) {
+RomRecipe BadComplement(RomRecipe rom) {
     const HeaderBlock good = MakeHeader(rom);
     rom.bFixComplement = false;
     rom.Poke(0x014D, static_cast<std::uint8_t>(good[0x014D] ^ 0xFF));
     return rom;
 }
 
-RomSpec BadChecksum(RomSpec rom) {
+RomRecipe BadChecksum(RomRecipe rom) {
     const HeaderBlock good = MakeHeader(rom);
     rom.bFixChecksum = false;
     rom.Poke(0x014E, static_cast<std::uint8_t>(good[0x014E] ^ 0xFF));
@@ -39,12 +39,12 @@ RomSpec BadChecksum(RomSpec rom) {
     return rom;
 }
 
-RomSpec NoLogo(RomSpec rom) {
+RomRecipe NoLogo(RomRecipe rom) {
     rom.bLogo = false;
     return rom;
 }
 
-RomSpec WrongSize(RomSpec rom) {
+RomRecipe WrongSize(RomRecipe rom) {
     rom.nRomSizeCode = 0x01;  // says 64 KByte; the image holds 32 KByte
     return rom;
 }
@@ -89,12 +89,12 @@ TEST(DirectoryScan, DirectoryWithoutMatchesChangesNothingAndShowsNoWaitCursor) {
 TEST(DirectoryScan, StatusCodesAndMessages) {
     struct Case {
         const char* szName;
-        RomSpec rom;
+        RomRecipe rom;
         std::uint8_t nStatus;
         const char* szLines;
     };
-    const RomSpec sound;
-    RomSpec unknownSize;
+    const RomRecipe sound;
+    RomRecipe unknownSize;
     unknownSize.nRomSizeCode = 0x08;  // no bank count, so any non-empty file has the wrong size
     const std::vector<Case> cases = {
         {"s0.gb", sound, 0, ""},
@@ -172,9 +172,9 @@ TEST(DirectoryScan, MessageBoxComesAfterTheEntryIsCatalogued) {
 
 TEST(DirectoryScan, FilterRejectsLeaveNoTrace) {
     CTempDir dir;
-    RomSpec japanese;
+    RomRecipe japanese;
     japanese.nDestination = 0x00;
-    RomSpec international;
+    RomRecipe international;
     international.nDestination = 0x01;
     dir.WriteRom("a.gb", NoLogo(japanese));
     dir.WriteRom("b.gb", NoLogo(international));
@@ -197,10 +197,10 @@ TEST(DirectoryScan, FilterRejectsLeaveNoTrace) {
 
 TEST(DirectoryScan, RowTexts) {
     struct Case {
-        RomSpec rom;
+        RomRecipe rom;
         RowTexts texts;
     };
-    RomSpec plain;
+    RomRecipe plain;
     plain.strTitle = "TETRIS";
     plain.nVersion = 1;
     plain.nOldLicensee = 0x01;
@@ -210,7 +210,7 @@ TEST(DirectoryScan, RowTexts) {
     plain.bFixComplement = false;
     plain.Poke(0x014D, 0x05);
 
-    RomSpec colourOnly;
+    RomRecipe colourOnly;
     colourOnly.strTitle = "COLOUR\xE9";
     colourOnly.nCgbFlag = 0xC0;
     colourOnly.nSize = 0x10000;
@@ -226,7 +226,7 @@ TEST(DirectoryScan, RowTexts) {
     colourOnly.bFixComplement = false;
     colourOnly.Poke(0x014D, 0xC3);
 
-    RomSpec odd;
+    RomRecipe odd;
     odd.strTitle = "";
     odd.nCgbFlag = 0x80;
     odd.nOldLicensee = 0x3B;
@@ -271,7 +271,7 @@ TEST(DirectoryScan, RowTexts) {
 
 TEST(DirectoryScan, ShortFilesAreZeroFilledAndTheBlockIsNotCarriedOver) {
     CTempDir dir;
-    RomSpec full;
+    RomRecipe full;
     full.nSeed = 7;
     dir.WriteRom("a.gb", full);  // random bytes up to 0x1FF
     std::vector<std::uint8_t> shortImage = fixture::MakeRomImage({});
@@ -422,7 +422,7 @@ TEST(DirectoryScan, UnreadableMatchEndsTheCommandKeepingWhatWasCatalogued) {
         dir.WriteRom("a.gb");
         dir.WriteRom("a2.gb");  // a copy: a dupe pass would report it
         dir.WriteRom(c.bTree ? "s/a3.gb" : "a3.gb", [] {
-            RomSpec other;
+            RomRecipe other;
             other.strTitle = "OTHER";
             return other;
         }());

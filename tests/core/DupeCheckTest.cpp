@@ -15,7 +15,7 @@ using fixture::CSearchRig;
 using fixture::CTempDir;
 using fixture::MakeHeader;
 using fixture::MakeRomImage;
-using fixture::RomSpec;
+using fixture::RomRecipe;
 using H = CGameboyHeader;
 using Strings = std::vector<std::string>;
 using Pokes = std::vector<std::pair<std::size_t, std::uint8_t>>;
@@ -57,22 +57,22 @@ Strings ReferenceDupes(const COrbiscoDoc& doc) {
 TEST(IsSameHeader, ComparesTwelveFieldsDecodedWhereTheyAreDecoded) {
     struct Case {
         const char* szWhat;
-        RomSpec base;
+        RomRecipe base;
         Pokes second;  // raw bytes changed in the second header; sums are not fixed again
         bool bSame;
     };
-    RomSpec plain;
+    RomRecipe plain;
     plain.strTitle = "AB";
-    RomSpec sgb = plain;
+    RomRecipe sgb = plain;
     sgb.nOldLicensee = 0x33;
     sgb.nSgbFlag = 0x03;
-    RomSpec unknownSizes = plain;
+    RomRecipe unknownSizes = plain;
     unknownSizes.nRomSizeCode = 0x08;
-    RomSpec oneBank = plain;
+    RomRecipe oneBank = plain;
     oneBank.nRamSizeCode = 0x01;
-    RomSpec japanese = plain;
+    RomRecipe japanese = plain;
     japanese.nDestination = 0x00;
-    RomSpec spaced = plain;
+    RomRecipe spaced = plain;
     spaced.strTitle = "A B";
 
     const std::vector<Case> cases = {
@@ -126,12 +126,12 @@ TEST(FindDupes, ReportsExactlyTheAllPairsWalkInItsOrder) {
     CTempDir dir;
     std::vector<std::string> files;
     for (std::uint32_t nSeed = 1; nSeed <= 4; ++nSeed) {
-        RomSpec rom;
+        RomRecipe rom;
         rom.nSeed = nSeed;
         files.push_back(dir.WriteRom("pool" + std::to_string(nSeed) + ".gb", rom));
     }
-    files.push_back(dir.WriteRom("pool1-copy.gb", RomSpec{}));
-    std::vector<std::uint8_t> shortImage = MakeRomImage(RomSpec{});
+    files.push_back(dir.WriteRom("pool1-copy.gb", RomRecipe{}));
+    std::vector<std::uint8_t> shortImage = MakeRomImage(RomRecipe{});
     shortImage.resize(0x4000);
     files.push_back(dir.WriteBytes("pool1-short.gb", shortImage));
 
@@ -149,7 +149,7 @@ TEST(FindDupes, ReportsExactlyTheAllPairsWalkInItsOrder) {
 
     CSearchRig rig;
     for (int i = 0; i < 300; ++i) {
-        RomSpec rom;
+        RomRecipe rom;
         rom.strTitle = pick(titles);
         rom.nRomSizeCode = pick(romCodes);
         rom.nDestination = pick(destinations);
@@ -175,7 +175,7 @@ TEST(FindDupes, ReportsExactlyTheAllPairsWalkInItsOrder) {
 TEST(FindDupes, SoundCopiesArePairedInOrderWithoutReadingTheFiles) {
     CTempDir dir;
     for (const char* szName : {"a.gb", "b.gb", "c.gb"}) dir.WriteRom(szName);
-    RomSpec other;
+    RomRecipe other;
     other.strTitle = "OTHER";
     dir.WriteRom("d.gb", other);
     CSearchRig rig;
@@ -207,7 +207,7 @@ TEST(FindDupes, WholeFileChecksumsDecideForUncheckedOrDamagedEntries) {
     std::vector<std::uint8_t> longer = image;  // wrong size, same checksum
     longer.resize(image.size() + 100, 0xAA);
     std::vector<std::uint8_t> titleSwap = MakeRomImage([] {
-        RomSpec rom;
+        RomRecipe rom;
         rom.strTitle = "ORBISCO TSET";  // two letters swapped: same sums
         return rom;
     }());

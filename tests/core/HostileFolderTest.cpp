@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::CRecordingHost;
 using fixture::CTempDir;
-using fixture::RomSpec;
+using fixture::RomRecipe;
 
 // What the folder holds, kind and bytes of every entry, links not followed; a sparse file is
 // known by its length and its first 64 KiB.
@@ -75,7 +75,7 @@ struct HostileCase {
 };
 
 std::vector<std::uint8_t> Image(std::uint32_t nSeed = 1, bool bLogo = true) {
-    RomSpec rom;
+    RomRecipe rom;
     rom.nSeed = nSeed;
     rom.bLogo = bLogo;
     return fixture::MakeRomImage(rom);

@@ -14,7 +14,7 @@ using fixture::BlankHeader;
 using fixture::CTempDir;
 using fixture::MakeHeader;
 using fixture::MakeRomImage;
-using fixture::RomSpec;
+using fixture::RomRecipe;
 using H = CGameboyHeader;
 
 namespace {
@@ -42,7 +42,7 @@ TEST(IntegrityChecks, Complement) {
     header[0x0133] = 0x78;
     EXPECT_EQ(H::CalcComplement(header.data()), 0x00);
 
-    RomSpec rom;
+    RomRecipe rom;
     rom.strTitle = "A \xE9\xFF  B";
     const HeaderBlock fixed = MakeHeader(rom);
     EXPECT_EQ(H::CalcComplement(fixed.data()), H::GetComplement(fixed.data()));
@@ -114,7 +114,7 @@ TEST(IntegrityChecks, ChecksumOfAnOpenFileIsTheChecksumOfItsPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RomSpec rom;
+        RomRecipe rom;
         rom.nSize = c.nSize;
         rom.nRomSizeCode = c.nCode;
         rom.nSeed = static_cast<std::uint32_t>(c.nSize);
@@ -138,21 +138,21 @@ TEST(IntegrityChecks, ChecksumOfRealFiles) {
     const CTempDir dir;
     struct Case {
         const char* name;
-        RomSpec rom;
+        RomRecipe rom;
         std::size_t nSummed;  // bytes of the image the checksum covers
         bool bMatches;
     };
     std::vector<Case> cases;
-    cases.push_back({"one-chunk.gb", RomSpec{}, 0x8000, true});
-    RomSpec several;
+    cases.push_back({"one-chunk.gb", RomRecipe{}, 0x8000, true});
+    RomRecipe several;
     several.nSize = 0x40000;  // code 0x03: eight chunks
     several.nSeed = 7;
     cases.push_back({"eight-chunks.gb", several, 0x40000, true});
-    RomSpec longer;  // code 0x01 in a 128 KByte file: only the first 64 KByte count
+    RomRecipe longer;  // code 0x01 in a 128 KByte file: only the first 64 KByte count
     longer.nSize = 0x20000;
     longer.nRomSizeCode = 0x01;
     cases.push_back({"longer.gb", longer, 0x10000, false});
-    RomSpec odd;  // code 0x52: 36 chunks
+    RomRecipe odd;  // code 0x52: 36 chunks
     odd.nSize = 72 * 0x4000;
     odd.nRomSizeCode = 0x52;
     cases.push_back({"code52.gb", odd, 72 * 0x4000, true});
@@ -170,7 +170,7 @@ TEST(IntegrityChecks, ChecksumOfRealFiles) {
 
 TEST(IntegrityChecks, ChecksumOfUnknownSizeCodeSumsNothing) {
     const CTempDir dir;
-    RomSpec rom;
+    RomRecipe rom;
     rom.nRomSizeCode = 0x08;
     rom.bFixChecksum = false;
     rom.Poke(0x014E, 0x12).Poke(0x014F, 0x34);
@@ -179,7 +179,7 @@ TEST(IntegrityChecks, ChecksumOfUnknownSizeCodeSumsNothing) {
 
 TEST(IntegrityChecks, ChecksumCountsMissingBytesAsZero) {
     const CTempDir dir;
-    RomSpec rom;
+    RomRecipe rom;
     rom.nSize = 0x8000;
     rom.nRomSizeCode = 0x02;  // 128 KByte expected, 32 KByte present
     const std::vector<std::uint8_t> image = MakeRomImage(rom);

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::CSearchRig;
 using fixture::CTempDir;
-using fixture::RomSpec;
+using fixture::RomRecipe;
 
 std::string Name(const char* szPattern, int n) {
     char szName[32];
@@ -31,8 +31,8 @@ std::string Name(const char* szPattern, int n) {
     return szName;
 }
 
-RomSpec Rom(int nSeed, bool bDamaged) {
-    RomSpec rom;
+RomRecipe Rom(int nSeed, bool bDamaged) {
+    RomRecipe rom;
     rom.nSeed = static_cast<std::uint32_t>(nSeed);
     rom.strTitle = Name("ROM %d", nSeed);
     rom.bFixChecksum = !bDamaged;
@@ -45,7 +45,7 @@ void WriteFolder(const CTempDir& dir, const std::string& strSub, int nFiles, boo
                  const std::string& strExt = "gb") {
     for (int i = 0; i < nFiles; ++i) {
         const std::string strName = strSub + Name("r%04d.", i) + strExt;
-        RomSpec rom = Rom(i + 1, i % 41 == 7);
+        RomRecipe rom = Rom(i + 1, i % 41 == 7);
         if (!bFull) rom.nSize = 512;
         dir.WriteRom(strName, rom);
     }

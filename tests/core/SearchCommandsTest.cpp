@@ -12,7 +12,7 @@ using fixture::BlankHeader;
 using fixture::CRecordingHost;
 using fixture::CSearchRig;
 using fixture::CTempDir;
-using fixture::RomSpec;
+using fixture::RomRecipe;
 using Panes = CRecordingHost::Panes;
 using Strings = std::vector<std::string>;
 
@@ -23,11 +23,11 @@ void WriteSmallCollection(const CTempDir& dir, const std::string& strSub = "") {
     const std::string prefix = strSub.empty() ? "" : strSub + "/";
     dir.WriteRom(prefix + "a.gb");
     dir.WriteRom(prefix + "b.gbc");
-    RomSpec damaged;
+    RomRecipe damaged;
     damaged.strTitle = "DAMAGED";
     damaged.bLogo = false;
     dir.WriteRom(prefix + "c.gb", damaged);
-    RomSpec other;
+    RomRecipe other;
     other.strTitle = "OTHER";
     dir.WriteRom(prefix + "d.gb", other);
 }
@@ -160,7 +160,7 @@ TEST(SearchCommands, SubdirectoryItemWalksThePathWithoutItsSuffix) {
 
 TEST(SearchCommands, OpenSearchDialogIsGatheredBeforeTheScanAndFilters) {
     CTempDir dir;
-    RomSpec japanese;
+    RomRecipe japanese;
     japanese.nDestination = 0x00;
     dir.WriteRom("j.gb", japanese);
     dir.WriteRom("i.gb");
@@ -185,7 +185,7 @@ TEST(SearchCommands, OpenSearchDialogIsGatheredBeforeTheScanAndFilters) {
 TEST(SearchCommands, SearchAndAddWithDupeCheckOffKeepsTheDupeCount) {
     CTempDir dir;
     WriteSmallCollection(dir, "one");
-    RomSpec more;
+    RomRecipe more;
     more.strTitle = "MORE";
     dir.WriteRom("two/e.gb", more);
     dir.WriteRom("two/f.gb", more);

@@ -43,7 +43,7 @@ constexpr Sample kSamples[] = {
 void WriteSamples(const fixture::CTempDir& dir) {
     std::uint32_t nSeed = 1;
     for (const Sample& sample : kSamples) {
-        fixture::RomSpec rom;
+        fixture::RomRecipe rom;
         rom.nSeed = nSeed++;
         rom.nSize = sample.nSize;
         rom.strTitle = sample.szTitle;

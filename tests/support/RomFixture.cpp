@@ -30,7 +30,7 @@ void Put(std::vector<std::uint8_t>& image, std::size_t nOffset, std::uint8_t nVa
     if (nOffset < image.size()) image[nOffset] = nValue;
 }
 
-void FixSums(std::vector<std::uint8_t>& image, const RomSpec& rom) {
+void FixSums(std::vector<std::uint8_t>& image, const RomRecipe& rom) {
     HeaderBlock header{};
     std::copy_n(image.begin(), std::min(image.size(), header.size()), header.begin());
     if (rom.bFixComplement) {
@@ -48,7 +48,7 @@ void FixSums(std::vector<std::uint8_t>& image, const RomSpec& rom) {
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeRomImage(const RomSpec& rom) {
+std::vector<std::uint8_t> MakeRomImage(const RomRecipe& rom) {
     std::vector<std::uint8_t> image(rom.nSize);
     std::mt19937 rng(rom.nSeed);
     for (auto& byte : image) byte = static_cast<std::uint8_t>(rng());
@@ -74,7 +74,7 @@ std::vector<std::uint8_t> MakeRomImage(const RomSpec& rom) {
     return image;
 }
 
-HeaderBlock MakeHeader(const RomSpec& rom) {
+HeaderBlock MakeHeader(const RomRecipe& rom) {
     const std::vector<std::uint8_t> image = MakeRomImage(rom);
     HeaderBlock header{};
     std::copy_n(image.begin(), std::min(image.size(), header.size()), header.begin());
@@ -116,7 +116,7 @@ CTempDir::~CTempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
-std::string CTempDir::WriteRom(const std::string& strRelative, const RomSpec& rom) const {
+std::string CTempDir::WriteRom(const std::string& strRelative, const RomRecipe& rom) const {
     return WriteBytes(strRelative, MakeRomImage(rom));
 }
 

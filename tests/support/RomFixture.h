@@ -15,7 +15,7 @@ namespace fixture {
 // What a test wants in a ROM image. Unless told otherwise the image carries the Nintendo
 // logo, a correct complement and a correct global checksum; bytes outside the header are a
 // pseudo-random pattern chosen by nSeed, so two seeds give two different ROMs.
-struct RomSpec {
+struct RomRecipe {
     std::size_t nSize = 0x8000;
     std::string strTitle = "ORBISCO TEST";
     std::uint8_t nCgbFlag = 0x00;
@@ -35,15 +35,15 @@ struct RomSpec {
     bool bFixComplement = true;
     bool bFixChecksum = true;
 
-    RomSpec& Poke(std::size_t nOffset, std::uint8_t nValue) {
+    RomRecipe& Poke(std::size_t nOffset, std::uint8_t nValue) {
         pokes.emplace_back(nOffset, nValue);
         return *this;
     }
 };
 
-std::vector<std::uint8_t> MakeRomImage(const RomSpec& rom);
+std::vector<std::uint8_t> MakeRomImage(const RomRecipe& rom);
 // The first 512 bytes of the image, zero-padded for short images.
-HeaderBlock MakeHeader(const RomSpec& rom);
+HeaderBlock MakeHeader(const RomRecipe& rom);
 // A header block with only the given bytes set, everything else 0x00.
 HeaderBlock BlankHeader(std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes = {});
 
@@ -59,7 +59,7 @@ public:
     std::string Str() const { return m_path.string(); }
 
     // Writes a ROM image at the relative path (folders made as needed); returns its full path.
-    std::string WriteRom(const std::string& strRelative, const RomSpec& rom = {}) const;
+    std::string WriteRom(const std::string& strRelative, const RomRecipe& rom = {}) const;
     std::string WriteBytes(const std::string& strRelative,
                            const std::vector<std::uint8_t>& bytes) const;
     std::string MakeDir(const std::string& strRelative) const;

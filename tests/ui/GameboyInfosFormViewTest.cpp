@@ -21,7 +21,7 @@
 #include "ui/Resources.h"
 #include "ui/Settings.h"
 
-Q_DECLARE_METATYPE(fixture::RomSpec)
+Q_DECLARE_METATYPE(fixture::RomRecipe)
 
 namespace {
 
@@ -72,8 +72,8 @@ void AddEntry(COrbiscoDoc& doc, const std::string& strPath) {
 }
 
 // Stored checksum 0x0ABC and complement 0x0A, whatever the image sums to.
-fixture::RomSpec WithSums(fixture::RomSpec rom, std::uint8_t nHigh, std::uint8_t nLow,
-                          std::uint8_t nComplement) {
+fixture::RomRecipe WithSums(fixture::RomRecipe rom, std::uint8_t nHigh, std::uint8_t nLow,
+                            std::uint8_t nComplement) {
     rom.bFixChecksum = false;
     rom.bFixComplement = false;
     rom.Poke(0x014E, nHigh).Poke(0x014F, nLow).Poke(0x014D, nComplement);
@@ -81,8 +81,8 @@ fixture::RomSpec WithSums(fixture::RomSpec rom, std::uint8_t nHigh, std::uint8_t
 }
 
 // A stored complement and a stored global checksum that are both one more than right.
-fixture::RomSpec WrongSums(std::uint32_t nSeed) {
-    fixture::RomSpec rom;
+fixture::RomRecipe WrongSums(std::uint32_t nSeed) {
+    fixture::RomRecipe rom;
     rom.nSeed = nSeed;
     const std::vector<std::uint8_t> image = fixture::MakeRomImage(rom);
     unsigned nSum = 0;
@@ -122,11 +122,11 @@ private slots:
 
     void showsTheDecodedHeader_data() {
         QTest::addColumn<QString>("fileName");
-        QTest::addColumn<fixture::RomSpec>("rom");
+        QTest::addColumn<fixture::RomRecipe>("rom");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("boxes");
 
-        fixture::RomSpec mbc3;
+        fixture::RomRecipe mbc3;
         mbc3.strTitle = "POCKET MONSTERS";
         mbc3.nCgbFlag = 0x80;
         mbc3.nSgbFlag = 0x03;
@@ -152,7 +152,7 @@ private slots:
                                                                            "8 KByte = 64 KBit"}
             << QStringList{"GB", "SGB", "GBC", "Japanese", "Timer", "Battery"};
 
-        fixture::RomSpec colourOnly;
+        fixture::RomRecipe colourOnly;
         colourOnly.strTitle = "CAF\xC9";
         colourOnly.nCgbFlag = 0xC0;
         colourOnly.nOldLicensee = 0x01;
@@ -172,7 +172,7 @@ private slots:
                            "No RAM"}
             << QStringList{"GBC"};
 
-        fixture::RomSpec unknown;
+        fixture::RomRecipe unknown;
         unknown.nSize = 0x150;  // shorter than the block: the rest reads as 0x00
         unknown.strTitle = "";
         unknown.nOldLicensee = 0x33;
@@ -194,7 +194,7 @@ private slots:
 
     void showsTheDecodedHeader() {
         QFETCH(QString, fileName);
-        QFETCH(fixture::RomSpec, rom);
+        QFETCH(fixture::RomRecipe, rom);
         QFETCH(QStringList, texts);
         QFETCH(QStringList, boxes);
         fixture::CTempDir dir;
@@ -221,7 +221,7 @@ private slots:
     void ticksTheChipBoxes() {
         QFETCH(int, cartType);
         QFETCH(QStringList, boxes);
-        fixture::RomSpec rom;
+        fixture::RomRecipe rom;
         rom.nCartType = static_cast<std::uint8_t>(cartType);
         fixture::CTempDir dir;
         COrbiscoDoc doc;
@@ -302,14 +302,14 @@ private slots:
     void readsTheFileAfreshOnEachHint() {
         fixture::CTempDir dir;
         COrbiscoDoc doc;
-        fixture::RomSpec before;
+        fixture::RomRecipe before;
         before.strTitle = "BEFORE";
         const std::string strPath = dir.WriteRom("a.gb", before);
         AddEntry(doc, strPath);
         View view(doc);
         view.OnUpdate(nullptr, HINT_ROM_SELECTED);
         QCOMPARE(view.GetField(View::kInternalName)->text(), QStringLiteral("BEFORE"));
-        fixture::RomSpec after;
+        fixture::RomRecipe after;
         after.strTitle = "AFTER";
         dir.WriteRom("a.gb", after);
         view.OnUpdate(nullptr, HINT_ROM_SELECTED);
@@ -337,7 +337,7 @@ private slots:
     }
 
     void boxesIgnoreClicksAndKeysButAreNotGreyed() {
-        fixture::RomSpec rom;  // GB ticked, SGB clear
+        fixture::RomRecipe rom;  // GB ticked, SGB clear
         fixture::CTempDir dir;
         COrbiscoDoc doc;
         AddEntry(doc, dir.WriteRom("a.gb", rom));
@@ -399,12 +399,12 @@ private slots:
     // The whole way from a search with ROM Checks on, through a click on a row, to the panel.
     void selectedRowsOfASearchShowTheirMarks() {
         fixture::CTempDir dir;
-        fixture::RomSpec badSize;
+        fixture::RomRecipe badSize;
         badSize.nSeed = 1;
         badSize.nRomSizeCode = 0x01;  // twice the file's size
         dir.WriteRom("a bad size.gb", badSize);
         dir.WriteRom("b wrong sums.gb", WrongSums(2));
-        fixture::RomSpec sound;
+        fixture::RomRecipe sound;
         sound.nSeed = 3;
         dir.WriteRom("c sound.gb", sound);
         uitest::ClearSettings();

@@ -72,7 +72,7 @@ QStringList PanelTexts(CMainFrame& frame) {
 }
 
 std::vector<std::uint8_t> Image(std::uint32_t nSeed, bool bLogo = true) {
-    fixture::RomSpec rom;
+    fixture::RomRecipe rom;
     rom.nSeed = nSeed;
     rom.bLogo = bLogo;
     rom.strTitle = "SEED " + std::to_string(nSeed);

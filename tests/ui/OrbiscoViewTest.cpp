@@ -40,16 +40,16 @@ private:
     COrbiscoDoc& m_doc;
 };
 
-fixture::RomSpec Sound(std::uint32_t nSeed, std::string strTitle = "ORBISCO TEST") {
-    fixture::RomSpec rom;
+fixture::RomRecipe Sound(std::uint32_t nSeed, std::string strTitle = "ORBISCO TEST") {
+    fixture::RomRecipe rom;
     rom.nSeed = nSeed;
     rom.strTitle = std::move(strTitle);
     return rom;
 }
 
 // A header complement that cannot be right: the correct one plus one.
-fixture::RomSpec BadComplement(std::uint32_t nSeed) {
-    fixture::RomSpec rom = Sound(nSeed);
+fixture::RomRecipe BadComplement(std::uint32_t nSeed) {
+    fixture::RomRecipe rom = Sound(nSeed);
     const HeaderBlock header = fixture::MakeHeader(rom);
     rom.bFixComplement = false;
     rom.Poke(0x014D, static_cast<std::uint8_t>(CGameboyHeader::CalcComplement(header.data()) + 1));
@@ -57,8 +57,8 @@ fixture::RomSpec BadComplement(std::uint32_t nSeed) {
 }
 
 // Half the size its header states.
-fixture::RomSpec BadSize(std::uint32_t nSeed) {
-    fixture::RomSpec rom = Sound(nSeed);
+fixture::RomRecipe BadSize(std::uint32_t nSeed) {
+    fixture::RomRecipe rom = Sound(nSeed);
     rom.nRomSizeCode = 0x01;
     return rom;
 }
@@ -304,9 +304,9 @@ private slots:
 
     void searchDialogFiltersExactlyWhileItsWindowExists() {
         fixture::CTempDir dir;
-        fixture::RomSpec nintendo = Sound(1);
+        fixture::RomRecipe nintendo = Sound(1);
         nintendo.nOldLicensee = 0x01;
-        fixture::RomSpec capcom = Sound(2);
+        fixture::RomRecipe capcom = Sound(2);
         capcom.nOldLicensee = 0x08;
         dir.WriteRom("a.gb", nintendo);
         dir.WriteRom("b.gb", capcom);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "header/HeaderBlock.h"
+
+// Where a ROM's bytes are: a file of its own, or a member of an archive file.
+struct RomLocator {
+    std::string strPath;    // the file; for a member, the archive file
+    std::string strMember;  // the member's path inside the archive; empty for a file
+
+    bool IsMember() const { return !strMember.empty(); }
+    // The path the lists and reports show: the file's, or the archive's, '#' and the member
+    // path (the form emulator playlists use).
+    std::string GetDisplayPath() const {
+        return IsMember() ? strPath + '#' + strMember : strPath;
+    }
+    bool operator==(const RomLocator&) const = default;
+};
+
+// Takes a ROM's content in order, from its first byte, in chunks of any size.
+class IContentSink {
+public:
+    virtual ~IContentSink() = default;
+    // False once the sink needs no more bytes; the source stops when no sink wants more.
+    virtual bool Consume(const std::uint8_t* pBytes, std::size_t nCount) = 0;
+};
+
+// One opened ROM: the one way in for a ROM's bytes, whatever holds them. Opening and reading
+// raise CFileError for an operating-system error on the file that holds the bytes.
+class IRomSource {
+public:
+    virtual ~IRomSource() = default;
+
+    virtual const RomLocator& GetLocator() const = 0;
+    // The content's length in bytes (for a member, its uncompressed length).
+    virtual std::uint64_t GetLength() const = 0;
+    // The first 512 bytes; those the content lacks are 0x00.
+    virtual const HeaderBlock& GetHeader() const = 0;
+    // Passes the content from its first byte to the sink, once, until it ends or the sink
+    // wants no more. Every whole-content value (checksum, hashes) is taken in this one read.
+    virtual void ReadContent(IContentSink& sink) = 0;
+};
