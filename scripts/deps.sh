@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
-          time)
+          time
+          libzip-dev zip libpugixml-dev zlib1g-dev libssl-dev libarchive-dev libsqlite3-dev
+          desktop-file-utils appstream lintian)
 
 missing=()
 for pkg in "${packages[@]}"; do
