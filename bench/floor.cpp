@@ -10,40 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "FloorSupport.h"
+
 namespace {
-
-bool IsRomName(const char* szName) {
-    const char* pDot = std::strrchr(szName, '.');
-    return pDot != nullptr && (strcasecmp(pDot, ".gb") == 0 || strcasecmp(pDot, ".gbc") == 0);
-}
-
-// Adds bytes eight at a time in the 16-bit lanes of a 64-bit word, flushing the lanes before
-// they can overflow: plain C++ that keeps up with the reads, so the floor is a fair limit.
-std::uint64_t SumBytes(const unsigned char* p, std::size_t n) {
-    constexpr std::uint64_t kMask = 0x00FF00FF00FF00FFull;
-    constexpr std::size_t kWordsPerRound = 128;  // 128 x 2 x 255 fits in 16 bits
-    std::uint64_t nTotal = 0;
-    std::size_t i = 0;
-    while (n - i >= 8) {
-        const std::size_t nWords = std::min((n - i) / 8, kWordsPerRound);
-        std::uint64_t nLanes = 0;
-        for (std::size_t k = 0; k < nWords; ++k, i += 8) {
-            std::uint64_t nWord = 0;
-            std::memcpy(&nWord, p + i, 8);
-            nLanes += (nWord & kMask) + ((nWord >> 8) & kMask);
-        }
-        nTotal += (nLanes & 0xFFFF) + ((nLanes >> 16) & 0xFFFF) + ((nLanes >> 32) & 0xFFFF) +
-                  (nLanes >> 48);
-    }
-    for (; i < n; ++i) nTotal += p[i];
-    return nTotal;
-}
 
 struct Totals {
     std::uint64_t nFiles = 0;
@@ -61,10 +35,10 @@ void VisitFile(const std::string& strPath, bool bChecks, Totals& totals) {
     totals.nLength += static_cast<std::uint64_t>(st.st_size);
     ++totals.nFiles;
     if (bChecks && nHeader > 0) {
-        std::uint64_t nSum = SumBytes(s_block, static_cast<std::size_t>(nHeader));
+        std::uint64_t nSum = floors::SumBytes(s_block, static_cast<std::size_t>(nHeader));
         ssize_t nGot = 0;
         while ((nGot = ::read(fd, s_block, sizeof s_block)) > 0) {
-            nSum += SumBytes(s_block, static_cast<std::size_t>(nGot));
+            nSum += floors::SumBytes(s_block, static_cast<std::size_t>(nGot));
         }
         totals.nSum += nSum;
     }
@@ -80,7 +54,7 @@ void Walk(const std::string& strDir, bool bChecks, Totals& totals) {
         const std::string strPath = strDir + '/' + szName;
         if (pEntry->d_type == DT_DIR) {
             Walk(strPath, bChecks, totals);
-        } else if (IsRomName(szName)) {
+        } else if (floors::IsRomName(szName)) {
             VisitFile(strPath, bChecks, totals);
         }
     }
