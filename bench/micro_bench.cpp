@@ -20,6 +20,7 @@
 #include "catalog/RowTexts.h"
 #include "catalog/SearchCriteria.h"
 #include "header/GameboyHeader.h"
+#include "platform/RomSource.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ std::unique_ptr<COrbiscoDoc> MakeCatalogue(std::size_t nEntries) {
         auto pEntry = std::make_unique<CRomEntry>();
         pEntry->m_header = bench::MakeHeaderBlock(nSeed);
         pEntry->m_strFileName = "game" + std::to_string(i) + ".gb";
-        pEntry->m_strPath = "/nowhere/a00/b0/c0/" + pEntry->m_strFileName;
+        pEntry->m_locator.strPath = "/nowhere/a00/b0/c0/" + pEntry->m_strFileName;
         pEntry->m_status = kRomSound;
         pDoc->AddEntry(std::move(pEntry));
     }
@@ -189,7 +190,7 @@ void BM_CalcChecksum(benchmark::State& state) {
     const auto& images = Images();
     for (auto _ : state) {
         for (const auto& strPath : images.Paths())
-            benchmark::DoNotOptimize(H::CalcChecksum(strPath));
+            benchmark::DoNotOptimize(H::CalcChecksum(*OpenRomSource({strPath, {}})));
     }
     state.SetBytesProcessed(state.iterations() * images.Bytes());
 }

@@ -63,7 +63,8 @@ std::vector<QByteArrayList> ExpectedFields(const CCatalogSearch& search) {
         const RowTexts texts = MakeRowTexts(entry.m_header, entry.m_strFileName);
         QByteArrayList fields{QByteArray::fromStdString(entry.m_strFileName)};
         for (std::size_t i = 1; i < texts.size(); ++i) fields << DecoderText(texts[i]).toUtf8();
-        fields << QByteArray::number(entry.m_status) << QByteArray::fromStdString(entry.m_strPath);
+        fields << QByteArray::number(entry.m_status)
+               << QByteArray::fromStdString(entry.m_locator.GetDisplayPath());
         lines.push_back(fields);
     }
     return lines;
@@ -166,7 +167,7 @@ void CheckJson(const CatalogReport& report, const CCatalogSearch& search) {
                   entry.m_strFileName,
               "JSON keeps the file name's bytes");
         Check(FsEncode(object.value(QStringLiteral("path")).toString()).toStdString() ==
-                  entry.m_strPath,
+                  entry.m_locator.GetDisplayPath(),
               "JSON keeps the path's bytes");
         const QJsonObject columns = object.value(QStringLiteral("columns")).toObject();
         const RowTexts texts = MakeRowTexts(entry.m_header, entry.m_strFileName);

@@ -47,7 +47,7 @@ void CheckDupePass(const std::vector<HeaderBlock>& blocks) {
         // Sound entries are matched by their headers alone: no file is read.
         pEntry->m_status = kRomSound;
         pEntry->m_strFileName = "e" + std::to_string(i) + ".gb";
-        pEntry->m_strPath = "/nonexistent/" + pEntry->m_strFileName;
+        pEntry->m_locator.strPath = "/nonexistent/" + pEntry->m_strFileName;
         doc.AddEntry(std::move(pEntry));
     }
     fixture::CRecordingHost host;

@@ -9,9 +9,9 @@
 #include <optional>
 #include <utility>
 
+#include "catalog/ContentWork.h"
 #include "catalog/ReadAhead.h"
 #include "header/GameboyHeader.h"
-#include "platform/File.h"
 
 namespace {
 
@@ -284,15 +284,16 @@ bool CCatalogSearch::KeepGoing(const std::string& strDirectory) {
     return !m_bCancelled;
 }
 
-std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, std::uint64_t nLength,
-                                          CFile& file, std::string& strMessage) const {
+std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, const RomReading& reading,
+                                          std::string& strMessage) const {
     const auto* header = entry.m_header.data();
-    if (!H::IsSizeValid(header, nLength)) {
+    if (!H::IsSizeValid(header, reading.nLength)) {
         strMessage += "\nFile size incorrect!";
         return kRomBadSize;
     }
     std::uint8_t status = kRomSound;
-    if (H::CalcChecksum(file) != static_cast<std::uint16_t>(H::GetChecksum(header))) {
+    // The reader took the checksum in its read, since the size is right and the checks on.
+    if (reading.nChecksum != static_cast<std::uint16_t>(H::GetChecksum(header))) {
         strMessage += "\nChecksum incorrect!";
         status = kRomBadChecksum;
     }
@@ -320,30 +321,32 @@ std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, std::uint64_t 
     return status;
 }
 
-void CCatalogSearch::ScanFile(DirectoryMatch& match, HeaderBlock& block, bool bFilter) {
-    // The file stays open for the checks, so its checksum need not open it again.
-    auto file = std::make_unique<CFile>(match.strFullPath);
-    file->ReadZeroFilled(block.data(), block.size());
-    const std::uint64_t nLength = file->GetLength();
-    CatalogFile(match, block, nLength, std::move(file), bFilter);
+CRomReader CCatalogSearch::MakeReader(bool bFilter) const {
+    return CRomReader(m_bRomChecks == 1, bFilter ? std::optional(m_criteria) : std::nullopt,
+                      m_pContentWork);
 }
 
-void CCatalogSearch::CatalogFile(DirectoryMatch& match, const HeaderBlock& block,
-                                 std::uint64_t nLength, std::unique_ptr<CFile> file, bool bFilter) {
-    if (bFilter && !m_criteria.Matches(block)) return;
+void CCatalogSearch::ScanFile(RomCandidate& candidate, RomReading& reading, bool bFilter) {
+    MakeReader(bFilter).Read(candidate.locator, reading);
+    CatalogFile(candidate, reading, bFilter);
+}
+
+void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, bool bFilter) {
+    if (bFilter && !m_criteria.Matches(reading.block)) return;
     auto pEntry = std::make_unique<CRomEntry>();
-    pEntry->m_header = block;
-    pEntry->m_strPath = std::move(match.strFullPath);
-    pEntry->m_strFileName = std::move(match.strName);
+    pEntry->m_header = reading.block;
+    pEntry->m_locator = std::move(candidate.locator);
+    pEntry->m_strFileName = std::move(candidate.strFileName);
     std::string strLines;  // one per failed check
-    // The checks run before anything is counted: a file that vanishes before its checksum
-    // is read must not leave a count or a row without an entry behind.
-    if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, nLength, *file, strLines);
-    file.reset();
+    if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, reading, strLines);
     ++m_nRomCount;
     std::string strMessage = strLines.empty() ? std::string() : pEntry->m_strFileName + strLines;
+    const int nEntry = m_doc.GetEntryCount();
     m_doc.AddEntry(std::move(pEntry));
     m_rows.InsertRow(m_nNextItemData++);
+    if (m_pContentWork != nullptr && reading.pWorkSink) {
+        m_pContentWork->OnCatalogued(m_doc.GetEntry(nEntry), nEntry, *reading.pWorkSink);
+    }
     if (!strMessage.empty()) {
         ++m_nMessagesShown;
         m_host.ShowMessage(strMessage);
@@ -351,36 +354,46 @@ void CCatalogSearch::CatalogFile(DirectoryMatch& match, const HeaderBlock& block
     }
 }
 
+std::vector<RomCandidate> CCatalogSearch::ToCandidates(std::vector<DirectoryMatch> matches) {
+    std::vector<RomCandidate> candidates(matches.size());
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        candidates[i].locator.strPath = std::move(matches[i].strFullPath);
+        candidates[i].strFileName = std::move(matches[i].strName);
+    }
+    return candidates;
+}
+
 void CCatalogSearch::ScanDirectory(const std::string& strDirectory, const std::string& strExtension,
                                    bool bFilter) {
     if (m_bCancelled) return;
     const CReadAheadScope scope(*this);
-    ScanMatches(strDirectory, ListMatches(strDirectory, strExtension), bFilter);
+    ScanCandidates(strDirectory, ToCandidates(ListMatches(strDirectory, strExtension)), bFilter);
 }
 
-void CCatalogSearch::ScanMatches(const std::string& strDirectory,
-                                 std::vector<DirectoryMatch> matches, bool bFilter) {
-    if (matches.empty()) return;
+void CCatalogSearch::ScanCandidates(const std::string& strDirectory,
+                                    std::vector<RomCandidate> candidates, bool bFilter) {
+    if (candidates.empty()) return;
+    const CReadAheadScope scope(*this);
     const CWaitCursor wait(m_host);
     // A scan started from inside a message box of another one reads for itself.
     const bool bNested = m_pReadAhead != nullptr && m_pReadAhead->IsStarted();
-    if (m_bReadAhead && m_nScanDepth > 0 && !bNested && matches.size() >= kMinReadAhead) {
+    if (m_bReadAhead && !bNested && candidates.size() >= kMinReadAhead) {
         if (!m_pReadAhead) m_pReadAhead = std::make_unique<CReadAhead>(m_nReadAheadThreads);
         if (m_pReadAhead->GetThreadCount() > 0) {
-            ScanMatchesAhead(strDirectory, matches, bFilter);
+            ScanCandidatesAhead(strDirectory, candidates, bFilter);
             return;
         }
     }
-    HeaderBlock block;
-    for (DirectoryMatch& match : matches) {
+    RomReading reading;
+    for (RomCandidate& candidate : candidates) {
         if (!KeepGoing(strDirectory)) return;
-        ScanFile(match, block, bFilter);
+        ScanFile(candidate, reading, bFilter);
         ++m_progress.nFiles;
     }
 }
 
-void CCatalogSearch::ScanMatchesAhead(const std::string& strDirectory,
-                                      std::vector<DirectoryMatch>& matches, bool bFilter) {
+void CCatalogSearch::ScanCandidatesAhead(const std::string& strDirectory,
+                                         std::vector<RomCandidate>& candidates, bool bFilter) {
     CReadAhead& ahead = *m_pReadAhead;
     // Whatever leaves the loop (the end, a cancel, a file error) discards what was read ahead
     // and waits for the reads in flight.
@@ -388,33 +401,38 @@ void CCatalogSearch::ScanMatchesAhead(const std::string& strDirectory,
         CReadAhead& ahead;
         ~CBatch() { ahead.Stop(); }
     } const batch{ahead};
-    const auto start = [&](std::size_t nFirst) { ahead.Start(matches, nFirst, m_bRomChecks == 1); };
+    CRomReader reader;
+    const auto start = [&](std::size_t nFirst) {
+        ahead.Stop();
+        reader = MakeReader(bFilter);
+        ahead.Start(
+            candidates.size(),
+            [&candidates](std::size_t k) -> const RomLocator& { return candidates[k].locator; },
+            nFirst, reader);
+    };
     start(0);
-    HeaderBlock block;
-    for (std::size_t k = 0; k < matches.size(); ++k) {
+    RomReading reading;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
         if (!KeepGoing(strDirectory)) return;
-        // The checks need the file open; a switch changed during a progress report reads on
-        // in the new way.
-        if (ahead.KeepsFilesOpen() != (m_bRomChecks == 1)) start(k);
+        // A switch changed during a progress report reads on in the new way.
+        if (reader.ChecksContent() != (m_bRomChecks == 1)) start(k);
         ReadSlot& slot = ahead.Take(k);
         const int nMessagesBefore = m_nMessagesShown;
         if (slot.error) {
             // The error is the scan's own: this thread reads the file again, now, and
             // raises what that reading raises (or catalogues it, should it read now).
             ahead.Release(k);
-            ScanFile(matches[k], block, bFilter);
+            ScanFile(candidates[k], reading, bFilter);
         } else {
-            block = slot.block;
-            const std::uint64_t nLength = slot.nLength;
-            std::unique_ptr<CFile> file = std::move(slot.file);
+            std::swap(reading, slot.reading);
             ahead.Release(k);
             ++m_nFilesReadAhead;
-            CatalogFile(matches[k], block, nLength, std::move(file), bFilter);
+            CatalogFile(candidates[k], reading, bFilter);
         }
         ++m_progress.nFiles;
         // The user may have changed the files while a box stood open: what was read ahead
         // of it is read again.
-        if (m_nMessagesShown != nMessagesBefore && k + 1 < matches.size()) start(k + 1);
+        if (m_nMessagesShown != nMessagesBefore && k + 1 < candidates.size()) start(k + 1);
     }
 }
 
@@ -449,13 +467,13 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
     DirectoryEntries entries = ReadDirectoryEntries(strDirectory);
     if (!IsScanned(strDirectory)) {
         if (m_bCancelled) return;
-        ScanMatches(strDirectory, ListMatches(entries, "gb"), bFilter);
+        ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gb")), bFilter);
         if (m_bCancelled) return;
         // After a message box the directory is read again: the user may have changed it
         // while the box stood open.
         if (m_nMessagesShown != nMessagesAtRead) entries = ReadDirectoryEntries(strDirectory);
         const int nMessagesAtGbc = m_nMessagesShown;
-        ScanMatches(strDirectory, ListMatches(entries, "gbc"), bFilter);
+        ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gbc")), bFilter);
         if (m_bCancelled) return;
         if (m_nMessagesShown != nMessagesAtGbc) entries = ReadDirectoryEntries(strDirectory);
         m_scannedDirs.push_back(strDirectory);
@@ -475,7 +493,10 @@ void CCatalogSearch::FindDupes() {
     std::vector<std::optional<std::uint16_t>> checksums(at.size());
     const auto checksumOf = [&](std::size_t nIndex) {
         auto& cached = checksums[nIndex];
-        if (!cached) cached = H::CalcChecksum(m_doc.GetEntry(static_cast<int>(nIndex)).m_strPath);
+        if (!cached) {
+            cached =
+                H::CalcChecksum(*OpenRomSource(m_doc.GetEntry(static_cast<int>(nIndex)).m_locator));
+        }
         return *cached;
     };
     const auto statusOf = [](std::uint64_t nMember) {

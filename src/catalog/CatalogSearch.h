@@ -8,12 +8,13 @@
 
 #include "catalog/OrbiscoDoc.h"
 #include "catalog/RomList.h"
+#include "catalog/RomReader.h"
 #include "catalog/SearchCriteria.h"
 #include "catalog/SearchHost.h"
 #include "platform/DirectoryListing.h"
 
-class CFile;
 class CReadAhead;
+class IContentWork;
 
 // The search state the list view carries and the commands that fill the catalogue: the
 // directory scan, the tree walk, the dupe pass, Search and Search & Add. File errors
@@ -33,7 +34,15 @@ public:
     void ScanDirectory(const std::string& strDirectory, const std::string& strExtension,
                        bool bFilter);
     void ScanDirectoryTree(const std::string& strDirectory, bool bFilter);
+    // Catalogues the ROMs in order, as a directory's matches are: the way in for ROMs that a
+    // folder holds in other forms (archive members after its gb and gbc files).
+    void ScanCandidates(const std::string& strDirectory, std::vector<RomCandidate> candidates,
+                        bool bFilter);
     void FindDupes();
+
+    // Further work every scanned ROM's one read does (null for none); it must outlive the
+    // searches it serves.
+    void SetContentWork(IContentWork* pWork) { m_pContentWork = pWork; }
 
     // True when the host cancelled the last command; what it catalogued stays.
     bool WasCancelled() const { return m_bCancelled; }
@@ -59,15 +68,14 @@ private:
     void BeginCommand();
     void ScanSelectedItem(const ComboItem& item);
     void WritePaneTexts();
-    // The matches of one directory, in order; their strings move into the entries.
-    void ScanMatches(const std::string& strDirectory, std::vector<DirectoryMatch> matches,
-                     bool bFilter);
-    void ScanFile(DirectoryMatch& match, HeaderBlock& block, bool bFilter);
-    // The rest of ScanFile once the block is read; file is open when the checks run.
-    void CatalogFile(DirectoryMatch& match, const HeaderBlock& block, std::uint64_t nLength,
-                     std::unique_ptr<CFile> file, bool bFilter);
-    void ScanMatchesAhead(const std::string& strDirectory, std::vector<DirectoryMatch>& matches,
-                          bool bFilter);
+    // The matches' strings move into the entries.
+    static std::vector<RomCandidate> ToCandidates(std::vector<DirectoryMatch> matches);
+    CRomReader MakeReader(bool bFilter) const;
+    void ScanFile(RomCandidate& candidate, RomReading& reading, bool bFilter);
+    // The rest of ScanFile once the ROM is read.
+    void CatalogFile(RomCandidate& candidate, RomReading& reading, bool bFilter);
+    void ScanCandidatesAhead(const std::string& strDirectory, std::vector<RomCandidate>& candidates,
+                             bool bFilter);
     // Keeps the read-ahead threads for the outermost scan call, and ends them when it ends.
     class CReadAheadScope;
     bool IsScanned(const std::string& strDirectory);
@@ -75,7 +83,7 @@ private:
     // Reports progress when 1000 files, walked directories or dupe-pass entries or 100 ms
     // have passed since the last report; false once the host cancelled.
     bool KeepGoing(const std::string& strDirectory);
-    std::uint8_t RunRomChecks(const CRomEntry& entry, std::uint64_t nLength, CFile& file,
+    std::uint8_t RunRomChecks(const CRomEntry& entry, const RomReading& reading,
                               std::string& strMessage) const;
 
     COrbiscoDoc& m_doc;
@@ -95,4 +103,5 @@ private:
     int m_nScanDepth = 0;
     long long m_nFilesReadAhead = 0;
     std::unique_ptr<CReadAhead> m_pReadAhead;  // while a scan runs and a folder wanted it
+    IContentWork* m_pContentWork = nullptr;
 };

@@ -1,8 +1,7 @@
 #include "catalog/ReadAhead.h"
 
 #include <algorithm>
-
-#include "platform/File.h"
+#include <utility>
 
 namespace {
 
@@ -18,13 +17,9 @@ constexpr int kSpins = 2000;
 
 }  // namespace
 
-ReadSlot::ReadSlot() = default;
-ReadSlot::~ReadSlot() = default;
-
 void ReadSlot::Clear() {
-    file.reset();
+    reading.Clear();
     error = nullptr;
-    nLength = 0;
 }
 
 unsigned CReadAhead::DefaultThreads() {
@@ -52,8 +47,8 @@ CReadAhead::~CReadAhead() {
 }
 
 bool CReadAhead::HasWork() const {
-    return m_pMatches != nullptr && m_nNextClaim < m_pMatches->size() &&
-           m_nNextClaim < m_nReleased.load() + m_nLimit;
+    return m_pReader != nullptr && m_nNextClaim < m_nCount &&
+           m_nNextClaim < m_nReleased.load() + kRing;
 }
 
 void CReadAhead::Work() {
@@ -66,18 +61,15 @@ void CReadAhead::Work() {
         }
         if (m_bQuit) return;
         const std::size_t k = m_nNextClaim++;
-        // The name of match k and slot k are this thread's until it marks the slot read:
-        // the consumer waits for it, Stop waits for every read in flight.
-        const std::string& strPath = (*m_pMatches)[k].strFullPath;
+        // ROM k, the reader and slot k are this thread's until it marks the slot read: the
+        // consumer waits for it, Stop waits for every read in flight.
+        const RomLocator& locator = m_locatorAt(k);
+        const CRomReader& reader = *m_pReader;
         ReadSlot& slot = m_slots[k % kRing];
-        const bool bKeepOpen = m_bKeepOpen;
         ++m_nBusy;
         lock.unlock();
         try {
-            auto file = std::make_unique<CFile>(strPath);
-            file->ReadZeroFilled(slot.block.data(), slot.block.size());
-            slot.nLength = file->GetLength();
-            if (bKeepOpen) slot.file = std::move(file);
+            reader.Read(locator, slot.reading);
         } catch (...) {
             slot.error = std::current_exception();
         }
@@ -89,14 +81,14 @@ void CReadAhead::Work() {
     }
 }
 
-void CReadAhead::Start(const std::vector<DirectoryMatch>& matches, std::size_t nFirst,
-                       bool bKeepOpen) {
+void CReadAhead::Start(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
+                       const CRomReader& reader) {
     Stop();
     {
         const std::lock_guard lock(m_mutex);
-        m_pMatches = &matches;
-        m_bKeepOpen = bKeepOpen;
-        m_nLimit = bKeepOpen ? kOpenFilesAhead : kRing;
+        m_pReader = &reader;
+        m_locatorAt = std::move(locatorAt);
+        m_nCount = nCount;
         m_nNextClaim = nFirst;
         m_nReleased.store(nFirst);
     }
@@ -126,14 +118,14 @@ void CReadAhead::Release(std::size_t k) {
     // lock orders the wake-up after a worker's check of the window.
     if (m_nIdle.load() > 0) {
         const std::lock_guard lock(m_mutex);
-        if (k + 1 + m_nLimit - m_nNextClaim >= m_nLimit / 4) m_cvWork.notify_one();
+        if (k + 1 + kRing - m_nNextClaim >= kRing / 4) m_cvWork.notify_one();
     }
 }
 
 void CReadAhead::Stop() {
     std::unique_lock lock(m_mutex);
-    if (m_pMatches == nullptr) return;
-    m_pMatches = nullptr;
+    if (m_pReader == nullptr) return;
+    m_pReader = nullptr;
     m_bConsumerWaiting.store(true);
     m_cvReady.wait(lock, [this] { return m_nBusy.load() == 0; });
     m_bConsumerWaiting.store(false);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "header/HeaderBlock.h"
+#include "platform/RomSource.h"
 
 // Damage status of a catalogued file: 255 unchecked, 0 sound, 1-8 the failed checks.
 enum RomStatus : std::uint8_t {
@@ -25,7 +26,7 @@ inline bool IsDamaged(std::uint8_t status) {
 
 class CRomEntry {
 public:
-    std::string m_strPath;      // directory, separator, file name
+    RomLocator m_locator;       // where its bytes are: a file, or an archive and a member
     std::string m_strFileName;  // name with extension, no directory
     HeaderBlock m_header{};     // the first 512 bytes as the scan read them
     std::uint8_t m_status = kRomUnchecked;

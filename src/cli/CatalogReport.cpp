@@ -64,7 +64,7 @@ void AppendJsonEntry(std::string& json, const CRomEntry& entry, int nIndex) {
     json += "    {\n      \"index\": ";
     json += std::to_string(nIndex);
     json += ",\n      \"path\": ";
-    AppendJsonString(json, entry.m_strPath, JsonFileSystemText);
+    AppendJsonString(json, entry.m_locator.GetDisplayPath(), JsonFileSystemText);
     json += ",\n      \"fileName\": ";
     AppendJsonString(json, entry.m_strFileName, JsonFileSystemText);
     json += ",\n      \"status\": ";
@@ -151,7 +151,7 @@ std::vector<std::string> DelimitedFields(const CRomEntry& entry) {
     fields.push_back(std::move(texts[0]));
     for (std::size_t i = 1; i < texts.size(); ++i) fields.push_back(Cp1252ToUtf8(texts[i]));
     fields.push_back(std::to_string(entry.m_status));
-    fields.push_back(entry.m_strPath);
+    fields.push_back(entry.m_locator.GetDisplayPath());
     return fields;
 }
 

@@ -8,8 +8,9 @@
 #include <immintrin.h>
 #endif
 
+#include "header/ChecksumSink.h"
 #include "header/LicenseeTable.h"
-#include "platform/File.h"
+#include "platform/RomSource.h"
 
 namespace {
 
@@ -113,7 +114,6 @@ constexpr std::array<std::uint8_t, 48> kNintendoLogo = {
 };
 
 constexpr std::size_t kChunkSize = 0x8000;
-constexpr unsigned kChunksPerRead = 4;
 constexpr std::string_view kUnknownCompany = "Unkown Company";
 
 constexpr std::array<std::string_view, 6> kMbcTexts = {"No MBC", "MBC1", "MBC2",
@@ -342,46 +342,10 @@ std::uint32_t CGameboyHeader::SumChunk(const std::uint8_t* chunk) {
 #endif
 }
 
-std::uint16_t CGameboyHeader::CalcChecksum(std::string path) {
-    CFile file(path);
-    return CalcChecksum(file);
-}
-
-std::uint16_t CGameboyHeader::CalcChecksum(CFile& file) {
-    file.SeekToBegin();
-    // Several chunks per read, summed chunk by chunk: the same sum with fewer calls into the
-    // system. The header block is the first 512 bytes of the first chunk, so one read serves
-    // both.
-    std::array<std::uint8_t, kChunkSize * kChunksPerRead> block;
-    const auto readChunks = [&](unsigned nChunks) {
-        const std::size_t nWant = nChunks * kChunkSize;
-        const std::size_t nGot = file.Read(block.data(), nWant);
-        std::fill(block.begin() + static_cast<std::ptrdiff_t>(nGot),
-                  block.begin() + static_cast<std::ptrdiff_t>(nWant), std::uint8_t{0});
-        return nGot == nWant;
-    };
-    bool bMore = readChunks(1);
-    const std::uint8_t nStoredHigh = block[0x014E];
-    const std::uint8_t nStoredLow = block[0x014F];
-    const unsigned nChunks = GetRomBanks(block.data()) / 2;
-    std::uint16_t sum = 0;
-    unsigned nBase = 0;  // the chunk at the start of the block
-    unsigned nInBlock = 1;
-    for (unsigned n = 0; n < nChunks; ++n) {
-        if (n == nBase + nInBlock) {
-            // Bytes beyond the end of a short file count as 0x00: once it has ended, the
-            // chunks left add nothing.
-            if (!bMore) break;
-            nBase = n;
-            nInBlock = std::min(kChunksPerRead, nChunks - n);
-            bMore = readChunks(nInBlock);
-        }
-        const std::uint8_t* chunk = block.data() + std::size_t{n - nBase} * kChunkSize;
-        sum = static_cast<std::uint16_t>(sum + (SumChunk(chunk) & 0xFFFF));
-    }
-    sum = static_cast<std::uint16_t>(sum - nStoredLow);
-    sum = static_cast<std::uint16_t>(sum - nStoredHigh);
-    return sum;
+std::uint16_t CGameboyHeader::CalcChecksum(IRomSource& source) {
+    CChecksumSink checksum;
+    source.ReadContent(checksum);
+    return checksum.GetChecksum();
 }
 
 std::uint64_t CGameboyHeader::GetExpectedLength(Header header) {

@@ -5,7 +5,7 @@
 
 #include "header/HeaderBlock.h"
 
-class CFile;
+class IRomSource;
 
 // Stateless decoder of the cartridge header at 0x0100-0x014F. Every operation takes a
 // pointer to a 512-byte header block and leaves it unchanged. Texts are Windows-1252 bytes.
@@ -61,11 +61,10 @@ public:
     static std::uint8_t CalcComplement(Header header);
     static bool IsLogoValid(Header header);
     static std::uint32_t SumChunk(const std::uint8_t* chunk);
-    // Global checksum of the file at path; raises CFileError when it cannot be read.
-    static std::uint16_t CalcChecksum(std::string path);
-    // The same over a file the caller has open, whatever its position: the scan sums the
-    // file it has just read the header of without opening it again.
-    static std::uint16_t CalcChecksum(CFile& file);
+    // Global checksum of a ROM's content, read through its source (CChecksumSink alone; a
+    // caller that takes more in the same read attaches that sink itself). A read error
+    // raises CFileError.
+    static std::uint16_t CalcChecksum(IRomSource& source);
     // The size rule: the length equals GetRomSize x 1024 exactly.
     static bool IsSizeValid(Header header, std::uint64_t nLength);
     static std::uint64_t GetExpectedLength(Header header);

@@ -15,9 +15,9 @@ struct RomLocator {
     bool IsMember() const { return !strMember.empty(); }
     // The path the lists and reports show: the file's, or the archive's, '#' and the member
     // path (the form emulator playlists use).
-    std::string GetDisplayPath() const {
-        return IsMember() ? strPath + '#' + strMember : strPath;
-    }
+    std::string GetDisplayPath() const { return IsMember() ? strPath + '#' + strMember : strPath; }
+    // The name without its folders: the file's, or the member's inside its archive.
+    std::string GetFileName() const;
     bool operator==(const RomLocator&) const = default;
 };
 
@@ -44,3 +44,7 @@ public:
     // wants no more. Every whole-content value (checksum, hashes) is taken in this one read.
     virtual void ReadContent(IContentSink& sink) = 0;
 };
+
+// Opens the ROM the locator names and reads its header block and length. Raises CFileError
+// when that fails, and for an archive member, which no source reads yet.
+std::unique_ptr<IRomSource> OpenRomSource(const RomLocator& locator);

@@ -12,9 +12,8 @@
 #include <algorithm>
 
 #include "header/GameboyHeader.h"
-#include "platform/DirectoryListing.h"
-#include "platform/File.h"
 #include "platform/FileError.h"
+#include "platform/RomSource.h"
 #include "platform/TextConversion.h"
 #include "ui/FileNameText.h"
 #include "ui/MessageBox.h"
@@ -226,12 +225,11 @@ QWidget* CGameboyInfosFormView::MakeSramInfo() {
 void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
     if (nHint < HINT_ROM_SELECTED || nHint > HINT_ROM_SELECTED + 9) return;
     if (m_doc.m_nSelected < 0 || m_doc.m_nSelected >= m_doc.GetEntryCount()) return;
-    const std::string& strPath = m_doc.GetEntry(m_doc.m_nSelected).m_strPath;
+    const RomLocator& locator = m_doc.GetEntry(m_doc.m_nSelected).m_locator;
     HeaderBlock h{};
     try {
-        CFile file(strPath);
-        // A short file's missing bytes are 0x00, as in the scan.
-        file.ReadZeroFilled(h.data(), h.size());
+        // Read afresh: the panel shows the ROM as it is now, the list as the scan read it.
+        h = OpenRomSource(locator)->GetHeader();
     } catch (const CFileError& error) {
         // The file went away or became unreadable since the scan: the previous entry stays
         // shown, with its own marks, and the user learns why.
@@ -243,14 +241,14 @@ void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
     m_bMarkRomSize = nStatus == kRomBadSize;
     m_bMarkChecksum = nStatus == kRomBadChecksum || nStatus == kRomBadChecksumComplement;
     m_bMarkComplement = nStatus == kRomBadComplement || nStatus == kRomBadChecksumComplement;
-    ShowHeader(strPath, h);
+    ShowHeader(locator.GetFileName(), h);
     ApplyMarks();
 }
 
-void CGameboyInfosFormView::ShowHeader(const std::string& strPath, const HeaderBlock& block) {
+void CGameboyInfosFormView::ShowHeader(const std::string& strFileName, const HeaderBlock& block) {
     const H::Header h = block.data();
     const QString texts[kFieldCount] = {
-        FileNameText(strPath.substr(strPath.rfind(kPathSeparator) + 1)),
+        FileNameText(strFileName),
         FromCp1252(H::GetTitle(h)),
         QString::asprintf("1.%d", static_cast<int>(H::GetVersion(h))),
         FromCp1252(H::GetCompany(h)),

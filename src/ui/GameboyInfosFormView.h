@@ -62,7 +62,7 @@ private:
     // szWidest: the longest common text, which the field is made wide enough to show whole.
     QLineEdit* MakeField(Field field, int nWidthDu, const char* szWidest = nullptr);
     QWidget* MakeBox(Box box, bool bFramed);
-    void ShowHeader(const std::string& strPath, const HeaderBlock& h);
+    void ShowHeader(const std::string& strFileName, const HeaderBlock& h);
     void ApplyMarks();
 
     COrbiscoDoc& m_doc;

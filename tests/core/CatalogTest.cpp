@@ -192,7 +192,7 @@ TEST(Catalog, EntriesKeepTheirPlaceAndContentAsTheCatalogueGrows) {
     const auto entryFor = [](int i, std::uint8_t status) {
         auto pEntry = std::make_unique<CRomEntry>();
         pEntry->m_strFileName = "rom number " + std::to_string(i) + " with a long name.gb";
-        pEntry->m_strPath = "/some/folder/" + pEntry->m_strFileName;
+        pEntry->m_locator.strPath = "/some/folder/" + pEntry->m_strFileName;
         pEntry->m_header[0x0134] = static_cast<std::uint8_t>(i);
         pEntry->m_header[0x0135] = static_cast<std::uint8_t>(i >> 8);
         pEntry->m_status = status;
@@ -200,7 +200,7 @@ TEST(Catalog, EntriesKeepTheirPlaceAndContentAsTheCatalogueGrows) {
     };
     const auto expectEntry = [](const CRomEntry& entry, int i, std::uint8_t status) {
         EXPECT_EQ(entry.m_strFileName, "rom number " + std::to_string(i) + " with a long name.gb");
-        EXPECT_EQ(entry.m_strPath, "/some/folder/" + entry.m_strFileName);
+        EXPECT_EQ(entry.m_locator.strPath, "/some/folder/" + entry.m_strFileName);
         EXPECT_EQ(entry.m_header[0x0134] | entry.m_header[0x0135] << 8, i & 0xFFFF);
         EXPECT_EQ(entry.m_status, status);
     };

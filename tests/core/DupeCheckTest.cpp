@@ -8,6 +8,7 @@
 
 #include "header/GameboyHeader.h"
 #include "platform/FileError.h"
+#include "platform/RomSource.h"
 #include "support/RomFixture.h"
 #include "support/SearchRig.h"
 
@@ -32,7 +33,7 @@ Strings ReferenceDupes(const COrbiscoDoc& doc) {
     const auto checksumOf = [&checksums](const std::string& strPath) {
         const auto it = checksums.find(strPath);
         if (it != checksums.end()) return it->second;
-        return checksums[strPath] = H::CalcChecksum(strPath);
+        return checksums[strPath] = H::CalcChecksum(*OpenRomSource({strPath, {}}));
     };
     Strings dupes;
     for (int i = 0; i < doc.GetEntryCount(); ++i) {
@@ -44,7 +45,7 @@ Strings ReferenceDupes(const COrbiscoDoc& doc) {
                 if (H::CalcComplement(a.m_header.data()) != H::CalcComplement(b.m_header.data())) {
                     continue;
                 }
-                if (checksumOf(a.m_strPath) != checksumOf(b.m_strPath)) continue;
+                if (checksumOf(a.m_locator.strPath) != checksumOf(b.m_locator.strPath)) continue;
             }
             dupes.push_back(Dupe(a.m_strFileName, b.m_strFileName));
         }
@@ -160,7 +161,7 @@ TEST(FindDupes, ReportsExactlyTheAllPairsWalkInItsOrder) {
         auto pEntry = std::make_unique<CRomEntry>();
         pEntry->m_header = MakeHeader(rom);
         pEntry->m_status = pick(statuses);
-        pEntry->m_strPath = pick(files);
+        pEntry->m_locator.strPath = pick(files);
         pEntry->m_strFileName = "e" + std::to_string(i) + ".gb";
         rig.doc.AddEntry(std::move(pEntry));
     }

@@ -217,7 +217,7 @@ void RunCase(const HostileCase& c) {
     for (int i = 0; i < doc.GetEntryCount(); ++i) {
         const CRomEntry& entry = doc.GetEntry(i);
         const Entry& wanted = want.entries[static_cast<std::size_t>(i)];
-        EXPECT_EQ(entry.m_strPath, dir.Str() + "/" + wanted.strRelative);
+        EXPECT_EQ(entry.m_locator.strPath, dir.Str() + "/" + wanted.strRelative);
         EXPECT_EQ(entry.m_strFileName, fs::path(wanted.strRelative).filename().string());
         EXPECT_EQ(entry.m_status, wanted.status) << entry.m_strFileName;
         EXPECT_EQ(MakeRowTexts(entry.m_header, entry.m_strFileName)[0], entry.m_strFileName);

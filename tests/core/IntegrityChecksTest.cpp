@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "header/GameboyHeader.h"
-#include "platform/File.h"
 #include "platform/FileError.h"
+#include "platform/RomSource.h"
 #include "support/RomFixture.h"
 
 using fixture::BlankHeader;
@@ -18,6 +18,10 @@ using fixture::RomRecipe;
 using H = CGameboyHeader;
 
 namespace {
+
+std::uint16_t ChecksumOf(const std::string& strPath) {
+    return H::CalcChecksum(*OpenRomSource({strPath, {}}));
+}
 
 std::uint16_t SumExceptChecksum(const std::vector<std::uint8_t>& image, std::size_t nCount) {
     std::uint16_t sum = 0;
@@ -94,7 +98,7 @@ TEST(IntegrityChecks, SumChunkAgreesWithAPlainLoopAtEveryAlignment) {
     EXPECT_EQ(H::SumChunk(padded.data() + 1), plainSum(chunk));
 }
 
-TEST(IntegrityChecks, ChecksumOfAnOpenFileIsTheChecksumOfItsPath) {
+TEST(IntegrityChecks, ChecksumOfAnOpenSourceIsTheChecksumOfItsPath) {
     const CTempDir dir;
     struct Case {
         const char* name;
@@ -119,12 +123,10 @@ TEST(IntegrityChecks, ChecksumOfAnOpenFileIsTheChecksumOfItsPath) {
         rom.nRomSizeCode = c.nCode;
         rom.nSeed = static_cast<std::uint32_t>(c.nSize);
         const std::string path = dir.WriteRom(c.name, rom);
-        const std::uint16_t nByPath = H::CalcChecksum(path);
-        CFile file(path);
-        HeaderBlock header{};
-        file.ReadZeroFilled(header.data(), header.size());  // as the scan leaves it
-        EXPECT_EQ(H::CalcChecksum(file), nByPath);
-        EXPECT_EQ(H::CalcChecksum(file), nByPath);  // and again, from the end of the file
+        const std::uint16_t nByPath = ChecksumOf(path);
+        const std::unique_ptr<IRomSource> source = OpenRomSource({path, {}});  // the header read
+        EXPECT_EQ(H::CalcChecksum(*source), nByPath);
+        EXPECT_EQ(H::CalcChecksum(*source), nByPath);  // and again, from the end of the file
         const std::vector<std::uint8_t> image = MakeRomImage(rom);
         const HeaderBlock stored = MakeHeader(rom);
         const std::size_t nSummed = H::GetRomBanks(stored.data()) * 0x4000;
@@ -161,7 +163,7 @@ TEST(IntegrityChecks, ChecksumOfRealFiles) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.WriteRom(c.name, c.rom);
         const std::vector<std::uint8_t> image = MakeRomImage(c.rom);
-        const std::uint16_t sum = H::CalcChecksum(path);
+        const std::uint16_t sum = ChecksumOf(path);
         EXPECT_EQ(sum, SumExceptChecksum(image, c.nSummed));
         const HeaderBlock header = MakeHeader(c.rom);
         EXPECT_EQ(sum == H::GetChecksum(header.data()), c.bMatches);
@@ -174,7 +176,7 @@ TEST(IntegrityChecks, ChecksumOfUnknownSizeCodeSumsNothing) {
     rom.nRomSizeCode = 0x08;
     rom.bFixChecksum = false;
     rom.Poke(0x014E, 0x12).Poke(0x014F, 0x34);
-    EXPECT_EQ(H::CalcChecksum(dir.WriteRom("unknown.gb", rom)), 0xFFBA);
+    EXPECT_EQ(ChecksumOf(dir.WriteRom("unknown.gb", rom)), 0xFFBA);
 }
 
 TEST(IntegrityChecks, ChecksumCountsMissingBytesAsZero) {
@@ -183,12 +185,12 @@ TEST(IntegrityChecks, ChecksumCountsMissingBytesAsZero) {
     rom.nSize = 0x8000;
     rom.nRomSizeCode = 0x02;  // 128 KByte expected, 32 KByte present
     const std::vector<std::uint8_t> image = MakeRomImage(rom);
-    EXPECT_EQ(H::CalcChecksum(dir.WriteRom("short.gb", rom)), SumExceptChecksum(image, 0x8000));
+    EXPECT_EQ(ChecksumOf(dir.WriteRom("short.gb", rom)), SumExceptChecksum(image, 0x8000));
 
     // A file shorter than its header block: the missing header bytes are 0x00 too.
     const std::vector<std::uint8_t> tiny(0x0149, 0x00);
-    EXPECT_EQ(H::CalcChecksum(dir.WriteBytes("tiny.gb", tiny)), 0);
-    EXPECT_EQ(H::CalcChecksum(dir.WriteBytes("empty.gb", {})), 0);
+    EXPECT_EQ(ChecksumOf(dir.WriteBytes("tiny.gb", tiny)), 0);
+    EXPECT_EQ(ChecksumOf(dir.WriteBytes("empty.gb", {})), 0);
 }
 
 TEST(IntegrityChecks, ChecksumZeroMatchesWhenTheBytesWrap) {
@@ -204,7 +206,7 @@ TEST(IntegrityChecks, ChecksumZeroMatchesWhenTheBytesWrap) {
     std::uint32_t total = 0;
     for (std::size_t i = 0; i < image.size(); ++i) total += image[i];
     ASSERT_EQ(total % 65536, 0u);
-    EXPECT_EQ(H::CalcChecksum(dir.WriteBytes("zero.gb", image)), 0);
+    EXPECT_EQ(ChecksumOf(dir.WriteBytes("zero.gb", image)), 0);
 }
 
 TEST(IntegrityChecks, SizeRule) {
@@ -236,7 +238,7 @@ TEST(IntegrityChecks, ChecksumOfAMissingFileRaisesTheFileError) {
     const CTempDir dir;
     const std::string path = (dir.Path() / "gone.gb").string();
     try {
-        H::CalcChecksum(path);
+        ChecksumOf(path);
         FAIL() << "no error raised";
     } catch (const CFileError& error) {
         EXPECT_EQ(error.GetPath(), path);

@@ -97,7 +97,7 @@ Outcome RunCase(const ScanCase& scanCase, bool bReadAhead) {
     }
     for (int i = 0; i < rig.doc.GetEntryCount(); ++i) {
         const CRomEntry& entry = rig.doc.GetEntry(i);
-        outcome.paths.push_back(Relative(entry.m_strPath, dir));
+        outcome.paths.push_back(Relative(entry.m_locator.strPath, dir));
         outcome.names.push_back(entry.m_strFileName);
         outcome.titles.push_back(CGameboyHeader::GetTitle(entry.m_header.data()));
         outcome.headers.push_back(entry.m_header);

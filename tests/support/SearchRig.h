@@ -24,7 +24,8 @@ struct CSearchRig {
     }
     std::vector<std::string> EntryPaths() const {
         std::vector<std::string> paths;
-        for (int i = 0; i < doc.GetEntryCount(); ++i) paths.push_back(doc.GetEntry(i).m_strPath);
+        for (int i = 0; i < doc.GetEntryCount(); ++i)
+            paths.push_back(doc.GetEntry(i).m_locator.strPath);
         return paths;
     }
     // Item data of the rows in display order.
@@ -38,7 +39,8 @@ struct CSearchRig {
     // The entry paths of the rows in display order.
     std::vector<std::string> RowPaths() const {
         std::vector<std::string> paths;
-        for (const int nItem : RowItemData()) paths.push_back(doc.GetEntry(nItem).m_strPath);
+        for (const int nItem : RowItemData())
+            paths.push_back(doc.GetEntry(nItem).m_locator.strPath);
         return paths;
     }
 

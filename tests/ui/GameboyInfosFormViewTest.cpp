@@ -66,7 +66,7 @@ QStringList TickedBoxes(const View& view) {
 
 void AddEntry(COrbiscoDoc& doc, const std::string& strPath) {
     auto pEntry = std::make_unique<CRomEntry>();
-    pEntry->m_strPath = strPath;
+    pEntry->m_locator.strPath = strPath;
     pEntry->m_strFileName = std::filesystem::path(strPath).filename().string();
     doc.AddEntry(std::move(pEntry));
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/RomSource.h"
+
+class CRomEntry;
+
+// Further work a search asks of every ROM it reads (the hashes a DAT match needs, say), done
+// in the same single read of the content as the ROM checks' checksum. While a search has one,
+// every file's content is read, checks on or off.
+class IContentWork {
+public:
+    virtual ~IContentWork() = default;
+    // The sink that takes one ROM's content; null when this ROM needs nothing. Called on
+    // whichever thread reads the ROM (a read-ahead worker or the scan's own), several at once.
+    virtual std::unique_ptr<IContentSink> MakeSink(const IRomSource& source) = 0;
+    // Called on the scan's thread, in catalogue order, once the ROM is catalogued as the
+    // document's entry nEntry, with the sink MakeSink gave for it after its whole read.
+    // Sinks of ROMs the filter left out or an error ended are dropped without a call.
+    virtual void OnCatalogued(const CRomEntry& entry, int nEntry, IContentSink& sink) = 0;
+};

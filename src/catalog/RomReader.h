@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "catalog/SearchCriteria.h"
+#include "header/HeaderBlock.h"
+#include "platform/RomSource.h"
+
+class IContentWork;
+
+// One ROM a scan catalogues: where its bytes are and the name its row shows.
+struct RomCandidate {
+    RomLocator locator;
+    std::string strFileName;
+};
+
+// What the scan learns of one ROM.
+struct RomReading {
+    HeaderBlock block{};
+    std::uint64_t nLength = 0;
+    std::optional<std::uint16_t> nChecksum;   // when the checks need it
+    std::unique_ptr<IContentSink> pWorkSink;  // the search's further work, fed by the same read
+
+    void Clear();
+};
+
+// How a scan reads each ROM through its source: the header block and the length, then, in one
+// read of the content, the checksum the checks need and whatever further work the search asked
+// for. The read-ahead workers and the scan's own thread read with the same reader, so both
+// learn the same. A ROM the filter leaves out is not read beyond its header.
+class CRomReader {
+public:
+    CRomReader() = default;
+    CRomReader(bool bChecks, std::optional<SearchCriteria> filter, IContentWork* pWork);
+
+    // Raises CFileError as opening or reading the ROM does.
+    void Read(const RomLocator& locator, RomReading& reading) const;
+    bool ChecksContent() const { return m_bChecks; }
+    IContentWork* GetWork() const { return m_pWork; }
+
+private:
+    bool m_bChecks = false;
+    std::optional<SearchCriteria> m_filter;  // a copy: workers read it while the scan runs
+    IContentWork* m_pWork = nullptr;
+};

@@ -1,0 +1,19 @@
+#include "platform/RomSource.h"
+
+#include "platform/DirectoryListing.h"
+#include "platform/FileError.h"
+#include "platform/FileRomSource.h"
+
+std::string RomLocator::GetFileName() const {
+    // Archives separate a member's folders with '/' whatever the platform.
+    const std::string& strWhole = IsMember() ? strMember : strPath;
+    const char cSeparator = IsMember() ? '/' : kPathSeparator;
+    return strWhole.substr(strWhole.rfind(cSeparator) + 1);
+}
+
+std::unique_ptr<IRomSource> OpenRomSource(const RomLocator& locator) {
+    if (locator.IsMember()) {
+        throw CFileError(locator.GetDisplayPath(), "Archive members cannot be read");
+    }
+    return std::make_unique<CFileRomSource>(locator);
+}
