@@ -13,6 +13,7 @@
 #define ORBISCO_READ(h, b, n) ::_read((h), (b), static_cast<unsigned>(n))
 #define ORBISCO_CLOSE(h) ::_close(h)
 #define ORBISCO_SEEK0(h) ::_lseeki64((h), 0, SEEK_SET)
+#define ORBISCO_SEEK(h, o) ::_lseeki64((h), static_cast<__int64>(o), SEEK_SET)
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +85,28 @@ void CFile::ReadZeroFilled(void* pBuffer, std::size_t nCount) {
 
 void CFile::SeekToBegin() {
     if (ORBISCO_SEEK0(m_nHandle) < 0) Fail();
+}
+
+std::size_t CFile::ReadAt(std::uint64_t nOffset, void* pBuffer, std::size_t nCount) {
+#ifdef _WIN32
+    if (ORBISCO_SEEK(m_nHandle, nOffset) < 0) Fail();
+    return Read(pBuffer, nCount);
+#else
+    auto* pBytes = static_cast<unsigned char*>(pBuffer);
+    std::size_t nDone = 0;
+    while (nDone < nCount) {
+        const auto nGot =
+            ::pread(m_nHandle, pBytes + nDone, nCount - nDone, static_cast<off_t>(nOffset + nDone));
+        if (nGot < 0) {
+            if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && ClearNonBlocking()) continue;
+            Fail();
+        }
+        if (nGot == 0) break;
+        nDone += static_cast<std::size_t>(nGot);
+    }
+    return nDone;
+#endif
 }
 
 #ifndef _WIN32

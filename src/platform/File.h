@@ -19,6 +19,9 @@ public:
     // Reads nCount bytes and sets those the file does not hold to 0x00.
     void ReadZeroFilled(void* pBuffer, std::size_t nCount);
     void SeekToBegin();
+    // Reads up to nCount bytes from nOffset; fewer only at the end of the file. For readers
+    // that jump about, such as an archive's.
+    std::size_t ReadAt(std::uint64_t nOffset, void* pBuffer, std::size_t nCount);
     // The length in bytes, as the file was when it was opened.
     std::uint64_t GetLength() const;
     const std::string& GetPath() const { return m_strPath; }
