@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/RomFixture.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -163,6 +164,36 @@ void WriteCliReportSeeds(CSeedWriter writer) {
     }
 }
 
+// Sound and damaged archives of small ROMs, stored and deflated, so mutations start from
+// every kind of record the reader knows.
+void WriteZipSeeds(CSeedWriter writer) {
+    RomRecipe small;
+    small.nSize = 0x2000;
+    const Bytes rom = fixture::MakeRomImage(small);
+    const auto member = [&](std::string strName, bool bDeflate) {
+        fixture::RawZipMember m;
+        m.strName = std::move(strName);
+        m.content = rom;
+        m.bDeflate = bDeflate;
+        return m;
+    };
+    writer.Write(fixture::BuildRawZip({member("a.gb", false)}));
+    writer.Write(fixture::BuildRawZip({member("dir/b.gbc", true), member("a.GB", false)}));
+    writer.Write(fixture::BuildRawZip({member("__MACOSX/._a.gb", false), member("x.txt", true)}));
+    auto wide = member("wide.gb", true);
+    wide.bZip64 = true;
+    writer.Write(fixture::BuildRawZip({wide}, true));
+    auto lying = member("lie.gb", true);
+    lying.nSize = 0x1000;
+    lying.nCrc = 0;
+    writer.Write(fixture::BuildRawZip({lying}));
+    auto imploded = member("old.gb", false);
+    imploded.nMethod = 6;
+    imploded.nFlags = 1;
+    writer.Write(fixture::BuildRawZip({imploded}));
+    writer.Write(fixture::BuildRawZip({}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,5 +208,6 @@ int main(int argc, char** argv) {
     WriteGbDirsSeeds(CSeedWriter(out / "fuzz_gb_dirs"));
     WriteScanSeeds(CSeedWriter(out / "fuzz_scan"));
     WriteCliReportSeeds(CSeedWriter(out / "fuzz_cli_report"));
+    WriteZipSeeds(CSeedWriter(out / "fuzz_zip_archive"));
     return 0;
 }
