@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/RomSource.h"
+#include "store/CatalogRecord.h"
+#include "store/Observation.h"
+#include "store/SearchedFolder.h"
+
+enum class ChangeKind : std::uint8_t { kNew, kModified, kMissing, kMoved, kSilent };
+
+// "new", "modified", "missing", "moved" or "silent".
+std::string_view GetChangeName(ChangeKind kind);
+
+// One way a ROM differs from what the catalogue kept of it.
+struct CatalogChange {
+    ChangeKind kind = ChangeKind::kNew;
+    RomLocator locator;                       // where it is now; for a missing one, where it was
+    RomLocator from;                          // a moved one's old place
+    std::optional<std::size_t> nObservation;  // index into the observations
+    std::optional<std::size_t> nRecord;       // the record it was compared with, or came from
+    // A silent change: the values kept and found, when it was last seen sound, and now.
+    ContentDigest before;
+    ContentDigest after;
+    std::int64_t nSoundNs = 0;
+    std::int64_t nFoundNs = 0;
+
+    bool operator==(const CatalogChange&) const = default;
+};
+
+// Tells from one search's observations and the catalogue's records what changed since.
+class CChangeClassifier {
+public:
+    struct Input {
+        const std::vector<Observation>& observations;  // in catalogue order
+        const std::vector<CatalogRecord>& records;     // those under the folders, and move sources
+        const std::vector<SearchedFolder>& folders;
+        // Whether a record outside the folders has lost its file; under them, not seeing
+        // it is enough.
+        std::function<bool(const RomLocator&)> isGone;
+        std::int64_t nNowNs = 0;
+    };
+
+    // Observed files in their order, then missing records in byte order of their paths.
+    static std::vector<CatalogChange> Classify(const Input& input);
+    // The change between a file and the record kept at the same place, if any.
+    static std::optional<ChangeKind> Compare(const Observation& seen, const CatalogRecord& kept);
+    // Same size, modification time and, once read, content.
+    static bool IsUnchanged(const Observation& seen, const CatalogRecord& kept);
+};
