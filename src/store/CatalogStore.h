@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/RomSource.h"
+#include "store/CatalogRecord.h"
+#include "store/SearchedFolder.h"
+
+struct sqlite3;
+
+// The catalogue file: one SQLite database that outlives the searches. Every failure raises
+// CStoreError and leaves the file as it was; a search's writes go in one transaction, so a
+// crash or a full disk loses at most that search. Paths only ever reach SQL as bound values.
+class CCatalogStore {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    struct Options {
+        // How long to wait for another Orbisco writing the same file before giving up.
+        int nBusyTimeoutMs = 5000;
+        // A limit on the file's pages (0: none); a file that reaches it is full.
+        int nMaxPageCount = 0;
+    };
+
+    // Opens the file, or starts an empty catalogue where there is none.
+    explicit CCatalogStore(const std::string& strPath);
+    CCatalogStore(const std::string& strPath, const Options& options);
+    ~CCatalogStore();
+    CCatalogStore(const CCatalogStore&) = delete;
+    CCatalogStore& operator=(const CCatalogStore&) = delete;
+
+    const std::string& GetPath() const { return m_strPath; }
+
+    // Records in catalogue order: the order their ROMs were first recorded.
+    std::vector<CatalogRecord> LoadAll() const;
+    std::vector<CatalogRecord> LoadUnder(const SearchedFolder& folder) const;
+    std::optional<CatalogRecord> Find(const RomLocator& locator) const;
+    std::vector<CatalogRecord> FindByIdentity(std::uint64_t nDevice, std::uint64_t nInode) const;
+    std::vector<CatalogRecord> FindByContent(std::uint64_t nLength, const Sha1Digest& sha1) const;
+
+    // Stores the records (replacing those at the same place, which keep their place in
+    // catalogue order) and removes the others, all or nothing.
+    void Write(const std::vector<CatalogRecord>& put, const std::vector<RomLocator>& remove);
+
+    // Renames a catalogue file that cannot be used, with its journal, to the same name with
+    // ".damaged-" and the UTC date and time added, never over an existing file; returns the
+    // new name. The caller has told the user and closed the file first.
+    static std::string SetAside(const std::string& strPath, std::int64_t nUnixSeconds);
+
+private:
+    struct CloseDb {
+        void operator()(sqlite3* pDb) const;
+    };
+    class CStatement;
+
+    void Open(const Options& options);
+    void CheckSchema();
+    void CreateSchema();
+    std::int64_t ReadInteger(const char* szSql) const;
+    void Execute(const char* szSql);
+    [[noreturn]] void Fail(int nResult) const;
+    std::vector<CatalogRecord> Load(CStatement& statement) const;
+
+    std::string m_strPath;
+    std::unique_ptr<sqlite3, CloseDb> m_pDb;
+};
