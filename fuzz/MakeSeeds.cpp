@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "RecordRowBytes.h"
+#include "store/RecordCodec.h"
 #include "support/RomFixture.h"
 #include "support/ZipFixture.h"
 
@@ -194,6 +196,31 @@ void WriteZipSeeds(CSeedWriter writer) {
     writer.Write(fixture::BuildRawZip({}));
 }
 
+// Rows of records as the catalogue stores them: plain and member, checked or not, hashed
+// or not, settled or read while fresh.
+void WriteRecordSeeds(CSeedWriter writer) {
+    const std::vector<RomRecipe> recipes = HeaderRecipes();
+    for (std::size_t i = 0; i < 6; ++i) {
+        CatalogRecord record;
+        record.nId = static_cast<std::int64_t>(i + 1);
+        record.locator = {"/roms/\xFF" + std::to_string(i) + ".gb", i % 2 ? "in/a.gb" : ""};
+        record.stamp = {i, 1000 + i, 32768, 1'700'000'000'000'000'000 + 7,
+                        1'700'000'000'000'000'009};
+        record.nLength = 32768;
+        record.header = fixture::MakeHeader(recipes[i % recipes.size()]);
+        record.nStatus = static_cast<std::uint8_t>(i < 4 ? i : kRomUnchecked);
+        if (i % 3 == 0) record.digest.nChecksum = static_cast<std::uint16_t>(i * 4099);
+        if (i % 3 != 2) record.digest.nCrc32 = static_cast<std::uint32_t>(i * 0x9E3779B9u);
+        if (i >= 2) record.digest.sha1 = Sha1Digest{static_cast<std::uint8_t>(i)};
+        if (i == 5) record.digest.md5 = Md5Digest{5};
+        record.nFirstSeenNs = record.stamp.nMtimeNs + 1;
+        record.nLastReadNs = record.nFirstSeenNs;
+        if (i % 2 == 0) record.nLastVerifiedNs = record.nLastReadNs;
+        record.nSearchStartNs = record.stamp.nMtimeNs + (i < 3 ? 3'000'000'000 : 1'000'000'000);
+        writer.Write(fuzz::RowBytes(CRecordCodec::Encode(record)));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,5 +236,6 @@ int main(int argc, char** argv) {
     WriteScanSeeds(CSeedWriter(out / "fuzz_scan"));
     WriteCliReportSeeds(CSeedWriter(out / "fuzz_cli_report"));
     WriteZipSeeds(CSeedWriter(out / "fuzz_zip_archive"));
+    WriteRecordSeeds(CSeedWriter(out / "fuzz_record_codec"));
     return 0;
 }

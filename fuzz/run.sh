@@ -18,7 +18,8 @@ mkdir -p "$build/corpus" "$build/findings"
 # and an archive holding one for the zip reader.
 declare -A max_len=([fuzz_header]=1024 [fuzz_search_criteria]=640 [fuzz_same_header]=1280
                     [fuzz_gb_dirs]=1024 [fuzz_scan]=70000 [fuzz_cli_report]=1024
-                    [fuzz_zip_archive]=70000)
+                    [fuzz_zip_archive]=70000
+                    [fuzz_record_codec]=2048)
 # The harnesses run at once on a shared machine: a smaller quarantine keeps each one's memory
 # near 100 MB instead of growing to the default 256 MB of freed blocks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=32}"
