@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dat/DatRom.h"
+
+// Sets the rom field KEY (name, size, crc, md5, sha1, status or flags, as both formats spell
+// them) from its text. Returns why a value is malformed, or nothing; keys of no use for
+// matching (serial, region, date, ...) are accepted and dropped.
+std::optional<std::string> SetDatRomField(DatRom& rom, std::string_view strKey,
+                                          std::string_view strValue);
+// Marks the rom a bad dump when its name carries a TOSEC bad-dump flag.
+void ApplyTosecFlags(DatRom& rom);
+
+// TOSEC writes a bad dump as "[b]", "[b2]" or "[b Note]"; "[beta]" is no such flag.
+bool HasTosecBadDumpFlag(std::string_view strName);

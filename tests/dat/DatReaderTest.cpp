@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DatFixture.h"
+#include "dat/ClrMameProTokenizer.h"
+#include "dat/DatError.h"
+#include "dat/DatFields.h"
+#include "dat/DatReader.h"
+#include "platform/FileError.h"
+#include "support/RomFixture.h"
+
+namespace {
+
+using namespace datfixture;
+
+const Bytes kContentA(1000, 0x11);
+const Bytes kContentB = [] {
+    Bytes bytes(4096);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    return bytes;
+}();
+
+std::string HexOf(const std::uint8_t* pBytes, std::size_t nCount) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string strText;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        strText += kDigits[pBytes[i] >> 4];
+        strText += kDigits[pBytes[i] & 15];
+    }
+    return strText;
+}
+
+std::string CrcHexOf(const DatRom& rom) {
+    const std::uint8_t be[4] = {
+        static_cast<std::uint8_t>(rom.nCrc32 >> 24), static_cast<std::uint8_t>(rom.nCrc32 >> 16),
+        static_cast<std::uint8_t>(rom.nCrc32 >> 8), static_cast<std::uint8_t>(rom.nCrc32)};
+    return HexOf(be, 4);
+}
+
+// A DAT that reaches every field: several roms per game, the same rom in two games, dump
+// marks, a nodump rom without hashes, names that need quoting or escaping in both formats.
+DatSpec RichDat() {
+    RomSpec bad = RomOf("Beta \"Quoted\" \\ & <tag>.gb", kContentB);
+    bad.strStatus = "baddump";
+    RomSpec verified = RomOf("Gamma.gbc", kContentA, true, false);
+    verified.strStatus = "verified";
+    RomSpec nodump{"Never Dumped.gb", "65536", "", "", "", "nodump"};
+    DatSpec dat;
+    dat.games = {
+        {"Alpha (World)", {RomOf("Alpha.gb", kContentA), bad}},
+        {"Gamma (Japan) (Rev 1)", {verified, nodump}},
+        {"Alpha Again", {RomOf("Alpha.gb", kContentA)}},
+    };
+    return dat;
+}
+
+void ExpectRomIs(const DatRom& rom, const RomSpec& spec, DatDump dump) {
+    EXPECT_EQ(rom.strName, spec.strName);
+    EXPECT_EQ(rom.bHasSize, !spec.strSize.empty());
+    if (rom.bHasSize) {
+        EXPECT_EQ(std::to_string(rom.nSize), spec.strSize);
+    }
+    EXPECT_EQ(rom.bHasCrc32, !spec.strCrc.empty());
+    if (rom.bHasCrc32) {
+        EXPECT_EQ(CrcHexOf(rom), spec.strCrc);
+    }
+    EXPECT_EQ(rom.bHasMd5, !spec.strMd5.empty());
+    if (rom.bHasMd5) {
+        EXPECT_EQ(HexOf(rom.md5.data(), 16), spec.strMd5);
+    }
+    EXPECT_EQ(rom.bHasSha1, !spec.strSha1.empty());
+    if (rom.bHasSha1) {
+        EXPECT_EQ(HexOf(rom.sha1.data(), 20), spec.strSha1);
+    }
+    EXPECT_EQ(rom.dump, dump);
+}
+
+TEST(DatReader, ReadsBothFormatsInEveryLayoutToTheSameDat) {
+    const DatSpec spec = RichDat();
+    const DatDump kDumps[3][2] = {{DatDump::kGood, DatDump::kBadDump},
+                                  {DatDump::kGood, DatDump::kNoDump},
+                                  {DatDump::kGood, DatDump::kGood}};
+    for (const DatFormat format : {DatFormat::kClrMamePro, DatFormat::kLogiqx}) {
+        for (const DatLayout layout : {DatLayout{false, false}, DatLayout{true, true}}) {
+            SCOPED_TRACE(std::string(format == DatFormat::kLogiqx ? "Logiqx" : "clrmamepro") +
+                         (layout.bSpread ? ", spread, lower-case hex" : ", one line per rom"));
+            const CDatFile dat = ReadDat(WriteDat(spec, format, layout), "test.dat");
+            EXPECT_EQ(dat.m_strPath, "test.dat");
+            EXPECT_EQ(dat.m_strName, spec.strName);
+            EXPECT_EQ(dat.m_strVersion, spec.strVersion);
+            ASSERT_EQ(dat.m_games.size(), spec.games.size());
+            EXPECT_EQ(dat.GetRomCount(), 5u);
+            for (std::size_t g = 0; g < spec.games.size(); ++g) {
+                EXPECT_EQ(dat.m_games[g].strName, spec.games[g].strName);
+                ASSERT_EQ(dat.m_games[g].roms.size(), spec.games[g].roms.size());
+                for (std::size_t r = 0; r < spec.games[g].roms.size(); ++r) {
+                    ExpectRomIs(dat.m_games[g].roms[r], spec.games[g].roms[r], kDumps[g][r]);
+                }
+            }
+        }
+    }
+}
+
+TEST(DatReader, ClrMameProTakesWhatRealFilesWrite) {
+    struct Case {
+        const char* szWhat;
+        std::string strText;
+        std::string strGame;
+        std::string strRom;
+        std::uint64_t nSize;
+        std::uint32_t nCrc32;
+        DatDump dump;
+    };
+    const std::vector<Case> cases = {
+        {"bare words for names, no header",
+         "game ( name Bare rom ( name bare.gb size 32768 crc 0badf00d ) )", "Bare", "bare.gb",
+         32768, 0x0BADF00D, DatDump::kGood},
+        {"escapes in quoted strings",
+         "game ( name \"A \\\"B\\\" C\\\\D\" rom ( name \"x\\ty\" size 1 crc FF ) )",
+         "A \"B\" C\\D", "x\ty", 1, 0xFF, DatDump::kGood},
+        {"other blocks skipped at any depth",
+         "emulator ( name \"x\" nested ( deeper ( ) ) )\n"
+         "game ( name G sample ( name s ) rom ( name r size 2 crc 1 extra ( a ( b ) ) ) )",
+         "G", "r", 2, 1, DatDump::kGood},
+        {"flags baddump", "game ( name G rom ( name r size 2 crc 1 flags baddump ) )", "G", "r", 2,
+         1, DatDump::kBadDump},
+        {"a mark of a tool's own is ignored",
+         "game ( name G rom ( name r size 2 crc 1 flags whatever ) )", "G", "r", 2, 1,
+         DatDump::kGood},
+        {"TOSEC bad-dump flag in the name",
+         "game ( name G rom ( name \"Game (1990)(Maker)[b2].gb\" size 2 crc 1 ) )", "G",
+         "Game (1990)(Maker)[b2].gb", 2, 1, DatDump::kBadDump},
+        {"TOSEC beta is no bad dump",
+         "game ( name G rom ( name \"Game (1990)(Maker)(beta)[beta 1].gb\" size 2 crc 1 ) )", "G",
+         "Game (1990)(Maker)(beta)[beta 1].gb", 2, 1, DatDump::kGood},
+        {"Windows line ends and a byte order mark",
+         "\xEF\xBB\xBFgame (\r\n\tname G\r\n\trom ( name r size 3 crc 2 )\r\n)\r\n", "G", "r", 3, 2,
+         DatDump::kGood},
+        {"machine blocks", "machine ( name M rom ( size 4 crc 3 name m ) )", "M", "m", 4, 3,
+         DatDump::kGood},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        CDatFile dat;
+        ASSERT_NO_THROW(dat = ReadDat(c.strText, "x.dat"));
+        ASSERT_EQ(dat.m_games.size(), 1u);
+        EXPECT_EQ(dat.m_games[0].strName, c.strGame);
+        ASSERT_EQ(dat.m_games[0].roms.size(), 1u);
+        const DatRom& rom = dat.m_games[0].roms[0];
+        EXPECT_EQ(rom.strName, c.strRom);
+        EXPECT_EQ(rom.nSize, c.nSize);
+        EXPECT_EQ(rom.nCrc32, c.nCrc32);
+        EXPECT_EQ(rom.dump, c.dump);
+    }
+}
+
+TEST(DatReader, LogiqxExpandsNoDeclaredEntityAndLoadsNothingFromOutside) {
+    const std::string strText =
+        "<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE datafile [\n"
+        "  <!ENTITY lol \"lol\">\n"
+        "  <!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
+        "  <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
+        "  <!ENTITY xxe SYSTEM \"file:///etc/passwd\">\n"
+        "]>\n"
+        "<datafile><header><name>&lol3;</name></header>\n"
+        "<machine name=\"&xxe;\"><rom name=\"A&amp;B &#x41;&#66;\" size=\"2\" "
+        "crc=\"1\"/></machine>\n"
+        "</datafile>\n";
+    const CDatFile dat = ReadDat(strText, "x.xml");
+    EXPECT_EQ(dat.m_strName, "&lol3;");
+    ASSERT_EQ(dat.m_games.size(), 1u);
+    EXPECT_EQ(dat.m_games[0].strName, "&xxe;");
+    ASSERT_EQ(dat.m_games[0].roms.size(), 1u);
+    // The five predefined entities and character references are plain XML and are decoded.
+    EXPECT_EQ(dat.m_games[0].roms[0].strName, "A&B AB");
+}
+
+TEST(DatReader, TellsTheFormatByContentNotByName) {
+    const DatSpec spec = RichDat();
+    for (const DatFormat format : {DatFormat::kClrMamePro, DatFormat::kLogiqx}) {
+        for (const char* szPath : {"set.dat", "set.xml", "set.txt", "set"}) {
+            const CDatFile dat = ReadDat("\n \t" + WriteDat(spec, format), szPath);
+            EXPECT_EQ(dat.m_games.size(), spec.games.size()) << szPath;
+        }
+    }
+}
+
+TEST(DatReader, RefusesBrokenDatsNamingTheFileAndTheLine) {
+    struct Case {
+        std::string strText;
+        std::string strMessage;
+    };
+    const std::string strLong(CClrMameProTokenizer::kMaxFieldLength + 1, 'x');
+    const std::vector<Case> cases = {
+        {"", "b.dat: an empty file, not a DAT"},
+        {"\x7F"
+         "ELF\x02\x01",
+         "b.dat:1: not a DAT file: neither clrmamepro text (\"clrmamepro (\") "
+         "nor Logiqx XML (\"<datafile>\")"},
+        {"Just some notes\nabout games\n",
+         "b.dat:1: not a DAT file: neither clrmamepro text (\"clrmamepro (\") nor Logiqx XML "
+         "(\"<datafile>\")"},
+        {"clrmamepro ( name \"x\" )\ngame (\n name \"G\n)\n",
+         "b.dat:3: a quoted string that does not end on its line"},
+        {"game (\n name G\n rom ( name r size 2 crc 1 )\n",
+         "b.dat:1: the block opened here is never closed (the file ends first)"},
+        {"game ( name G\n rom ( name r size 2 crc XYZ ) )",
+         "b.dat:2: invalid crc \"XYZ\": 8 hexadecimal digits expected"},
+        {"game ( name G\n rom ( name r size 2 crc 123456789 ) )",
+         "b.dat:2: invalid crc \"123456789\": 8 hexadecimal digits expected"},
+        {"game ( name G\n\n rom ( name r size 2k crc 1 ) )",
+         "b.dat:3: invalid size \"2k\": a decimal byte count expected"},
+        {"game ( rom ( size 99999999999999999999 ) )",
+         "b.dat:1: invalid size \"99999999999999999999\": a decimal byte count expected"},
+        {"game ( rom ( sha1 0123456789012345678901234567890123456789AB ) )",
+         "b.dat:1: invalid sha1 \"0123456789012345678901234567890123456789...\": 40 "
+         "hexadecimal digits expected"},
+        {"game ( rom ( md5 0123456789abcdef0123456789abcdeg ) )",
+         "b.dat:1: invalid md5 \"0123456789abcdef0123456789abcdeg\": 32 hexadecimal digits "
+         "expected"},
+        {"game ( name )", "b.dat:1: the field \"name\" has no value"},
+        {"game ( \"name\" G )", "b.dat:1: expected a field name, found \"name\""},
+        {"game ( name G )\nname G",
+         "b.dat:2: expected a block such as game ( ... ), found \"name\""},
+        {"game ( name G )\n)", "b.dat:2: expected a block such as game ( ... ), found \")\""},
+        {std::string("game ( name \"G\0\" )", 18), "b.dat:1: a NUL byte, which no text DAT holds"},
+        {std::string("game (\n\0", 8), "b.dat:2: a NUL byte, which no text DAT holds"},
+        {std::string("game ( name \"G\\\0\" )", 19),
+         "b.dat:1: a NUL byte, which no text DAT holds"},
+        {"game ( name \"" + strLong + "\" )", "b.dat:1: a quoted string longer than 65536 bytes"},
+        {"game ( name " + strLong + " )", "b.dat:1: a word longer than 65536 bytes"},
+        {"<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"x\">\n</datafile>",
+         "b.dat:4: not well-formed XML: Start-end tags mismatch"},
+        {"<datafile>\n<game name=\"x\"><rom",
+         "b.dat:2: not well-formed XML: Error parsing start element tag"},
+        {"<?xml version=\"1.0\"?>\n\n<softwarelist/>",
+         "b.dat:3: not a Logiqx DAT: the document element is <softwarelist>, not <datafile>"},
+        {"<?xml version=\"1.0\"?>", "b.dat:1: not well-formed XML: No document element found"},
+        {"<datafile>\n<game name=\"x\">\n\t<rom name=\"r\"\n size=\"-1\"/></game></datafile>",
+         "b.dat:3: invalid size \"-1\": a decimal byte count expected"},
+        {"<datafile><game name=\"x\"><rom name=\"r\" size=\"1\" crc=\"0x12\"/></game></datafile>",
+         "b.dat:1: invalid crc \"0x12\": 8 hexadecimal digits expected"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReadDat(c.strText, "b.dat");
+            ADD_FAILURE() << "read without an error: " << c.strMessage;
+        } catch (const CDatError& error) {
+            EXPECT_EQ(error.what(), c.strMessage);
+            EXPECT_EQ(error.GetPath(), "b.dat");
+        }
+    }
+}
+
+TEST(DatReader, EmptyHashesAreAbsentAndAnEmptyDatafileHasNoGames) {
+    const CDatFile xml = ReadDat(
+        "<datafile><game name=\"g\"><rom name=\"r\" size=\"5\" crc=\"\" sha1=\"\"/></game>"
+        "</datafile>",
+        "x.xml");
+    ASSERT_EQ(xml.GetRomCount(), 1u);
+    EXPECT_FALSE(xml.m_games[0].roms[0].bHasCrc32);
+    EXPECT_FALSE(xml.m_games[0].roms[0].bHasSha1);
+    EXPECT_FALSE(xml.m_games[0].roms[0].IsMatchable());
+    EXPECT_TRUE(ReadDat("<datafile/>", "x.xml").m_games.empty());
+    EXPECT_TRUE(ReadDat("clrmamepro ( name x )", "x.dat").m_games.empty());
+}
+
+TEST(DatReader, TosecBadDumpFlags) {
+    struct Case {
+        const char* szName;
+        bool bBad;
+    };
+    const Case cases[] = {
+        {"Game (1990)(Maker)[b].gb", true},     {"Game (1990)(Maker)[b1].gb", true},
+        {"Game (1990)(Maker)[b12].gb", true},   {"Game (1990)(Maker)[b Note].gb", true},
+        {"Game (1990)(Maker)[a][b2].gb", true}, {"Game (1990)(Maker)[beta].gb", false},
+        {"Game (1990)(Maker)[bios].gb", false}, {"Game (1990)(Maker)[a].gb", false},
+        {"Game (1990)(Maker)[B].gb", false},    {"Game [b", false},
+        {"Game (beta)[beta 2][b3].gb", true},   {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HasTosecBadDumpFlag(c.szName), c.bBad) << c.szName;
+}
+
+TEST(DatReader, LoadsAFileAndReportsOneThatCannotBeRead) {
+    const fixture::CTempDir dir;
+    const std::string strText = WriteDat(RichDat(), DatFormat::kLogiqx);
+    const std::string strPath =
+        dir.WriteBytes("sets/no-intro.dat", Bytes(strText.begin(), strText.end()));
+    const CDatFile dat = LoadDatFile(strPath);
+    EXPECT_EQ(dat.m_strPath, strPath);
+    EXPECT_EQ(dat.GetRomCount(), 5u);
+
+    EXPECT_THROW(LoadDatFile(dir.Str() + "/absent.dat"), CFileError);
+    EXPECT_THROW(LoadDatFile(dir.MakeDir("folder.dat")), CFileError);
+    const std::string strBroken = dir.WriteBytes("broken.dat", Bytes{'g', 'a', 'm', 'e', ' ', '('});
+    try {
+        LoadDatFile(strBroken);
+        ADD_FAILURE() << "a broken DAT loaded";
+    } catch (const CDatError& error) {
+        EXPECT_EQ(error.what(), strBroken +
+                                    ":1: the block opened here is never closed (the file "
+                                    "ends first)");
+    }
+}
+
+}  // namespace
