@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "dat/ContentHashes.h"
+#include "dat/CrcPadding.h"
+#include "dat/DatFile.h"
+#include "dat/DatMatch.h"
+
+// The loaded DATs in load order and the index that matches a file's hashes against them.
+// Every rom of the set has a number: DAT load order, then file order. A lookup by size and
+// CRC-32 is one hash-table probe.
+class CDatSet {
+public:
+    struct RomRef {
+        std::uint32_t nFile;
+        std::uint32_t nGame;
+        std::uint32_t nRom;
+    };
+
+    // Padding is only looked at up to this size: eight times the largest Game Boy ROM, so a
+    // DAT that claims a huge rom cannot make every short file hash gigabytes of padding.
+    static constexpr std::uint64_t kMaxPaddedSize = 64ull * 1024 * 1024;
+
+    CDatSet() = default;
+    // The DATs in load order.
+    explicit CDatSet(std::vector<CDatFile> files);
+
+    bool IsEmpty() const { return m_files.empty(); }
+    const std::vector<CDatFile>& GetFiles() const { return m_files; }
+    std::size_t GetRomCount() const { return m_refs.size(); }
+    const RomRef& GetRef(std::uint32_t nRom) const { return m_refs[nRom]; }
+    const CDatFile& GetFileOf(std::uint32_t nRom) const;
+    const DatGame& GetGameOf(std::uint32_t nRom) const;
+    const DatRom& GetRom(std::uint32_t nRom) const;
+
+    // What a hash sink needs: whether an MD5 can decide a match (a rom with an MD5 and no
+    // SHA-1), the sizes of the matchable roms (ascending, each once, none zero), the padding
+    // math over those up to kMaxPaddedSize, and whether a rom of a size and CRC-32 exists.
+    bool NeedsMd5() const { return m_bNeedsMd5; }
+    const std::vector<std::uint64_t>& GetSizes() const { return m_sizes; }
+    const CCrcPadding& GetPadding() const { return m_padding; }
+    bool HasCandidates(std::uint64_t nSize, std::uint32_t nCrc32) const;
+
+    DatMatch Match(const ContentHashes& hashes) const;
+
+    // The roms no catalogued file is: found[n] is set for every rom a good or bad match
+    // lists (MarkFound); a nodump rom is always missing.
+    void MarkFound(const DatMatch& match, std::vector<bool>& found) const;
+    std::vector<std::uint32_t> ListMissing(const std::vector<bool>& found) const;
+
+private:
+    struct Key {
+        std::uint64_t nSize;
+        std::uint32_t nCrc32;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    struct Range {
+        std::uint32_t nBegin;
+        std::uint32_t nCount;
+    };
+
+    void Index();
+    // The roms of that size and CRC-32, ascending by number.
+    const std::uint32_t* Candidates(const Key& key, std::uint32_t& nCount) const;
+    bool IsEqual(const DatRom& rom, const Sha1Digest& sha1, const Md5Digest& md5,
+                 bool bHasMd5) const;
+    // The roms among those of that key whose hashes are equal, appended to roms.
+    void CollectEqual(const SizedHashes& hashes, bool bHasMd5,
+                      std::vector<std::uint32_t>& roms) const;
+
+    std::vector<CDatFile> m_files;
+    std::vector<RomRef> m_refs;
+    std::vector<std::uint32_t> m_byKey;  // rom numbers grouped by key, ascending in each group
+    std::unordered_map<Key, Range, KeyHash> m_index;
+    std::vector<std::uint64_t> m_sizes;
+    CCrcPadding m_padding;
+    bool m_bNeedsMd5 = false;
+};

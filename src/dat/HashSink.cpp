@@ -1,0 +1,119 @@
+#include "dat/HashSink.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "dat/DatSet.h"
+
+namespace {
+
+constexpr std::size_t kFillChunk = 64 * 1024;
+
+const std::uint8_t* FillBytes(std::uint8_t nFill) {
+    static const auto s_ff = [] {
+        std::array<std::uint8_t, kFillChunk> bytes;
+        bytes.fill(0xFF);
+        return bytes;
+    }();
+    static const std::array<std::uint8_t, kFillChunk> s_zero{};
+    return nFill == 0xFF ? s_ff.data() : s_zero.data();
+}
+
+std::uint32_t Crc32(std::uint32_t nCrc, const std::uint8_t* pBytes, std::size_t nCount) {
+    return static_cast<std::uint32_t>(crc32_z(nCrc, pBytes, nCount));
+}
+
+}  // namespace
+
+CHashSink::CHashSink(const CDatSet& set) : m_set(set), m_bMd5(set.NeedsMd5()) {}
+
+void CHashSink::Begin() {
+    m_sha1.Begin();
+    if (m_bMd5) m_md5.Begin();
+    m_nCrc32 = 0;
+    m_nDone = 0;
+    m_nNextSize = 0;
+    m_hashes = {};
+}
+
+void CHashSink::Update(const std::uint8_t* pBytes, std::size_t nCount) {
+    m_nCrc32 = Crc32(m_nCrc32, pBytes, nCount);
+    m_sha1.Update(pBytes, nCount);
+    if (m_bMd5) m_md5.Update(pBytes, nCount);
+}
+
+bool CHashSink::Consume(const std::uint8_t* pBytes, std::size_t nCount) {
+    const std::vector<std::uint64_t>& sizes = m_set.GetSizes();
+    while (nCount > 0) {
+        // Up to the next DAT size, where the running hashes may be worth a copy.
+        std::size_t nTake = nCount;
+        if (m_nNextSize < sizes.size()) {
+            nTake = static_cast<std::size_t>(
+                std::min<std::uint64_t>(nCount, sizes[m_nNextSize] - m_nDone));
+        }
+        Update(pBytes, nTake);
+        pBytes += nTake;
+        nCount -= nTake;
+        m_nDone += nTake;
+        if (m_nNextSize < sizes.size() && m_nDone == sizes[m_nNextSize]) {
+            if (m_set.HasCandidates(m_nDone, m_nCrc32)) TakePrefix();
+            ++m_nNextSize;
+        }
+    }
+    return true;
+}
+
+void CHashSink::FinishCopy(SizedHashes& hashes, std::uint64_t nPadding, std::uint8_t nFill) {
+    m_sha1Copy.CopyFrom(m_sha1);
+    if (m_bMd5) m_md5Copy.CopyFrom(m_md5);
+    const std::uint8_t* pFill = FillBytes(nFill);
+    while (nPadding > 0) {
+        const auto nPiece = static_cast<std::size_t>(std::min<std::uint64_t>(nPadding, kFillChunk));
+        m_sha1Copy.Update(pFill, nPiece);
+        if (m_bMd5) m_md5Copy.Update(pFill, nPiece);
+        nPadding -= nPiece;
+    }
+    m_sha1Copy.Finish(hashes.sha1.data());
+    if (m_bMd5) m_md5Copy.Finish(hashes.md5.data());
+}
+
+// Taken at every such size; the last one is dropped in Finish when the content ends there.
+void CHashSink::TakePrefix() {
+    SizedHashes prefix;
+    prefix.nSize = m_nDone;
+    prefix.nCrc32 = m_nCrc32;
+    FinishCopy(prefix, 0, 0);
+    m_hashes.prefixes.push_back(prefix);
+}
+
+void CHashSink::TakePadded(std::uint64_t nSize, std::uint8_t nFill, std::uint32_t nCrc32) {
+    SizedHashes padded;
+    padded.nSize = nSize;
+    padded.nFill = nFill;
+    padded.nCrc32 = nCrc32;
+    FinishCopy(padded, nSize - m_nDone, nFill);
+    m_hashes.padded.push_back(padded);
+}
+
+ContentHashes CHashSink::Finish() {
+    m_hashes.nLength = m_nDone;
+    m_hashes.nCrc32 = m_nCrc32;
+    m_hashes.bHasMd5 = m_bMd5;
+    std::erase_if(m_hashes.prefixes,
+                  [this](const SizedHashes& prefix) { return prefix.nSize >= m_nDone; });
+    // Padding matters only when no rom has the file's own size and CRC-32.
+    if (!m_set.HasCandidates(m_nDone, m_nCrc32)) {
+        for (const std::uint8_t nFill : CCrcPadding::kFills) {
+            m_set.GetPadding().ForEachPadded(
+                m_nCrc32, m_nDone, nFill, [this, nFill](std::uint64_t nSize, std::uint32_t nCrc) {
+                    if (m_set.HasCandidates(nSize, nCrc)) TakePadded(nSize, nFill, nCrc);
+                });
+        }
+    }
+    m_sha1.Finish(m_hashes.sha1.data());
+    if (m_bMd5) m_md5.Finish(m_hashes.md5.data());
+    return std::move(m_hashes);
+}
