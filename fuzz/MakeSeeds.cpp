@@ -221,6 +221,49 @@ void WriteRecordSeeds(CSeedWriter writer) {
     }
 }
 
+// Small DATs in the forms real sets write: header, several roms per game, the same rom twice,
+// dump marks, escapes, TOSEC names, blocks of other names.
+void WriteClrMameProSeeds(CSeedWriter writer) {
+    for (const char* szText : {
+             "clrmamepro (\n\tname \"Nintendo - Game Boy\"\n\tversion \"20261222\"\n)\n\n"
+             "game (\n\tname \"Alpha (World)\"\n\tregion \"World\"\n\trom ( name \"Alpha "
+             "(World).gb\" size 32768 crc 0BADF00D md5 0123456789ABCDEF0123456789ABCDEF sha1 "
+             "0123456789ABCDEF0123456789ABCDEF01234567 serial \"DMG-X\" )\n)\n",
+             "game ( name G rom ( name a.gb size 1 crc 1 flags baddump ) rom ( name b.gb size 0 "
+             "crc 00000000 ) )\ngame ( name H rom ( name a.gb size 1 crc 1 ) )",
+             "game (\n name \"Esc \\\"q\\\" \\\\ \\n\"\n rom (\n  sha1 "
+             "da39a3ee5e6b4b0d3255bfef95601890afd80709\n  crc 0\n  size 0\n  name \"x[b2].gb\"\n "
+             ")\n)",
+             "emulator ( name x nested ( a ( b ) ) )\nmachine ( name M rom ( name m size 2 crc "
+             "FFFF flags nodump ) disk ( name d ) )",
+             "game ( name T rom ( name \"T (1999)(Maker)(beta)[beta 1].gb\" size 65536 crc "
+             "12345678 ) )",
+         }) {
+        writer.Write(Text(szText));
+    }
+}
+
+void WriteLogiqxSeeds(CSeedWriter writer) {
+    for (const char* szText : {
+             "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management "
+             "Datafile//EN\" \"http://www.logiqx.com/Dats/datafile.dtd\">\n<datafile>\n<header>"
+             "<name>Nintendo - Game Boy</name><version>1</version></header>\n<game name=\"A\">"
+             "<description>A</description><rom name=\"a.gb\" size=\"32768\" crc=\"0badf00d\" "
+             "md5=\"0123456789abcdef0123456789abcdef\" sha1=\"0123456789abcdef0123456789abcdef"
+             "01234567\" status=\"verified\"/><rom name=\"b.gb\" size=\"0\" crc=\"00000000\" "
+             "status=\"baddump\"/></game>\n<machine name=\"M\"><rom name=\"n.gb\" size=\"8\" "
+             "status=\"nodump\"/></machine>\n</datafile>\n",
+             "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+             "\"&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+             "<datafile><header><name>&b;&x;</name></header><game name=\"&amp;&#65;&x;\">"
+             "<rom name=\"&b;\" size=\"1\" crc=\"1\"/></game></datafile>",
+             "<datafile><game name=\"T\"><rom name=\"T (1999)(Maker)[b].gb\" size=\"2\" "
+             "crc=\"FFFFFFFF\"/></game></datafile>",
+         }) {
+        writer.Write(Text(szText));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,5 +280,7 @@ int main(int argc, char** argv) {
     WriteCliReportSeeds(CSeedWriter(out / "fuzz_cli_report"));
     WriteZipSeeds(CSeedWriter(out / "fuzz_zip_archive"));
     WriteRecordSeeds(CSeedWriter(out / "fuzz_record_codec"));
+    WriteClrMameProSeeds(CSeedWriter(out / "fuzz_clr_mame_pro_dat"));
+    WriteLogiqxSeeds(CSeedWriter(out / "fuzz_logiqx_dat"));
     return 0;
 }
