@@ -2,8 +2,10 @@
 # Builds Release in build/bench, generates the synthetic collections, runs the floors and
 # orbisco-cli alternately several times and prints every goal's ratio with its median.
 #
-#   bench/run.sh [--runs N] [--files N] [--full-files N] [--work DIR] [--no-micro]
+#   bench/run.sh [--runs N] [--files N] [--full-files N] [--work DIR] [--dats DIR] [--no-micro]
 #
+# --dats names the folder of real DAT files to load (default ../shared/data/dats beside the
+# repository's folder); without one the DAT rows are left out.
 # Figures are medians of side-by-side runs on this machine; paste the output into
 # bench/RESULTS.md. The collections stay in --work (default a fresh temporary folder that is
 # removed at the end) so a second run with the same --work skips the generation.
@@ -14,6 +16,7 @@ runs=5
 files=100000
 full_files=5000
 work=""
+dats="../shared/data/dats"
 micro=1
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -21,8 +24,9 @@ while [ $# -gt 0 ]; do
         --files) files="$2"; shift 2 ;;
         --full-files) full_files="$2"; shift 2 ;;
         --work) work="$2"; shift 2 ;;
+        --dats) dats="$2"; shift 2 ;;
         --no-micro) micro=0; shift ;;
-        *) echo "usage: bench/run.sh [--runs N] [--files N] [--full-files N] [--work DIR] [--no-micro]" >&2
+        *) echo "usage: bench/run.sh [--runs N] [--files N] [--full-files N] [--work DIR] [--dats DIR] [--no-micro]" >&2
            exit 2 ;;
     esac
 done
@@ -63,6 +67,10 @@ generate() {  # folder, arguments...
 generate catalog --count "$files" --seed 1 --dupes 100 --damaged 20
 generate full --count "$full_files" --seed 2 --dupes 100 --damaged 20 --full
 mkdir -p "$work/empty"
+dat_files=()
+if [ -d "$dats" ]; then
+    mapfile -t dat_files < <(find "$dats" -maxdepth 1 -type f \( -name '*.dat' -o -name '*.xml' \) | sort)
+fi
 
 # Prints "seconds peak-KiB" of one run; output goes nowhere, a failure stops the script.
 timed() {
@@ -129,6 +137,12 @@ for ((r = 1; r <= runs; r++)); do
     read -r scan_s dupes_s < <("$bin/orbisco-bench-scan" --dupes "$work/catalog" |
                                awk '{ for (i = 1; i < NF; ++i) v[$i] = $(i + 1); print v["scan_s"], v["dupes_s"] }')
     record dupe_share "$(awk -v a="$dupes_s" -v b="$scan_s" 'BEGIN { print a / b }')"
+    if [ ${#dat_files[@]} -gt 0 ]; then
+        # Loading the DATs, beside the core scan of the catalogue timed in this run.
+        read -r _ t _ < <("$bin/orbisco-bench-dat-load" "${dat_files[@]}")
+        record dat_load "$t"
+        record dat_load_share "$(awk -v a="$t" -v b="$(printf '%s' "${samples[core_a]}" | tail -n 1)" 'BEGIN { print a / b }')"
+    fi
 done
 
 cores=$(nproc)
@@ -159,6 +173,13 @@ fi
 echo
 printf 'dupe pass over the scanned catalogue of %d files (ROM checks off): %.2f%% of its scan\n' \
     "$files" "$(awk -v s="$(med dupe_share)" 'BEGIN { print s * 100 }')"
+if [ ${#dat_files[@]} -gt 0 ]; then
+    printf 'loading the %d DATs of %s: %.1f ms, %.2f%% of the core scan of %d files   goal <= 10%%\n' \
+        "${#dat_files[@]}" "$dats" "$(awk -v t="$(med dat_load)" 'BEGIN { print t * 1000 }')" \
+        "$(awk -v s="$(med dat_load_share)" 'BEGIN { print s * 100 }')" "$files"
+else
+    echo "no DAT folder ($dats): DAT loading not measured"
+fi
 
 if [ "$micro" -eq 1 ]; then
     csv="$work/micro.csv"
