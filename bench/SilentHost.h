@@ -12,6 +12,7 @@ namespace bench {
 class CSilentHost : public ISearchHost {
 public:
     void ShowMessage(const std::string&) override { ++m_nMessages; }
+    bool IsMessageModal() const override { return false; }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
     bool ReportProgress(const SearchProgress&) override { return true; }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "catalog/ContentWork.h"
+#include "catalog/DupePass.h"
 #include "catalog/ReadAhead.h"
 #include "header/GameboyHeader.h"
 
@@ -73,175 +74,6 @@ public:
 private:
     std::vector<DirectoryId>& m_walk;
 };
-
-// The twelve fields of IsSameHeader, decoded where it decodes them, packed so that equal
-// keys mean equal identities. The dupe pass groups by it instead of comparing every pair.
-using IdentityKey = std::array<std::uint8_t, 32>;
-
-IdentityKey MakeIdentityKey(H::Header header) {
-    IdentityKey key{};
-    const char* szTitle = H::GetTitle(header);
-    std::memcpy(key.data(), szTitle, std::strlen(szTitle));  // at most 15 bytes, no NUL inside
-    const int nChecksum = H::GetChecksum(header);
-    const int nNew = H::GetNewLicensee(header);
-    const unsigned nRomBanks = H::GetRomBanks(header);
-    std::size_t i = 16;
-    key[i++] = H::GetComplement(header);
-    key[i++] = static_cast<std::uint8_t>(nChecksum >> 8);
-    key[i++] = static_cast<std::uint8_t>(nChecksum);
-    key[i++] = static_cast<std::uint8_t>(H::GetOldLicensee(header));
-    key[i++] = static_cast<std::uint8_t>(nNew >> 8);
-    key[i++] = static_cast<std::uint8_t>(nNew);
-    key[i++] = H::GetVersion(header);
-    key[i++] = header[0x0143];
-    key[i++] = H::IsSGB(header) ? 1 : 0;
-    key[i++] = H::IsJapanese(header) ? 1 : 0;
-    key[i++] = static_cast<std::uint8_t>(nRomBanks >> 8);
-    key[i++] = static_cast<std::uint8_t>(nRomBanks);
-    key[i++] = H::GetCartType(header);
-    key[i++] = H::GetRamBanks(header);
-    return key;
-}
-
-std::uint64_t HashIdentity(const IdentityKey& key) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (std::size_t i = 0; i < key.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, key.data() + i, 8);
-        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 29;
-    }
-    return h;
-}
-
-constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
-constexpr std::size_t kPrefetchAhead = 16;
-
-void Prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
-// Sorts (tag << 32 | entry) items by their tags, keeping equal tags in entry order: three
-// counting passes of 11 bits each stream through memory, where a hash table or a comparison
-// sort would wait on the cache once the catalogue outgrows it.
-void SortByTag(std::vector<std::uint64_t>& items) {
-    constexpr unsigned kBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    std::vector<std::uint64_t> sorted(items.size());
-    std::vector<std::size_t> starts(kBuckets);
-    for (unsigned nShift = 32; nShift < 64; nShift += kBits) {
-        std::fill(starts.begin(), starts.end(), 0);
-        for (const std::uint64_t nItem : items) ++starts[(nItem >> nShift) & (kBuckets - 1)];
-        std::size_t nAt = 0;
-        for (std::size_t& nStart : starts) nAt += std::exchange(nStart, nAt);
-        for (const std::uint64_t nItem : items) {
-            sorted[starts[(nItem >> nShift) & (kBuckets - 1)]++] = nItem;
-        }
-        items.swap(sorted);
-    }
-}
-
-// A group member: its entry (low 32 bits), its status (the next 8) and, in bit 40, whether
-// it is its group's last member.
-constexpr unsigned kStatusShift = 32;
-constexpr std::uint64_t kLastMember = std::uint64_t{1} << 40;
-
-struct IdentityGroups {
-    // The entries of each identity side by side, each group in catalogue order, with their
-    // statuses: an entry's pairs are the members after it, read in one place instead of
-    // hopping through the catalogue. Single entries stand alone and are never read.
-    std::vector<std::uint64_t> members;
-    // For each entry with a later group-mate, its place in members; kNoEntry otherwise.
-    std::vector<std::uint32_t> at;
-};
-
-// The entries are sorted by a 32-bit tag of their identity key's hash, so the pass grows with
-// the catalogue and not with its square; entries of one tag are told apart by their keys, kept
-// side by side so that comparing them does not reach into the entries again.
-IdentityGroups GroupByIdentity(const COrbiscoDoc& doc) {
-    const auto n = static_cast<std::size_t>(doc.GetEntryCount());
-    std::vector<std::uint8_t> statuses(n);
-    std::vector<IdentityKey> keys(n);
-    IdentityGroups groups;
-    std::vector<std::uint64_t>& items = groups.members;
-    items.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        // Asking for a later entry's lines ahead keeps a large catalogue from waiting on
-        // memory one entry at a time.
-        if (i + kPrefetchAhead < n) {
-            const CRomEntry& ahead = doc.GetEntry(static_cast<int>(i + kPrefetchAhead));
-            Prefetch(ahead.m_header.data() + 0x0100);
-            Prefetch(ahead.m_header.data() + 0x0140);
-            Prefetch(&ahead.m_status);
-        }
-        const CRomEntry& entry = doc.GetEntry(static_cast<int>(i));
-        keys[i] = MakeIdentityKey(entry.m_header.data());
-        statuses[i] = entry.m_status;
-        const std::uint64_t nTag = HashIdentity(keys[i]) >> 32;
-        items[i] = nTag << 32 | i;
-    }
-    SortByTag(items);
-    groups.at.assign(n, kNoEntry);
-    std::vector<std::uint64_t> run;  // one tag's entries, regrouped when identities share it
-    const auto tagAt = [&](std::size_t k) { return items[k] >> 32; };
-    std::size_t nFetched = 0;  // the keys of shared tags before it are asked for
-    for (std::size_t nBegin = 0; nBegin < n;) {
-        // The keys are read only where a tag is shared; they lie scattered, so the runs a
-        // little ahead ask for theirs while this one is judged.
-        for (; nFetched < n && nFetched < nBegin + 4 * kPrefetchAhead; ++nFetched) {
-            if ((nFetched + 1 < n && tagAt(nFetched + 1) == tagAt(nFetched)) ||
-                (nFetched > 0 && tagAt(nFetched - 1) == tagAt(nFetched))) {
-                const auto nEntry = static_cast<std::uint32_t>(items[nFetched]);
-                Prefetch(&keys[nEntry]);
-                Prefetch(&statuses[nEntry]);
-            }
-        }
-        std::size_t nEnd = nBegin + 1;
-        while (nEnd < n && tagAt(nEnd) == tagAt(nBegin)) ++nEnd;
-        if (nEnd - nBegin == 1) {
-            nBegin = nEnd;
-            continue;
-        }
-        const auto entryAt = [&](std::size_t k) { return static_cast<std::uint32_t>(items[k]); };
-        const IdentityKey& first = keys[entryAt(nBegin)];
-        bool bOneIdentity = true;
-        for (std::size_t k = nBegin + 1; bOneIdentity && k < nEnd; ++k) {
-            bOneIdentity = keys[entryAt(k)] == first;
-        }
-        if (!bOneIdentity) {
-            // Rare: identities whose tags collide. Each keeps its catalogue order; the groups
-            // follow in the order of their first members.
-            run.assign(items.begin() + static_cast<std::ptrdiff_t>(nBegin),
-                       items.begin() + static_cast<std::ptrdiff_t>(nEnd));
-            constexpr std::uint64_t kTaken = ~std::uint64_t{0};
-            std::size_t nOut = nBegin;
-            for (std::size_t r = 0; r < run.size(); ++r) {
-                if (run[r] == kTaken) continue;
-                const IdentityKey& key = keys[static_cast<std::uint32_t>(run[r])];
-                for (std::size_t t = r; t < run.size(); ++t) {
-                    if (run[t] == kTaken || keys[static_cast<std::uint32_t>(run[t])] != key) {
-                        continue;
-                    }
-                    items[nOut++] = run[t];
-                    run[t] = kTaken;
-                }
-            }
-        }
-        for (std::size_t k = nBegin; k < nEnd; ++k) {
-            const std::uint32_t nEntry = entryAt(k);
-            const bool bLast = k + 1 == nEnd || keys[entryAt(k + 1)] != keys[nEntry];
-            items[k] = nEntry | std::uint64_t{statuses[nEntry]} << kStatusShift |
-                       (bLast ? kLastMember : 0);
-            if (!bLast) groups.at[nEntry] = static_cast<std::uint32_t>(k);
-        }
-        nBegin = nEnd;
-    }
-    return groups;
-}
 
 }  // namespace
 
@@ -375,12 +207,9 @@ void CCatalogSearch::ScanCandidates(const std::string& strDirectory,
     if (candidates.empty()) return;
     const CReadAheadScope scope(*this);
     const CWaitCursor wait(m_host);
-    // A scan started from inside a message box of another one reads for itself.
-    const bool bNested = m_pReadAhead != nullptr && m_pReadAhead->IsStarted();
-    if (m_bReadAhead && !bNested && candidates.size() >= kMinReadAhead) {
-        if (!m_pReadAhead) m_pReadAhead = std::make_unique<CReadAhead>(m_nReadAheadThreads);
-        if (m_pReadAhead->GetThreadCount() > 0) {
-            ScanCandidatesAhead(strDirectory, candidates, bFilter);
+    if (candidates.size() >= kMinReadAhead) {
+        if (CReadAhead* pAhead = GetIdleReadAhead()) {
+            ScanCandidatesAhead(*pAhead, strDirectory, candidates, bFilter);
             return;
         }
     }
@@ -392,9 +221,8 @@ void CCatalogSearch::ScanCandidates(const std::string& strDirectory,
     }
 }
 
-void CCatalogSearch::ScanCandidatesAhead(const std::string& strDirectory,
+void CCatalogSearch::ScanCandidatesAhead(CReadAhead& ahead, const std::string& strDirectory,
                                          std::vector<RomCandidate>& candidates, bool bFilter) {
-    CReadAhead& ahead = *m_pReadAhead;
     // Whatever leaves the loop (the end, a cancel, a file error) discards what was read ahead
     // and waits for the reads in flight.
     struct CBatch {
@@ -432,7 +260,10 @@ void CCatalogSearch::ScanCandidatesAhead(const std::string& strDirectory,
         ++m_progress.nFiles;
         // The user may have changed the files while a box stood open: what was read ahead
         // of it is read again.
-        if (m_nMessagesShown != nMessagesBefore && k + 1 < candidates.size()) start(k + 1);
+        if (m_nMessagesShown != nMessagesBefore && k + 1 < candidates.size() &&
+            m_host.IsMessageModal()) {
+            start(k + 1);
+        }
     }
 }
 
@@ -484,66 +315,35 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
     }
 }
 
+CReadAhead* CCatalogSearch::GetIdleReadAhead() {
+    // A pass started from inside a message box of another one reads for itself.
+    if (!m_bReadAhead || (m_pReadAhead != nullptr && m_pReadAhead->IsStarted())) return nullptr;
+    if (!m_pReadAhead) m_pReadAhead = std::make_unique<CReadAhead>(m_nReadAheadThreads);
+    return m_pReadAhead->GetThreadCount() > 0 ? m_pReadAhead.get() : nullptr;
+}
+
 void CCatalogSearch::FindDupes() {
     m_nDupeCount = 0;
-    const IdentityGroups groups = GroupByIdentity(m_doc);
-    const std::vector<std::uint64_t>& members = groups.members;
-    const std::vector<std::uint32_t>& at = groups.at;
-    // Each file's whole-file checksum is read at most once per pass.
-    std::vector<std::optional<std::uint16_t>> checksums(at.size());
-    const auto checksumOf = [&](std::size_t nIndex) {
-        auto& cached = checksums[nIndex];
-        if (!cached) {
-            cached =
-                H::CalcChecksum(*OpenRomSource(m_doc.GetEntry(static_cast<int>(nIndex)).m_locator));
-        }
-        return *cached;
-    };
-    const auto statusOf = [](std::uint64_t nMember) {
-        return static_cast<std::uint8_t>(nMember >> kStatusShift);
-    };
-    const auto n = static_cast<std::size_t>(m_doc.GetEntryCount());
     m_progress.nDupeEntries = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        m_progress.nDupeEntries = static_cast<int>(i);
-        if (!KeepGoing({})) return;
-        // The groups, then the entries of the pairs, a few steps ahead are fetched while this
-        // one is judged.
-        if (const std::size_t k = i + 2 * kPrefetchAhead; k < n && at[k] != kNoEntry) {
-            Prefetch(&members[at[k] + 1]);
-        }
-        if (const std::size_t k = i + kPrefetchAhead; k < n && at[k] != kNoEntry) {
-            Prefetch(&m_doc.GetEntry(static_cast<int>(k)));
-            Prefetch(&m_doc.GetEntry(static_cast<int>(members[at[k] + 1] & kNoEntry)));
-        }
-        if (at[i] == kNoEntry) continue;
-        const CRomEntry& first = m_doc.GetEntry(static_cast<int>(i));
-        const std::uint8_t firstStatus = statusOf(members[at[i]]);
-        for (std::size_t q = at[i] + 1;; ++q) {
-            const std::uint64_t nMember = members[q];
-            const auto j = static_cast<std::uint32_t>(nMember);
-            // Members of one group have equal identity keys, so IsSameHeader holds for the pair.
-            const bool bBothSound = firstStatus == kRomSound && statusOf(nMember) == kRomSound;
-            const CRomEntry& second = m_doc.GetEntry(static_cast<int>(j));
-            bool bPair = bBothSound;
-            if (!bPair && H::CalcComplement(first.m_header.data()) ==
-                              H::CalcComplement(second.m_header.data())) {
-                const std::uint16_t nFirst = checksumOf(i);  // the first file is read first
-                bPair = nFirst == checksumOf(j);
-            }
-            if (bPair) {
-                ++m_nDupeCount;
-                std::string strMessage = "Found dupes!\n";
-                strMessage.reserve(strMessage.size() + first.m_strFileName.size() + 3 +
-                                   second.m_strFileName.size());
-                strMessage += first.m_strFileName;
-                strMessage += " = ";
-                strMessage += second.m_strFileName;
-                m_host.ShowMessage(strMessage);
-            }
-            if (nMember & kLastMember) break;
-        }
-    }
+    const CReadAheadScope scope(*this);
+    CDupePass pass(m_doc);
+    const auto keepGoing = [this](int nDone) {
+        m_progress.nDupeEntries = nDone;
+        return KeepGoing({});
+    };
+    const auto onPair = [this](const CRomEntry& first, const CRomEntry& second) {
+        ++m_nDupeCount;
+        std::string strMessage = "Found dupes!\n";
+        strMessage.reserve(strMessage.size() + first.m_strFileName.size() + 3 +
+                           second.m_strFileName.size());
+        strMessage += first.m_strFileName;
+        strMessage += " = ";
+        strMessage += second.m_strFileName;
+        m_host.ShowMessage(strMessage);
+    };
+    const CDupePass::GetReadAhead getReadAhead = [this] { return GetIdleReadAhead(); };
+    pass.Run(keepGoing, onPair, getReadAhead, m_host.IsMessageModal());
+    m_nChecksumsReadAhead += pass.GetChecksumsReadAhead();
 }
 
 void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {

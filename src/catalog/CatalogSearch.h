@@ -51,6 +51,8 @@ public:
     void SetReadAhead(bool bOn) { m_bReadAhead = bOn; }
     // Files catalogued from what the workers read, since this object was made.
     long long GetFilesReadAhead() const { return m_nFilesReadAhead; }
+    // Whole-file checksums the dupe pass took from what the workers read.
+    long long GetChecksumsReadAhead() const { return m_nChecksumsReadAhead; }
     bool IsRunning() const { return m_bRunning; }
     const CRomList& GetRows() const { return m_rows; }
     const COrbiscoDoc& GetDocument() const { return m_doc; }
@@ -74,8 +76,11 @@ private:
     void ScanFile(RomCandidate& candidate, RomReading& reading, bool bFilter);
     // The rest of ScanFile once the ROM is read.
     void CatalogFile(RomCandidate& candidate, RomReading& reading, bool bFilter);
-    void ScanCandidatesAhead(const std::string& strDirectory, std::vector<RomCandidate>& candidates,
-                             bool bFilter);
+    void ScanCandidatesAhead(CReadAhead& ahead, const std::string& strDirectory,
+                             std::vector<RomCandidate>& candidates, bool bFilter);
+    // The workers, made when first wanted; null when read-ahead is off, no thread could be
+    // started, or they are busy (a scan started from inside a message box of another one).
+    CReadAhead* GetIdleReadAhead();
     // Keeps the read-ahead threads for the outermost scan call, and ends them when it ends.
     class CReadAheadScope;
     bool IsScanned(const std::string& strDirectory);
@@ -102,6 +107,7 @@ private:
     unsigned m_nReadAheadThreads;
     int m_nScanDepth = 0;
     long long m_nFilesReadAhead = 0;
+    long long m_nChecksumsReadAhead = 0;
     std::unique_ptr<CReadAhead> m_pReadAhead;  // while a scan runs and a folder wanted it
     IContentWork* m_pContentWork = nullptr;
 };

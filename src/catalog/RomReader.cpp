@@ -16,6 +16,12 @@ void RomReading::Clear() {
 CRomReader::CRomReader(bool bChecks, std::optional<SearchCriteria> filter, IContentWork* pWork)
     : m_bChecks(bChecks), m_filter(std::move(filter)), m_pWork(pWork) {}
 
+CRomReader CRomReader::ForChecksum() {
+    CRomReader reader;
+    reader.m_bAlwaysChecksum = true;
+    return reader;
+}
+
 void CRomReader::Read(const RomLocator& locator, RomReading& reading) const {
     reading.Clear();
     const std::unique_ptr<IRomSource> pSource = OpenRomSource(locator);
@@ -24,7 +30,8 @@ void CRomReader::Read(const RomLocator& locator, RomReading& reading) const {
     if (m_filter && !m_filter->Matches(reading.block)) return;
     // Only a file of the right size has its checksum compared.
     const bool bChecksum =
-        m_bChecks && CGameboyHeader::IsSizeValid(reading.block.data(), reading.nLength);
+        m_bAlwaysChecksum ||
+        (m_bChecks && CGameboyHeader::IsSizeValid(reading.block.data(), reading.nLength));
     if (m_pWork != nullptr) reading.pWorkSink = m_pWork->MakeSink(*pSource);
     if (!bChecksum && !reading.pWorkSink) return;
     CChecksumSink checksum;

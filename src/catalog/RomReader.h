@@ -35,6 +35,8 @@ class CRomReader {
 public:
     CRomReader() = default;
     CRomReader(bool bChecks, std::optional<SearchCriteria> filter, IContentWork* pWork);
+    // Takes every ROM's whole-file checksum, whatever its size: the dupe pass's reader.
+    static CRomReader ForChecksum();
 
     // Raises CFileError as opening or reading the ROM does.
     void Read(const RomLocator& locator, RomReading& reading) const;
@@ -43,6 +45,7 @@ public:
 
 private:
     bool m_bChecks = false;
+    bool m_bAlwaysChecksum = false;
     std::optional<SearchCriteria> m_filter;  // a copy: workers read it while the scan runs
     IContentWork* m_pWork = nullptr;
 };

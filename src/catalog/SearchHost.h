@@ -26,6 +26,10 @@ public:
 
     // A modal message box, caption "Orbisco", one OK button, plain text; returns when closed.
     virtual void ShowMessage(const std::string& strText) = 0;
+    // Whether a message box waits for a person, who may change the files while it stands
+    // open: then what was read ahead of a box is read again after it. A host whose boxes
+    // return at once (a terminal, a benchmark) says no.
+    virtual bool IsMessageModal() const { return true; }
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
     // Called at least every 1000 files or 100 ms; false cancels the search where it stands.

@@ -22,6 +22,7 @@ public:
     const std::vector<std::string>& GetMessages() const { return m_messages; }
 
     void ShowMessage(const std::string& strText) override;
+    bool IsMessageModal() const override { return false; }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
     bool ReportProgress(const SearchProgress& progress) override;

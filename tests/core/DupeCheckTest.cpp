@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "header/GameboyHeader.h"
@@ -293,5 +294,97 @@ TEST(FindDupes, EmptyOrSingleCatalogueHasNoPairs) {
         rig.search.FindDupes();
         EXPECT_EQ(rig.search.m_nDupeCount, 0);
         EXPECT_TRUE(rig.host.messages.empty());
+    }
+}
+
+namespace {
+
+struct PassOutcome {
+    Strings messages;
+    int nDupes = 0;
+    std::string strError;  // the path of the file error, or empty
+    bool operator==(const PassOutcome&) const = default;
+};
+
+// 40 ROMs in three copies each: one identical, one with the same header and another body;
+// every seventh ROM's stored checksum is wrong.
+void WriteCopies(const CTempDir& dir) {
+    for (int i = 0; i < 40; ++i) {
+        RomRecipe rom;
+        rom.nSeed = static_cast<std::uint32_t>(i + 1);
+        rom.strTitle = "COPY " + std::to_string(i);
+        rom.bFixChecksum = i % 7 != 3;
+        std::vector<std::uint8_t> image = MakeRomImage(rom);
+        const std::string strName = "r" + std::to_string(100 + i);
+        dir.WriteBytes(strName + "a.gb", image);
+        dir.WriteBytes(strName + "b.gb", image);
+        image[0x1000 + static_cast<std::size_t>(i)] ^= 0x5A;
+        dir.WriteBytes(strName + "c.gb", image);
+    }
+}
+
+}  // namespace
+
+TEST(FindDupes, ReadingAheadFindsWhatTheOneThreadPassFinds) {
+    struct Setup {
+        const char* szWhat;
+        bool bReadAhead;
+        bool bModal;
+    };
+    const Setup setups[] = {
+        {"one thread", false, true},
+        {"read-ahead, boxes that wait", true, true},
+        {"read-ahead, boxes that return at once", true, false},
+    };
+    CTempDir dir;
+    WriteCopies(dir);
+    for (const std::uint8_t bRomChecks : {0, 1}) {
+        for (const Setup& setup : setups) {
+            SCOPED_TRACE(std::string(setup.szWhat) + (bRomChecks ? ", checks" : ""));
+            CSearchRig rig;
+            rig.search.SetReadAhead(setup.bReadAhead);
+            rig.host.bModal = setup.bModal;
+            rig.search.m_bRomChecks = bRomChecks;
+            rig.Search(dir.Str());
+            rig.host.messages.clear();
+            const Strings expected = ReferenceDupes(rig.doc);
+            ASSERT_GE(expected.size(), 40u);
+            rig.search.FindDupes();
+            EXPECT_EQ(rig.host.messages, expected);
+            EXPECT_EQ(rig.search.m_nDupeCount, static_cast<int>(expected.size()));
+            if (setup.bReadAhead && std::thread::hardware_concurrency() > 1) {
+                EXPECT_GT(rig.search.GetChecksumsReadAhead(), 0);
+            }
+        }
+    }
+}
+
+TEST(FindDupes, AFileGoneWhileABoxStoodOpenFailsWhereTheWalkNeedsIt) {
+    // Files the workers read ahead of the first box are read again after it, so the file
+    // error comes where the one-thread pass meets it.
+    const auto run = [](bool bReadAhead, const std::string& strGone) {
+        CTempDir dir;
+        WriteCopies(dir);
+        CSearchRig rig;
+        rig.search.SetReadAhead(bReadAhead);
+        rig.Search(dir.Str());
+        rig.host.messages.clear();
+        const std::string strPath = dir.Str() + "/" + strGone;
+        rig.host.onMessage = [&](const std::string&) { std::filesystem::remove(strPath); };
+        PassOutcome outcome;
+        try {
+            rig.search.FindDupes();
+        } catch (const CFileError& error) {
+            outcome.strError = error.GetPath().substr(dir.Str().size());
+        }
+        outcome.messages = rig.host.messages;
+        outcome.nDupes = rig.search.m_nDupeCount;
+        return outcome;
+    };
+    for (const char* szGone : {"r110a.gb", "r139c.gb", "r100b.gb"}) {
+        SCOPED_TRACE(szGone);
+        const PassOutcome one = run(false, szGone);
+        EXPECT_EQ(run(true, szGone), one);
+        EXPECT_EQ(one.strError.empty(), std::string(szGone) == "r100b.gb");  // read before
     }
 }

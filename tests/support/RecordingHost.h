@@ -24,6 +24,7 @@ public:
     // Answers.
     std::optional<ComboItem> selected;
     bool bDialogOpen = false;
+    bool bModal = true;             // message boxes wait for a person
     SearchCriteria dialogCriteria;  // what GatherCriteria copies into the core's criteria
     std::function<void(const std::string&)> onMessage;
     std::function<bool(const SearchProgress&)> onProgress;  // unset: always go on
@@ -47,6 +48,7 @@ public:
         return n;
     }
 
+    bool IsMessageModal() const override { return bModal; }
     void ShowMessage(const std::string& strText) override {
         calls.push_back("message");
         messages.push_back(strText);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "catalog/RomReader.h"
+
+class COrbiscoDoc;
+class CReadAhead;
+class CRomEntry;
+
+// The dupe pass over a whole catalogue. Its pairs and their order are those of the all-pairs
+// walk (i from the first entry, j after it): a pair of entries with the same header identity
+// (IsSameHeader) is a duplicate when both are sound, or else when their computed complements
+// and then their whole-file checksums agree. The walk is not made pair by pair: entries are
+// grouped by their identity first, and the checksums are read once per pass, ahead of the
+// walk by the read-ahead workers when there are any, in the order the walk needs them.
+class CDupePass {
+public:
+    // Before each entry, with the number of entries judged; false ends the pass.
+    using KeepGoing = std::function<bool(int nEntriesDone)>;
+    // Each duplicate pair, the earlier entry first, as the walk finds it.
+    using OnPair = std::function<void(const CRomEntry& first, const CRomEntry& second)>;
+    // Asked once, when there are enough files to read: workers for the checksums, or null.
+    using GetReadAhead = std::function<CReadAhead*()>;
+
+    explicit CDupePass(const COrbiscoDoc& doc);
+
+    // A file that cannot be read raises CFileError where the walk first needs its checksum;
+    // the pairs reported before it stay reported. With bRereadAfterPair what was read ahead
+    // of a pair's report is read again after it (the report waited for a person, who may
+    // have changed the files).
+    void Run(const KeepGoing& keepGoing, const OnPair& onPair, const GetReadAhead& getReadAhead,
+             bool bRereadAfterPair);
+    long long GetChecksumsReadAhead() const { return m_nTakenAhead; }
+
+private:
+    std::uint8_t ComplementOf(std::uint32_t nEntry);
+    // The entries whose checksums the walk needs, in the order it first needs them.
+    std::vector<std::uint32_t> ListChecksumsNeeded();
+    bool NeedsChecksums(std::uint64_t nFirst, std::uint64_t nSecond);
+    std::uint16_t ChecksumOf(std::uint32_t nEntry);
+    const RomLocator& LocatorOf(std::uint32_t nEntry) const;
+    // Reads the checksums from the next one the walk needs on.
+    void StartReading();
+
+    const COrbiscoDoc& m_doc;
+    // The entries of each identity side by side, each group in catalogue order (see the unit).
+    std::vector<std::uint64_t> m_members;
+    std::vector<std::uint32_t> m_at;  // an entry's place in m_members when a later mate exists
+    std::vector<std::int16_t> m_complements;  // computed once each; -1 until then
+    std::vector<std::optional<std::uint16_t>> m_checksums;
+    std::vector<std::uint32_t> m_order;  // the checksums the workers read, in this order
+    std::size_t m_nNextRead = 0;
+    long long m_nTakenAhead = 0;
+    CReadAhead* m_pAhead = nullptr;
+    CRomReader m_reader = CRomReader::ForChecksum();
+};
