@@ -12,6 +12,7 @@
 #include "catalog/ContentWork.h"
 #include "catalog/DupePass.h"
 #include "catalog/ReadAhead.h"
+#include "catalog/ScopeFlag.h"
 #include "header/GameboyHeader.h"
 
 namespace {
@@ -47,18 +48,6 @@ public:
 
 private:
     ISearchHost& m_host;
-};
-
-// Set while a command runs, also when a file error leaves it.
-class CRunningFlag {
-public:
-    explicit CRunningFlag(bool& bRunning) : m_bRunning(bRunning) { m_bRunning = true; }
-    ~CRunningFlag() { m_bRunning = false; }
-    CRunningFlag(const CRunningFlag&) = delete;
-    CRunningFlag& operator=(const CRunningFlag&) = delete;
-
-private:
-    bool& m_bRunning;
 };
 
 // Marks a directory as one the tree walk is inside, for as long as its walk lasts.
@@ -352,7 +341,7 @@ void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
         m_host.GatherCriteria(m_criteria);
         bFilter = true;
     }
-    if (item.nItemData == 1) {
+    if (item.nItemData == kScanWithSubdirectories) {
         const std::size_t nSuffix = std::min<std::size_t>(4, item.strText.size());
         ScanDirectoryTree(item.strText.substr(0, item.strText.size() - nSuffix), bFilter);
     } else {
@@ -378,7 +367,7 @@ void CCatalogSearch::BeginCommand() {
 
 void CCatalogSearch::OnSearch() {
     if (m_bRunning) return;
-    const CRunningFlag running(m_bRunning);
+    const CScopeFlag running(m_bRunning);
     BeginCommand();
     if (const std::optional<ComboItem> item = m_host.GetSelectedItem()) {
         m_scannedDirs.clear();
@@ -396,7 +385,7 @@ void CCatalogSearch::OnSearch() {
 
 void CCatalogSearch::OnSearchAdd() {
     if (m_bRunning) return;
-    const CRunningFlag running(m_bRunning);
+    const CScopeFlag running(m_bRunning);
     BeginCommand();
     if (const std::optional<ComboItem> item = m_host.GetSelectedItem()) {
         if (IsScanned(item->strText)) return;

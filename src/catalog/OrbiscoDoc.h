@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,8 +14,16 @@ public:
     virtual void OnUpdate(CDocView* pSender, int nHint) = 0;
 };
 
-// The hint sent when a row is selected: 10, plus the entry's status when it was checked.
-inline constexpr int HINT_ROM_SELECTED = 10;
+// The hints views send each other. A selected row's is HINT_ROM_SELECTED plus its entry's
+// status when the entry was checked, so the hints up to HINT_ROM_SELECTED_LAST are all one.
+enum UpdateHint : int {
+    HINT_ROM_SELECTED = 10,
+    HINT_ROM_SELECTED_LAST = HINT_ROM_SELECTED + 9,
+};
+
+inline int MakeSelectedHint(std::uint8_t status) {
+    return status == kRomUnchecked ? HINT_ROM_SELECTED : HINT_ROM_SELECTED + status;
+}
 
 // The catalogue: owns the entries in the order the scans added them.
 class COrbiscoDoc {

@@ -5,8 +5,14 @@
 
 struct SearchCriteria;
 
-// The directory combo box's selected item: its text and item data (1: with subdirectories,
-// the text then ends in the separator and "...").
+// A directory combo item's data: how its directory is searched.
+enum ComboItemData : int {
+    kScanFlat = 0,
+    kScanWithSubdirectories = 1,  // the text then ends in the separator and "..."
+};
+
+// The directory combo box's selected item: its text and item data (a ComboItemData; any
+// value but kScanWithSubdirectories scans flat).
 struct ComboItem {
     std::string strText;
     int nItemData = 0;

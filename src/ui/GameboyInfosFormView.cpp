@@ -223,7 +223,7 @@ QWidget* CGameboyInfosFormView::MakeSramInfo() {
 }
 
 void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
-    if (nHint < HINT_ROM_SELECTED || nHint > HINT_ROM_SELECTED + 9) return;
+    if (nHint < HINT_ROM_SELECTED || nHint > HINT_ROM_SELECTED_LAST) return;
     if (m_doc.m_nSelected < 0 || m_doc.m_nSelected >= m_doc.GetEntryCount()) return;
     const RomLocator& locator = m_doc.GetEntry(m_doc.m_nSelected).m_locator;
     HeaderBlock h{};

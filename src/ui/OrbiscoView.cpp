@@ -7,6 +7,7 @@
 #include <QMenu>
 
 #include "catalog/RowTexts.h"
+#include "catalog/ScopeFlag.h"
 #include "platform/FileError.h"
 #include "ui/FileNameText.h"
 #include "ui/MainFrame.h"
@@ -20,18 +21,6 @@ namespace {
 
 // The width a column gets when the header's menu shows one that starts hidden.
 constexpr int kShownWidth = 100;
-
-// Clears a flag however the command ends, the file errors it lets through included.
-class CFlagScope {
-public:
-    explicit CFlagScope(bool& bFlag) : m_bFlag(bFlag) { m_bFlag = true; }
-    ~CFlagScope() { m_bFlag = false; }
-    CFlagScope(const CFlagScope&) = delete;
-    CFlagScope& operator=(const CFlagScope&) = delete;
-
-private:
-    bool& m_bFlag;
-};
 
 }  // namespace
 
@@ -116,7 +105,7 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
     // may start inside another.
     if (m_bSearching) return;
     {
-        const CFlagScope searching(m_bSearching);
+        const CScopeFlag searching(m_bSearching);
         m_frame.EnableSearchCommands(false);
         if (bEmptiesList) m_nSelectedItemData = -1;
         m_bHideReports = false;
@@ -180,7 +169,7 @@ void COrbiscoView::RefreshModel() {
     // that is no new selection for the document.
     const int nRow = m_search.GetRows().FindRow(m_nSelectedItemData);
     if (nRow < 0) return;
-    const CFlagScope restoring(m_bRestoringSelection);
+    const CScopeFlag restoring(m_bRestoringSelection);
     selectRow(nRow);
 }
 
@@ -194,8 +183,7 @@ void COrbiscoView::OnItemChanged() {
     s_nLastSelected = nRow;
     m_doc.m_nSelected = m_nSelectedItemData;
     const std::uint8_t status = m_doc.GetEntry(m_doc.m_nSelected).m_status;
-    m_doc.UpdateAllViews(this,
-                         status == kRomUnchecked ? HINT_ROM_SELECTED : HINT_ROM_SELECTED + status);
+    m_doc.UpdateAllViews(this, MakeSelectedHint(status));
 }
 
 QMenu* COrbiscoView::CreateColumnMenu(QWidget* pParent) {
