@@ -1,6 +1,7 @@
 // orbisco-cli's outputs over files of any name and header: JSON parses and gives every name's
-// bytes back, CSV and TSV split back into exactly the list's fields (names as their bytes on
-// disk), and the table holds no control character.
+// bytes back, its strings are the bytes Qt's JSON writer gives, CSV and TSV split back into
+// exactly the list's fields (names as their bytes on disk), and the table holds no control
+// character.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QByteArrayList>
@@ -16,10 +17,12 @@
 
 #include "FuzzSupport.h"
 #include "catalog/CatalogSearch.h"
+#include "catalog/ColumnTable.h"
 #include "catalog/GbDirs.h"
-#include "catalog/RowTexts.h"
-#include "cli/CatalogReport.h"
-#include "cli/TerminalText.h"
+#include "display/DisplayText.h"
+#include "platform/TextConversion.h"
+#include "report/CatalogReport.h"
+#include "report/ReportText.h"
 #include "support/RecordingHost.h"
 #include "support/RomFixture.h"
 
@@ -40,20 +43,40 @@ std::string NameFrom(FuzzedDataProvider& data, std::set<std::string>& used) {
 }
 
 // The whole text a writer gives in its pieces.
-QByteArray Collect(void (*write)(const CatalogReport&, const ReportSink&),
-                   const CatalogReport& report) {
+QByteArray Collect(ReportWriterFunction write, const CatalogReport& report) {
     QByteArray text;
-    write(report, [&text](const QByteArray& piece) { text += piece; });
+    write(report, [&text](std::string_view piece) {
+        text.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    });
     return text;
+}
+
+// What Qt's JSON writer makes of a string, quotes included.
+std::string QtJsonString(const QString& strText) {
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QJsonValue(strText)}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2).toStdString();
+}
+
+void CheckJsonString(std::string_view strBytes, ColumnEncoding encoding) {
+    std::string strOurs;
+    AppendJsonString(strOurs, strBytes, encoding);
+    // Character by character: Qt's own conversions drop a leading byte order mark.
+    const std::u16string strName = FileNameToUtf16(strBytes, StrayByteForm::kSurrogate);
+    const QString strText = encoding == ColumnEncoding::kFileSystem
+                                ? QString(reinterpret_cast<const QChar*>(strName.data()),
+                                          static_cast<qsizetype>(strName.size()))
+                                : DecoderText(strBytes);
+    Check(strOurs == QtJsonString(strText), "JSON strings are the bytes Qt's writer gives");
 }
 
 // The fields of the list as CSV and TSV must carry them: sixteen columns, Status and Path,
 // in display order, under their titles; the names as their bytes, the rest UTF-8.
 std::vector<QByteArrayList> ExpectedFields(const CCatalogSearch& search) {
     QByteArrayList titles;
-    for (const ColumnInfo& column : kColumns) {
-        titles << QByteArray(column.strTitle.data(),
-                             static_cast<qsizetype>(column.strTitle.size()));
+    for (int i = 0; i < kRowTextCount; ++i) {
+        const std::string_view strTitle = kColumns[static_cast<std::size_t>(i)].strTitle;
+        titles << QByteArray(strTitle.data(), static_cast<qsizetype>(strTitle.size()));
     }
     titles << "Status"
            << "Path";
@@ -226,11 +249,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     search.OnSearch();
     Check(doc.GetEntryCount() == nFiles, "every file is catalogued");
 
-    const CatalogReport report{search, host.messages, std::nullopt};
+    const ReportCounts counts{search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount};
+    const CatalogReport listed{.doc = doc,
+                               .rows = ListOrder(search.GetRows()),
+                               .counts = counts,
+                               .messages = host.messages};
     const std::vector<QByteArrayList> expected = ExpectedFields(search);
-    Check(ParseCsv(Collect(WriteCsv, report)) == expected, "CSV reads back as the list's fields");
-    Check(ParseTsv(Collect(WriteTsv, report)) == expected, "TSV reads back as the list's fields");
-    CheckJson(report, search);
-    CheckTable(report, nFiles);
+    Check(ParseCsv(Collect(WriteCsv, listed)) == expected, "CSV reads back as the list's fields");
+    Check(ParseTsv(Collect(WriteTsv, listed)) == expected, "TSV reads back as the list's fields");
+    CheckTable(listed, nFiles);
+    const CatalogReport catalogued{
+        .doc = doc, .rows = CatalogueOrder(doc), .counts = counts, .messages = host.messages};
+    CheckJson(catalogued, search);
+    for (int i = 0; i < doc.GetEntryCount(); ++i) {
+        const CRomEntry& entry = doc.GetEntry(i);
+        CheckJsonString(entry.m_strFileName, ColumnEncoding::kFileSystem);
+        for (const ColumnDef& column : kColumns) {
+            CheckJsonString(column.pText(RowSourceOf(entry)), column.encoding);
+        }
+    }
+    for (const std::string& strMessage : host.messages) {
+        CheckJsonString(strMessage, ColumnEncoding::kFileSystem);
+    }
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "catalog/RowTexts.h"
+#include "catalog/ColumnTable.h"
 #include "header/GameboyHeader.h"
 #include "platform/TextConversion.h"
 
@@ -108,7 +108,7 @@ void CheckDecoder(const HeaderBlock& block) {
 void CheckTexts(const HeaderBlock& block, const std::string& strFileName) {
     const RowTexts texts = MakeRowTexts(block, strFileName);
     Check(texts[0] == strFileName, "column 0 is the file name");
-    for (int nColumn = 0; nColumn < kColumnCount; ++nColumn) {
+    for (int nColumn = 0; nColumn < kRowTextCount; ++nColumn) {
         const auto& strText = texts[static_cast<std::size_t>(nColumn)];
         Check(strText == MakeRowText(block, strFileName, nColumn),
               "stored and computed row texts agree");

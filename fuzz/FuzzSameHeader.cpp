@@ -6,8 +6,8 @@
 
 #include "FuzzSupport.h"
 #include "catalog/CatalogSearch.h"
+#include "catalog/ColumnTable.h"
 #include "catalog/OrbiscoDoc.h"
-#include "catalog/RowTexts.h"
 #include "header/GameboyHeader.h"
 #include "support/RecordingHost.h"
 

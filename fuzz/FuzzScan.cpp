@@ -7,9 +7,9 @@
 
 #include "FuzzSupport.h"
 #include "catalog/CatalogSearch.h"
+#include "catalog/ColumnTable.h"
 #include "catalog/GbDirs.h"
 #include "catalog/OrbiscoDoc.h"
-#include "catalog/RowTexts.h"
 #include "header/GameboyHeader.h"
 #include "support/RecordingHost.h"
 #include "support/RomFixture.h"

@@ -8,27 +8,20 @@
 #include <optional>
 
 #include "cli/TerminalText.h"
+#include "display/DisplayText.h"
 #include "header/LicenseeTable.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileError.h"
-#include "platform/TextConversion.h"
 
 namespace {
 
-const char* const kDescription =
+const char* const kIntroduction =
     "Catalogues the Game Boy ROM images (.gb and .gbc files) of each DIR as the desktop\n"
     "program's search does. The first DIR is a Search, every further one a Search & Add\n"
     "(a DIR searched already adds nothing).\n"
-    "\n"
-    "Formats:\n"
-    "  table  the main columns aligned, then a summary line (list order)\n"
-    "  tsv    the sixteen columns, Status and Path, with a header line (list order);\n"
-    "         inside a field a backslash is written \\\\, a tab \\t, a line feed \\n\n"
-    "         and a carriage return \\r\n"
-    "  csv    the same fields, quoted as RFC 4180 says, lines ending in CR LF\n"
-    "  json   one object: entries (catalogue order), messages, romCount, dupeCount,\n"
-    "         damagedCount, and error when a file error stopped the search\n"
-    "Except in json, the message texts (damaged ROMs, dupes) also go to standard error.\n"
+    "\n";
+
+const char* const kClosing =
     "\n"
     "Names that are not UTF-8 keep every byte: tsv and csv write them as on disk; json\n"
     "writes a byte outside any valid UTF-8 sequence as \\udcXX (U+DC80 + the byte, as\n"
@@ -39,16 +32,51 @@ const char* const kDescription =
     "2 usage error or a DIR that is not a directory, 3 a file error stopped the search\n"
     "or the report could not be written.";
 
-struct FormatName {
-    const char* szName;
-    OutputFormat format;
-};
-constexpr FormatName kFormats[] = {
-    {"table", OutputFormat::kTable},
-    {"tsv", OutputFormat::kTsv},
-    {"csv", OutputFormat::kCsv},
-    {"json", OutputFormat::kJson},
-};
+QString FromView(std::string_view strText) {
+    return QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
+}
+
+// "a, b or c".
+QString Alternatives(const QStringList& names) {
+    if (names.size() < 2) return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           names.back();
+}
+
+QStringList FormatNames(bool (*pWanted)(const OutputFormat&)) {
+    QStringList names;
+    for (const OutputFormat& format : kOutputFormats) {
+        if (pWanted(format)) names << FromView(format.strName);
+    }
+    return names;
+}
+
+QString FormatNames() {
+    return Alternatives(FormatNames([](const OutputFormat&) { return true; }));
+}
+
+// Each format's name, then its help lines in a column of their own.
+QString FormatsHelp() {
+    constexpr qsizetype kHelpColumn = 9;
+    QString strHelp = QStringLiteral("Formats:\n");
+    for (const OutputFormat& format : kOutputFormats) {
+        const QString strName = QStringLiteral("  ") + FromView(format.strName);
+        QString strLines = FromView(format.strHelp);
+        strLines.replace(u'\n', QLatin1Char('\n') + QString(kHelpColumn, u' '));
+        strHelp += strName.leftJustified(kHelpColumn) + strLines + QLatin1Char('\n');
+    }
+    const QStringList quiet =
+        FormatNames([](const OutputFormat& f) { return !f.bMessagesToStderr; });
+    if (!quiet.isEmpty()) {
+        strHelp += "Except in " + Alternatives(quiet) +
+                   ", the message texts (damaged ROMs, dupes) also go to standard error.\n";
+    }
+    return strHelp;
+}
+
+QString Description() {
+    return QString::fromLatin1(kIntroduction) + FormatsHelp() + QString::fromLatin1(kClosing);
+}
 
 QString BoxNames() {
     QStringList names;
@@ -58,7 +86,7 @@ QString BoxNames() {
 
 std::optional<std::string> ProducerBytes(const QString& strName) {
     for (const LicenseeEntry& entry : LicenseeTable) {
-        if (QString::fromStdString(Cp1252ToUtf8(entry.strName)) == strName) {
+        if (DecoderText(entry.strName) == strName) {
             return std::string(entry.strName);
         }
     }
@@ -113,7 +141,7 @@ QString Quoted(const QString& strText) {
 CliParse ParseCliOptions(const QStringList& arguments,
                          const std::vector<std::string>& rawArguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.setApplicationDescription(Description());
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption recursive({"r", "recursive"},
@@ -130,8 +158,8 @@ CliParse ParseCliOptions(const QStringList& arguments,
     const QCommandLineOption only(
         "only", "Filter: ROMs with this feature (repeatable). BOX is one of " + BoxNames() + ".",
         "BOX");
-    const QCommandLineOption format({"f", "format"}, "Output format: table, tsv, csv or json.",
-                                    "FORMAT", "table");
+    const QCommandLineOption format({"f", "format"}, "Output format: " + FormatNames() + ".",
+                                    "FORMAT", FromView(kDefaultFormat.strName));
     parser.addOptions({recursive, checks, dupes, producer, crc, only, format});
     parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
 
@@ -162,15 +190,12 @@ CliParse ParseCliOptions(const QStringList& arguments,
     options.bDupeCheck = parser.isSet(dupes);
 
     const QString strFormat = parser.value(format);
-    bool bKnownFormat = false;
-    for (const FormatName& name : kFormats) {
-        if (strFormat == QLatin1String(name.szName)) {
-            options.format = name.format;
-            bKnownFormat = true;
-        }
+    options.pFormat = nullptr;
+    for (const OutputFormat& known : kOutputFormats) {
+        if (strFormat == FromView(known.strName)) options.pFormat = &known;
     }
-    if (!bKnownFormat) {
-        return UsageError("unknown format " + Quoted(strFormat) + " (use table, tsv, csv or json)");
+    if (options.pFormat == nullptr) {
+        return UsageError("unknown format " + Quoted(strFormat) + " (use " + FormatNames() + ")");
     }
 
     if (parser.isSet(producer)) {
@@ -224,7 +249,7 @@ QString CheckDirectories(const std::vector<std::string>& dirs) {
             nErrno = ENOTDIR;
         }
         if (nErrno != 0) {
-            return FileSystemText(strDir) + ": " +
+            return FileNameText(strDir) + ": " +
                    QString::fromStdString(CFileError::ReasonFromErrno(nErrno));
         }
     }

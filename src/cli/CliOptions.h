@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "catalog/SearchCriteria.h"
-
-enum class OutputFormat { kTable, kTsv, kCsv, kJson };
+#include "cli/OutputFormat.h"
 
 // What one run of orbisco-cli is asked to do, checked and ready for the search.
 struct CliOptions {
@@ -17,7 +16,7 @@ struct CliOptions {
     bool bFilter = false;
     bool bProducerGiven = false;
     SearchCriteria criteria;
-    OutputFormat format = OutputFormat::kTable;
+    const OutputFormat* pFormat = &kDefaultFormat;
     // Each DIR as the file system spells it, trailing separators dropped.
     std::vector<std::string> dirs;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cli/TerminalText.h"
+#include "display/DisplayText.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void CTerminalHost::ShowMessage(const std::string& strText) {
         return;
     }
     EndProgress();
-    const QByteArray text = TerminalSafe(FileSystemText(strText), true).toUtf8() + '\n';
+    const QByteArray text = TerminalSafe(FileNameText(strText), true).toUtf8() + '\n';
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
     std::fflush(stderr);
 }
@@ -48,7 +49,7 @@ bool CTerminalHost::ReportProgress(const SearchProgress& progress) {
         progress.strDirectory.empty()
             ? QStringLiteral("Looking for dupes: %1 ROMs compared").arg(progress.nDupeEntries)
             : QStringLiteral("%1: %2 files")
-                  .arg(TerminalSafe(FileSystemText(progress.strDirectory), false))
+                  .arg(TerminalSafe(FileNameText(progress.strDirectory), false))
                   .arg(progress.nFiles);
     // One column short of the width: a line that fills the last column wraps on some
     // terminals.

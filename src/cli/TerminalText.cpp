@@ -4,16 +4,6 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "platform/TextConversion.h"
-
-QString FileSystemText(const std::string& strBytes) {
-    return QString::fromStdU16String(FileNameToUtf16(strBytes, StrayByteForm::kHexEscape));
-}
-
-QString DecoderText(const std::string& strBytes) {
-    return QString::fromStdString(Cp1252ToUtf8(strBytes));
-}
-
 QString TerminalSafe(const QString& strText, bool bKeepLineFeeds) {
     QString strSafe;
     strSafe.reserve(strText.size());

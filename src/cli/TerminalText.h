@@ -3,10 +3,6 @@
 #include <QString>
 #include <string>
 
-// A file name or path as the file system spells it; a byte that is not UTF-8 reads \\xNN.
-QString FileSystemText(const std::string& strBytes);
-// A decoder text: Windows-1252 bytes.
-QString DecoderText(const std::string& strBytes);
 // The text with control characters written as \t, \n, \r or \xNN, so a file name cannot
 // move the cursor or change the colours of the terminal; line feeds stay when asked to.
 QString TerminalSafe(const QString& strText, bool bKeepLineFeeds);

@@ -8,11 +8,12 @@
 
 #include "catalog/CatalogSearch.h"
 #include "catalog/GbDirs.h"
-#include "cli/CatalogReport.h"
 #include "cli/CliOptions.h"
 #include "cli/TerminalHost.h"
 #include "cli/TerminalText.h"
+#include "display/DisplayText.h"
 #include "platform/FileError.h"
+#include "report/CatalogReport.h"
 
 namespace {
 
@@ -34,9 +35,8 @@ void Complain(const QString& strText) {
 // not end as a success.
 class CStandardOutput {
 public:
-    void Write(const QByteArray& text) {
-        const auto nSize = static_cast<std::size_t>(text.size());
-        if (std::fwrite(text.constData(), 1, nSize, stdout) != nSize) Remember();
+    void Write(std::string_view text) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Remember();
     }
     // Empty when everything reached standard output; otherwise the reason it did not.
     std::string Finish() {
@@ -59,33 +59,15 @@ int Finish(CStandardOutput& out, int nStatus) {
     return kExitFileError;
 }
 
-void WriteReport(OutputFormat format, const CatalogReport& report, CStandardOutput& out) {
-    const ReportSink sink = [&out](const QByteArray& text) { out.Write(text); };
-    switch (format) {
-        case OutputFormat::kTsv:
-            WriteTsv(report, sink);
-            break;
-        case OutputFormat::kCsv:
-            WriteCsv(report, sink);
-            break;
-        case OutputFormat::kJson:
-            WriteJson(report, sink);
-            break;
-        case OutputFormat::kTable:
-            WriteTable(report, sink);
-            break;
-    }
-}
-
 int Run(const CliOptions& options) {
-    const bool bJson = options.format == OutputFormat::kJson;
-    CTerminalHost host(options, !bJson, ::isatty(STDERR_FILENO) == 1);
+    const OutputFormat& format = *options.pFormat;
+    CTerminalHost host(options, format.bMessagesToStderr, ::isatty(STDERR_FILENO) == 1);
     COrbiscoDoc doc;
     CCatalogSearch search(doc, host);
     search.m_bRomChecks = options.bRomChecks ? 1 : 0;
     search.m_bDupeCheck = options.bDupeCheck ? 1 : 0;
 
-    CatalogReport report{search, host.GetMessages(), std::nullopt};
+    std::optional<std::string> strError;
     for (std::size_t i = 0; i < options.dirs.size(); ++i) {
         host.Select(MakeComboItem({options.dirs[i], options.bRecursive}));
         try {
@@ -96,16 +78,25 @@ int Run(const CliOptions& options) {
             }
         } catch (const CFileError& error) {
             // Like the desktop's command boundary: the search ends, what it found stays.
-            report.strError = error.what();
+            strError = error.what();
             break;
         }
     }
     host.EndProgress();
-    if (report.strError) Complain(FileSystemText(*report.strError));
-    CStandardOutput out;
-    WriteReport(options.format, report, out);
+    if (strError) Complain(FileNameText(*strError));
 
-    if (report.strError) return Finish(out, kExitFileError);
+    const CatalogReport report{
+        .doc = doc,
+        .rows =
+            format.order == EntryOrder::kList ? ListOrder(search.GetRows()) : CatalogueOrder(doc),
+        .counts = {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount},
+        .messages = host.GetMessages(),
+        .strError = strError,
+    };
+    CStandardOutput out;
+    format.pWrite(report, [&out](std::string_view text) { out.Write(text); });
+
+    if (strError) return Finish(out, kExitFileError);
     return Finish(
         out, search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 ? kExitFindings : kExitClean);
 }
@@ -123,7 +114,7 @@ int main(int argc, char* argv[]) {
         case CliParse::kHelp:
         case CliParse::kVersion: {
             CStandardOutput out;
-            out.Write(parse.strText.toUtf8());
+            out.Write(parse.strText.toStdString());
             return Finish(out, kExitClean);
         }
         case CliParse::kUsageError:

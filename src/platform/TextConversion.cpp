@@ -26,9 +26,9 @@ void AppendUtf8(std::string& strOut, char32_t cp) {
     }
 }
 
-// The length of the valid UTF-8 sequence at the start of strText, or 0 when it begins none.
-// Overlong forms, surrogates and code points past U+10FFFF are not valid.
-std::size_t ValidSequenceLength(std::string_view strText) {
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view strText) {
     const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(strText[i]); };
     const std::uint8_t lead = at(0);
     if (lead < 0x80) return 1;
@@ -55,6 +55,8 @@ std::size_t ValidSequenceLength(std::string_view strText) {
     }
     return nLength;
 }
+
+namespace {
 
 char32_t DecodeSequence(std::string_view strSequence) {
     const auto lead = static_cast<std::uint8_t>(strSequence[0]);
@@ -96,13 +98,34 @@ std::u16string FileNameToUtf16(std::string_view strBytes, StrayByteForm form) {
     std::size_t nPos = 0;
     while (nPos < strBytes.size()) {
         const std::string_view strRest = strBytes.substr(nPos);
-        const std::size_t nLength = ValidSequenceLength(strRest);
+        const std::size_t nLength = Utf8SequenceLength(strRest);
         if (nLength == 0) {
             // Each byte on its own: the next one may begin a valid sequence.
             AppendStrayByte(strOut, static_cast<std::uint8_t>(strRest[0]), form);
             ++nPos;
         } else {
             AppendUtf16(strOut, DecodeSequence(strRest.substr(0, nLength)));
+            nPos += nLength;
+        }
+    }
+    return strOut;
+}
+
+std::string FileNameToUtf8(std::string_view strBytes) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string strOut;
+    strOut.reserve(strBytes.size());
+    std::size_t nPos = 0;
+    while (nPos < strBytes.size()) {
+        const std::size_t nLength = Utf8SequenceLength(strBytes.substr(nPos));
+        if (nLength == 0) {
+            const auto byte = static_cast<std::uint8_t>(strBytes[nPos]);
+            strOut += "\\x";
+            strOut += kHex[byte >> 4];
+            strOut += kHex[byte & 0x0F];
+            ++nPos;
+        } else {
+            strOut.append(strBytes, nPos, nLength);
             nPos += nLength;
         }
     }

@@ -20,3 +20,9 @@ enum class StrayByteForm : std::uint8_t {
 // form, so names that differ in their bytes never look alike. UTF-16, because the
 // surrogate form has no UTF-8 spelling.
 std::u16string FileNameToUtf16(std::string_view strBytes, StrayByteForm form);
+// The same in UTF-8, stray bytes as \xNN: for writers that work in bytes.
+std::string FileNameToUtf8(std::string_view strBytes);
+
+// The length of the valid UTF-8 sequence at the start of strBytes (not empty), or 0 when it
+// begins none. Overlong forms, surrogates and code points past U+10FFFF are not valid.
+std::size_t Utf8SequenceLength(std::string_view strBytes);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalog/GbDirs.h"
-#include "ui/FileNameText.h"
+#include "display/DisplayText.h"
 #include "ui/MessageBox.h"
 #include "ui/Settings.h"
 

@@ -11,11 +11,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "display/DisplayText.h"
 #include "header/GameboyHeader.h"
 #include "platform/FileError.h"
 #include "platform/RomSource.h"
-#include "platform/TextConversion.h"
-#include "ui/FileNameText.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -70,13 +69,9 @@ constexpr BoxInfo kBoxInfo[CGameboyInfosFormView::kBoxCount] = {
 const QColor kMarkText(255, 0, 0);
 const QColor kMarkBackground(192, 192, 192);
 
-QString FromCp1252(const std::string& strText) {
-    return QString::fromUtf8(Cp1252ToUtf8(strText));
-}
-
 QString RamSizeText(H::Header h) {
     if (H::GetRamBanks(h) == 0) return QStringLiteral("No RAM");
-    return FromCp1252(H::GetRamSizeText(h, 1) + " = " + H::GetRamSizeText(h, 0));
+    return DecoderText(H::GetRamSizeText(h, 1) + " = " + H::GetRamSizeText(h, 0));
 }
 
 QLabel* MakeLabel(const char* szText) {
@@ -249,12 +244,12 @@ void CGameboyInfosFormView::ShowHeader(const std::string& strFileName, const Hea
     const H::Header h = block.data();
     const QString texts[kFieldCount] = {
         FileNameText(strFileName),
-        FromCp1252(H::GetTitle(h)),
+        DecoderText(H::GetTitle(h)),
         QString::asprintf("1.%d", static_cast<int>(H::GetVersion(h))),
-        FromCp1252(H::GetCompany(h)),
+        DecoderText(H::GetCompany(h)),
         QString::asprintf("%u", H::GetRomBanks(h)),
-        FromCp1252(H::GetRomSizeText(h, 1) + " = " + H::GetRomSizeText(h, 0)),
-        FromCp1252(H::GetMBCText(h)),
+        DecoderText(H::GetRomSizeText(h, 1) + " = " + H::GetRomSizeText(h, 0)),
+        DecoderText(H::GetMBCText(h)),
         QString::asprintf("%04Xh", static_cast<unsigned>(H::GetChecksum(h) & 0xFFFF)),
         QString::asprintf("%02Xh", static_cast<unsigned>(H::GetComplement(h))),
         QString::asprintf("%d", static_cast<int>(H::GetRamBanks(h))),

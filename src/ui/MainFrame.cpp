@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "catalog/GbDirs.h"
+#include "display/DisplayText.h"
 #include "ui/DirectoriesDlg.h"
-#include "ui/FileNameText.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/MainToolBar.h"
 #include "ui/MessageBox.h"

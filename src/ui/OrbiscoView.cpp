@@ -6,23 +6,16 @@
 #include <QHeaderView>
 #include <QMenu>
 
-#include "catalog/RowTexts.h"
+#include "catalog/ColumnTable.h"
 #include "catalog/ScopeFlag.h"
+#include "display/DisplayText.h"
 #include "platform/FileError.h"
-#include "ui/FileNameText.h"
 #include "ui/MainFrame.h"
 #include "ui/MainToolBar.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 #include "ui/SearchDlg.h"
 #include "ui/Settings.h"
-
-namespace {
-
-// The width a column gets when the header's menu shows one that starts hidden.
-constexpr int kShownWidth = 100;
-
-}  // namespace
 
 int COrbiscoView::s_nLastSelected = -1;
 
@@ -72,8 +65,9 @@ void COrbiscoView::OnInitialUpdate() {
     m_frame.GetAction(ID_OPTIONS_ROMCHECKS)->setChecked(m_search.m_bRomChecks == 1);
     m_search.m_bDupeCheck = ReadSwitch(kKeyDupeCheck) ? 1 : 0;
     m_frame.GetAction(ID_OPTIONS_DUPECHECK)->setChecked(m_search.m_bDupeCheck == 1);
-    for (int i = 0; i < kColumnCount; ++i) {
-        horizontalHeader()->resizeSection(i, kColumns[static_cast<std::size_t>(i)].nWidth);
+    for (int i = 0; i < m_model.columnCount(); ++i) {
+        const ColumnDef& column = m_model.GetColumn(i);
+        horizontalHeader()->resizeSection(i, column.bShown ? column.nWidth : 0);
     }
 }
 
@@ -189,13 +183,13 @@ void COrbiscoView::OnItemChanged() {
 QMenu* COrbiscoView::CreateColumnMenu(QWidget* pParent) {
     QHeaderView* pHeader = horizontalHeader();
     auto* pMenu = new QMenu(pParent);
-    for (int i = 0; i < kColumnCount; ++i) {
+    for (int i = 0; i < m_model.columnCount(); ++i) {
         QAction* pAction = pMenu->addAction(m_model.headerData(i, Qt::Horizontal).toString());
         pAction->setCheckable(true);
         pAction->setChecked(pHeader->sectionSize(i) > 0);
-        connect(pAction, &QAction::toggled, pHeader, [pHeader, i](bool bShow) {
-            const int nWidth = kColumns[static_cast<std::size_t>(i)].nWidth;
-            pHeader->resizeSection(i, bShow ? (nWidth > 0 ? nWidth : kShownWidth) : 0);
+        const int nWidth = m_model.GetColumn(i).nWidth;
+        connect(pAction, &QAction::toggled, pHeader, [pHeader, i, nWidth](bool bShow) {
+            pHeader->resizeSection(i, bShow ? nWidth : 0);
         });
     }
     return pMenu;

@@ -1,13 +1,12 @@
 #include "ui/RomTableModel.h"
 
 #include "catalog/CatalogSearch.h"
-#include "catalog/RowTexts.h"
-#include "platform/TextConversion.h"
-#include "ui/FileNameText.h"
+#include "display/DisplayText.h"
 
 CRomTableModel::CRomTableModel(const CCatalogSearch& search, QObject* pParent)
     : QAbstractTableModel(pParent),
       m_search(search),
+      m_columns(SelectColumns(kColumns, kToList, kNoFeatures)),
       m_nRowCount(search.GetRows().GetRowCount()),
       m_nGeneration(search.GetRows().GetGeneration()) {}
 
@@ -16,7 +15,7 @@ int CRomTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int CRomTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
 }
 
 QVariant CRomTableModel::data(const QModelIndex& index, int nRole) const {
@@ -27,16 +26,14 @@ QVariant CRomTableModel::data(const QModelIndex& index, int nRole) const {
         return {};
     }
     const CRomEntry& entry = m_search.GetDocument().GetEntry(GetItemData(index.row()));
-    const std::string strText = MakeRowText(entry.m_header, entry.m_strFileName, index.column());
-    if (index.column() == 0) return FileNameText(strText);
-    return QString::fromStdString(Cp1252ToUtf8(strText));
+    const ColumnDef& column = GetColumn(index.column());
+    return ColumnText(column.pText(RowSourceOf(entry)), column.encoding);
 }
 
 QVariant CRomTableModel::headerData(int nSection, Qt::Orientation orientation, int nRole) const {
-    if (orientation != Qt::Horizontal || nSection < 0 || nSection >= kColumnCount) return {};
+    if (orientation != Qt::Horizontal || nSection < 0 || nSection >= columnCount()) return {};
     if (nRole == Qt::DisplayRole) {
-        const std::string_view strTitle = kColumns[static_cast<std::size_t>(nSection)].strTitle;
-        return QString::fromLatin1(strTitle.data(), static_cast<qsizetype>(strTitle.size()));
+        return ColumnText(GetColumn(nSection).strTitle, ColumnEncoding::kDecoder);
     }
     if (nRole == Qt::TextAlignmentRole) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));

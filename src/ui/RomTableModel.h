@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <vector>
+
+#include "catalog/ColumnTable.h"
 
 class CCatalogSearch;
 
@@ -23,9 +26,14 @@ public:
     void Refresh();
     // The catalogue index of the entry shown in a row.
     int GetItemData(int nRow) const;
+    // The column shown in a section, in the model's order.
+    const ColumnDef& GetColumn(int nSection) const {
+        return *m_columns[static_cast<std::size_t>(nSection)];
+    }
 
 private:
     const CCatalogSearch& m_search;
+    const std::vector<const ColumnDef*> m_columns;
     int m_nRowCount = 0;
     unsigned m_nGeneration = 0;
 };

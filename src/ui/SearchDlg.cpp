@@ -17,9 +17,9 @@
 #include <functional>
 #include <vector>
 
+#include "display/DisplayText.h"
 #include "header/GameboyHeader.h"
 #include "header/LicenseeTable.h"
-#include "platform/TextConversion.h"
 
 namespace {
 
@@ -210,8 +210,7 @@ void CSearchDlg::FillProducers() {
     std::vector<Producer> producers = {{QString(), QByteArray()}};
     for (int i = 0; i < static_cast<int>(kLicenseeCount); ++i) {
         const std::string strName = CGameboyHeader::GetLicenseeName(i);
-        producers.push_back(
-            {QString::fromUtf8(Cp1252ToUtf8(strName)), QByteArray::fromStdString(strName)});
+        producers.push_back({DecoderText(strName), QByteArray::fromStdString(strName)});
     }
     std::stable_sort(producers.begin(), producers.end(), [](const auto& a, const auto& b) {
         return a.strText.compare(b.strText, Qt::CaseInsensitive) < 0;

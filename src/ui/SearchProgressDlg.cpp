@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/SearchHost.h"
-#include "ui/FileNameText.h"
+#include "display/DisplayText.h"
 
 namespace {
 

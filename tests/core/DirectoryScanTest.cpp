@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/RowTexts.h"
+#include "catalog/ColumnTable.h"
 #include "header/GameboyHeader.h"
 #include "platform/FileError.h"
 #include "support/RomFixture.h"
@@ -262,7 +262,7 @@ TEST(DirectoryScan, RowTexts) {
         const CRomEntry& entry = rig.doc.GetEntry(static_cast<int>(i));
         SCOPED_TRACE(entry.m_strFileName);
         EXPECT_EQ(MakeRowTexts(entry.m_header, entry.m_strFileName), cases[i].texts);
-        for (int nColumn = 0; nColumn < kColumnCount; ++nColumn) {
+        for (int nColumn = 0; nColumn < kRowTextCount; ++nColumn) {
             EXPECT_EQ(MakeRowText(entry.m_header, entry.m_strFileName, nColumn),
                       cases[i].texts[static_cast<std::size_t>(nColumn)]);
         }

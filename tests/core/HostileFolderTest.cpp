@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "catalog/CatalogSearch.h"
+#include "catalog/ColumnTable.h"
 #include "catalog/GbDirs.h"
 #include "catalog/OrbiscoDoc.h"
-#include "catalog/RowTexts.h"
 #include "platform/FileError.h"
 #include "support/RecordingHost.h"
 #include "support/RomFixture.h"

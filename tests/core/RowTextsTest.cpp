@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "catalog/RowTexts.h"
+#include "catalog/ColumnTable.h"
 #include "header/GameboyHeader.h"
 #include "support/RomFixture.h"
 

@@ -2,6 +2,37 @@
 
 #include "platform/TextConversion.h"
 
+namespace {
+
+// Valid UTF-16 (pairs only) as UTF-8, to compare the two spellings of a name.
+std::string Utf16ToUtf8(const std::u16string& strText) {
+    std::string strOut;
+    for (std::size_t i = 0; i < strText.size(); ++i) {
+        char32_t cp = strText[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < strText.size()) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (strText[++i] - 0xDC00);
+        }
+        if (cp < 0x80) {
+            strOut += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            strOut += static_cast<char>(0xC0 | (cp >> 6));
+            strOut += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            strOut += static_cast<char>(0xE0 | (cp >> 12));
+            strOut += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            strOut += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            strOut += static_cast<char>(0xF0 | (cp >> 18));
+            strOut += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            strOut += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            strOut += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return strOut;
+}
+
+}  // namespace
+
 TEST(TextConversion, Cp1252ToUtf8) {
     struct Case {
         std::string in;
@@ -66,6 +97,7 @@ TEST(TextConversion, FileNameToUtf16KeepsEveryByteOfAName) {
     for (const Case& c : cases) {
         EXPECT_EQ(FileNameToUtf16(c.in, StrayByteForm::kHexEscape), c.hex);
         EXPECT_EQ(FileNameToUtf16(c.in, StrayByteForm::kSurrogate), c.surrogate);
+        EXPECT_EQ(FileNameToUtf8(c.in), Utf16ToUtf8(c.hex));
     }
 }
 

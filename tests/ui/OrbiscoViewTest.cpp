@@ -15,7 +15,6 @@
 
 #include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
-#include "catalog/RowTexts.h"
 #include "header/GameboyHeader.h"
 #include "platform/FileError.h"
 #include "support/RomFixture.h"
@@ -26,6 +25,30 @@
 #include "ui/Settings.h"
 
 namespace {
+
+// The list's columns as the user sees them at start: their titles and widths (0 hidden).
+struct ListColumn {
+    const char* szTitle;
+    int nStartWidth;
+};
+constexpr ListColumn kListColumns[] = {
+    {"File Name", 220},
+    {"Internal Name", 0},
+    {"Version", 0},
+    {"Old Code", 60},
+    {"New Code", 62},
+    {"Company", 122},
+    {"Country", 0},
+    {"SGB", 0},
+    {"GBC", 0},
+    {"Type No.", 0},
+    {"Cartridge Type", 190},
+    {"ROM Banks", 0},
+    {"ROM Size", 0},
+    {"SRAM Size", 0},
+    {"CRC", 0},
+    {"CMP", 0},
+};
 
 // Records the hints the list view sends to the other views.
 class CHintSpy : public CDocView {
@@ -123,13 +146,12 @@ private slots:
         QVERIFY(pHeader->sectionsMovable());
         QVERIFY(!pHeader->sectionsClickable());
         QCOMPARE(pHeader->minimumSectionSize(), 0);
-        QCOMPARE(view.GetModel().columnCount(), kColumnCount);
-        for (int i = 0; i < kColumnCount; ++i) {
-            const ColumnInfo& column = kColumns[static_cast<std::size_t>(i)];
+        QCOMPARE(view.GetModel().columnCount(), static_cast<int>(std::size(kListColumns)));
+        for (int i = 0; i < view.GetModel().columnCount(); ++i) {
+            const ListColumn& column = kListColumns[i];
             QCOMPARE(view.GetModel().headerData(i, Qt::Horizontal).toString(),
-                     QString::fromLatin1(column.strTitle.data(),
-                                         static_cast<qsizetype>(column.strTitle.size())));
-            QCOMPARE(pHeader->sectionSize(i), column.nWidth);
+                     QString::fromLatin1(column.szTitle));
+            QCOMPARE(pHeader->sectionSize(i), column.nStartWidth);
             // Width 0 is not hidden: the divider can still be dragged open.
             QVERIFY(!pHeader->isSectionHidden(i));
         }
@@ -141,11 +163,10 @@ private slots:
         COrbiscoView& view = window.View();
         std::unique_ptr<QMenu> pMenu(view.CreateColumnMenu(nullptr));
         const QList<QAction*> actions = pMenu->actions();
-        QCOMPARE(actions.size(), kColumnCount);
-        for (int i = 0; i < kColumnCount; ++i) {
-            const ColumnInfo& column = kColumns[static_cast<std::size_t>(i)];
-            QCOMPARE(actions[i]->text(), view.GetModel().headerData(i, Qt::Horizontal).toString());
-            QCOMPARE(actions[i]->isChecked(), column.nWidth > 0);
+        QCOMPARE(actions.size(), static_cast<qsizetype>(std::size(kListColumns)));
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            QCOMPARE(actions[i]->text(), QString::fromLatin1(kListColumns[i].szTitle));
+            QCOMPARE(actions[i]->isChecked(), kListColumns[i].nStartWidth > 0);
         }
         // "Internal Name" starts at width 0: ticking it opens it, clearing closes it again.
         actions[1]->trigger();

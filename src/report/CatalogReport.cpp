@@ -1,0 +1,16 @@
+#include "report/CatalogReport.h"
+
+#include "catalog/OrbiscoDoc.h"
+#include "catalog/RomList.h"
+
+std::vector<int> ListOrder(const CRomList& list) {
+    std::vector<int> rows(static_cast<std::size_t>(list.GetRowCount()));
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = list.GetItemData(static_cast<int>(i));
+    return rows;
+}
+
+std::vector<int> CatalogueOrder(const COrbiscoDoc& doc) {
+    std::vector<int> rows(static_cast<std::size_t>(doc.GetEntryCount()));
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+    return rows;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/ColumnTable.h"
+
+class COrbiscoDoc;
+class CRomList;
+
+struct ReportCounts {
+    int nRoms = 0;
+    int nDupes = 0;
+    int nDamaged = 0;
+};
+
+// What a report is made of: the entries it lists, in the order it lists them, the counters
+// and message texts of the search, and the file error that stopped it, if one did.
+struct CatalogReport {
+    const COrbiscoDoc& doc;
+    std::vector<int> rows;  // catalogue indices
+    ReportCounts counts;
+    std::span<const std::string> messages = {};
+    std::optional<std::string> strError = {};  // "<path>: <reason>"
+    ReportFeatures features = kNoFeatures;
+    std::span<const ColumnDef> columns = kColumns;
+};
+
+// The entries as the list shows them, and as the catalogue holds them.
+std::vector<int> ListOrder(const CRomList& list);
+std::vector<int> CatalogueOrder(const COrbiscoDoc& doc);
+
+// Receives a report in pieces, in order; the pieces together are the whole text.
+using ReportSink = std::function<void(std::string_view)>;
+using ReportWriterFunction = void (*)(const CatalogReport& report, const ReportSink& sink);
+
+// One object; the listed entries with their catalogue index, keys in a fixed order, UTF-8.
+void WriteJson(const CatalogReport& report, const ReportSink& sink);
+// The table columns aligned, then the counters.
+void WriteTable(const CatalogReport& report, const ReportSink& sink);
+// The delimited columns with a header line.
+void WriteTsv(const CatalogReport& report, const ReportSink& sink);
+void WriteCsv(const CatalogReport& report, const ReportSink& sink);

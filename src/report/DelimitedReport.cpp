@@ -1,0 +1,82 @@
+#include <string>
+#include <vector>
+
+#include "catalog/OrbiscoDoc.h"
+#include "report/CatalogReport.h"
+#include "report/ReportText.h"
+#include "report/ReportWriter.h"
+
+namespace {
+
+// The fields are bytes, and every byte these escapes look at is ASCII, so neither a UTF-8
+// sequence nor a name's stray bytes can be mistaken for one.
+void AppendTsvField(std::string& text, std::string_view strField) {
+    for (const char c : strField) {
+        switch (c) {
+            case '\\':
+                text += "\\\\";
+                break;
+            case '\t':
+                text += "\\t";
+                break;
+            case '\n':
+                text += "\\n";
+                break;
+            case '\r':
+                text += "\\r";
+                break;
+            default:
+                text += c;
+        }
+    }
+}
+
+void AppendCsvField(std::string& text, std::string_view strField) {
+    if (strField.find_first_of(",\"\r\n") == std::string_view::npos) {
+        text += strField;
+        return;
+    }
+    text += '"';
+    for (const char c : strField) {
+        if (c == '"') text += '"';
+        text += c;
+    }
+    text += '"';
+}
+
+// Names are their bytes as on disk, so a script can open the file it reads about; every
+// other field is UTF-8.
+void WriteDelimited(const CatalogReport& report, const ReportSink& sink, char cSeparator,
+                    const char* szLineEnd, void (*appendField)(std::string&, std::string_view)) {
+    const std::vector<const ColumnDef*> columns =
+        SelectColumns(report.columns, kToDelimited, report.features);
+    CReportWriter writer(sink);
+    const auto line = [&](auto field) {
+        std::string& text = writer.Text();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0) text += cSeparator;
+            appendField(text, field(*columns[i]));
+        }
+        text += szLineEnd;
+        writer.Piece();
+    };
+    line([](const ColumnDef& column) {
+        return FieldText(column.strTitle, ColumnEncoding::kDecoder);
+    });
+    for (const int nIndex : report.rows) {
+        const RowSource row = RowSourceOf(report.doc.GetEntry(nIndex));
+        line([&row](const ColumnDef& column) {
+            return FieldText(column.pText(row), column.encoding);
+        });
+    }
+}
+
+}  // namespace
+
+void WriteTsv(const CatalogReport& report, const ReportSink& sink) {
+    WriteDelimited(report, sink, '\t', "\n", AppendTsvField);
+}
+
+void WriteCsv(const CatalogReport& report, const ReportSink& sink) {
+    WriteDelimited(report, sink, ',', "\r\n", AppendCsvField);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "catalog/ColumnTable.h"
+
+// A column's bytes as UTF-8: decoder texts converted, names as on disk.
+std::string FieldText(std::string_view strBytes, ColumnEncoding encoding);
+
+// A JSON string, quotes included, for any bytes: names keep every byte (one that is in no valid
+// UTF-8 sequence is the lone surrogate \udcNN, as Python's os.fsdecode reads it), controls are
+// escaped, everything else is UTF-8 as it is.
+void AppendJsonString(std::string& json, std::string_view strBytes, ColumnEncoding encoding);
+
+// A table cell as it is printed: its UTF-8 bytes and the columns a terminal gives it, so wide
+// (kana) and combining characters keep the columns straight. Names show a stray byte as \xNN;
+// control characters read \t, \n, \r or \xnn, so no text can move the cursor or change colours.
+struct TableCell {
+    std::string strText;
+    std::size_t nWidth = 0;
+};
+TableCell MakeTableCell(std::string_view strBytes, ColumnEncoding encoding);

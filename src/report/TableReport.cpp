@@ -1,0 +1,100 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "catalog/OrbiscoDoc.h"
+#include "report/CatalogReport.h"
+#include "report/ReportText.h"
+#include "report/ReportWriter.h"
+
+namespace {
+
+// The parts of the line under the table, in order, joined by ", "; pWhen, when given, says
+// whether a run shows one.
+struct CounterText {
+    std::string (*pText)(const CatalogReport& report);
+    bool (*pWhen)(const CatalogReport& report) = nullptr;
+};
+
+constexpr CounterText kCounterTexts[] = {
+    {[](const CatalogReport& report) { return std::to_string(report.counts.nRoms) + " ROMs"; }},
+    {[](const CatalogReport& report) { return std::to_string(report.counts.nDupes) + " Dupes"; }},
+    {[](const CatalogReport& report) {
+        return std::to_string(report.counts.nDamaged) + " damaged ROMs";
+    }},
+};
+
+std::string CounterLine(const CatalogReport& report) {
+    std::string strLine;
+    for (const CounterText& part : kCounterTexts) {
+        if (part.pWhen != nullptr && !part.pWhen(report)) continue;
+        if (!strLine.empty()) strLine += ", ";
+        strLine += part.pText(report);
+    }
+    return strLine + '\n';
+}
+
+class CTableCells {
+public:
+    explicit CTableCells(const CatalogReport& report)
+        : m_report(report),
+          m_columns(SelectColumns(report.columns, kToTable, report.features)),
+          m_cells(m_columns.size()) {}
+
+    std::size_t GetCount() const { return m_columns.size(); }
+    const TableCell& operator[](std::size_t i) const { return m_cells[i]; }
+
+    void Titles() {
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            m_cells[i] = MakeTableCell(m_columns[i]->strTitle, ColumnEncoding::kDecoder);
+        }
+    }
+    void Row(std::size_t nRow) {
+        const RowSource row = RowSourceOf(m_report.doc.GetEntry(m_report.rows[nRow]));
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            m_cells[i] = MakeTableCell(m_columns[i]->pText(row), m_columns[i]->encoding);
+        }
+    }
+
+private:
+    const CatalogReport& m_report;
+    std::vector<const ColumnDef*> m_columns;
+    std::vector<TableCell> m_cells;
+};
+
+}  // namespace
+
+void WriteTable(const CatalogReport& report, const ReportSink& sink) {
+    CTableCells cells(report);
+    std::vector<std::size_t> widths(cells.GetCount());
+    // Two passes over the rows, the first for the column widths, so the table of a large
+    // catalogue is never held in memory as a whole.
+    const auto measure = [&] {
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            widths[i] = std::max(widths[i], cells[i].nWidth);
+        }
+    };
+    cells.Titles();
+    measure();
+    for (std::size_t nRow = 0; nRow < report.rows.size(); ++nRow) {
+        cells.Row(nRow);
+        measure();
+    }
+    CReportWriter writer(sink);
+    const auto write = [&] {
+        std::string& text = writer.Text();
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            text += cells[i].strText;
+            if (i + 1 < widths.size()) text.append(widths[i] + 2 - cells[i].nWidth, ' ');
+        }
+        text += '\n';
+        writer.Piece();
+    };
+    cells.Titles();
+    write();
+    for (std::size_t nRow = 0; nRow < report.rows.size(); ++nRow) {
+        cells.Row(nRow);
+        write();
+    }
+    writer.Text() += CounterLine(report);
+}
