@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
 #include <cstdio>
 
 #include "catalog/OrbiscoDoc.h"
@@ -26,11 +27,20 @@ QCommandLineOption MakeHelpAllOption() {
     return option;
 }
 
+// For the checks of an installed program: it starts, shows its window and ends with status
+// 0 as soon as its event loop runs.
+QCommandLineOption MakeQuitAfterStartOption() {
+    QCommandLineOption option(QStringLiteral("quit-after-start"));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
 struct CommandLine {
     QCommandLineParser parser;
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Displays help on commandline options.")};
     QCommandLineOption helpAll = MakeHelpAllOption();
+    QCommandLineOption quitAfterStart = MakeQuitAfterStartOption();
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Displays version information.")};
     bool bParsed;
@@ -38,7 +48,7 @@ struct CommandLine {
     explicit CommandLine(const QStringList& arguments) {
         parser.setApplicationDescription(
             QStringLiteral("Catalogues Game Boy and Game Boy Color ROM images."));
-        parser.addOptions({help, helpAll, version});
+        parser.addOptions({help, helpAll, version, quitAfterStart});
         bParsed = parser.parse(arguments);
     }
 
@@ -81,6 +91,9 @@ bool COrbiscoApp::InitInstance(const QStringList& arguments) {
             &COrbiscoApp::OnAppAbout);
     m_pMainWnd->showMaximized();
     m_pMainWnd->setWindowTitle(LoadResString(IDS_APP_NAME));
+    if (commandLine.parser.isSet(commandLine.quitAfterStart)) {
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    }
     return true;
 }
 

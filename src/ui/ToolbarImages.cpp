@@ -1,6 +1,8 @@
 #include "ui/ToolbarImages.h"
 
 #include <QColor>
+#include <QDir>
+#include <QDirIterator>
 #include <QPixmap>
 #include <array>
 #include <string_view>
@@ -137,5 +139,9 @@ QIcon MakeAppIcon() {
     icon.addPixmap(QPixmap::fromImage(small));
     icon.addPixmap(
         QPixmap::fromImage(small.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    // The larger forms are the renderings of the SVG icon that the desktop's menu shows too.
+    QDirIterator larger(QStringLiteral(":/icons"), {QStringLiteral("*.png")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+    while (larger.hasNext()) icon.addFile(larger.next());
     return icon;
 }

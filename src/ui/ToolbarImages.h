@@ -27,5 +27,5 @@ QImage MakeToolbarStrip();
 // the background in its own face colour.
 QIcon MakeToolIcon(ToolImage image);
 // The program's icon: a yellow question mark outlined in black on a transparent background,
-// 16x16 and 32x32.
+// drawn here at 16x16 and 32x32, and rendered from the SVG icon in the larger sizes.
 QIcon MakeAppIcon();

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "ui/OrbiscoApp.h"
 #include "ui/ToolbarImages.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
     }
     QApplication application(argc, argv);
     SetNames();
+    // Ties the window to the desktop entry (Wayland's app id), whose icon the shell shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORBISCO_APP_ID));
     QApplication::setWindowIcon(MakeAppIcon());
     COrbiscoApp app;
     if (!app.InitInstance(QApplication::arguments())) return app.GetExitCode();
