@@ -336,6 +336,8 @@ void CCatalogSearch::FindDupes() {
 }
 
 void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
+    // The workers serve the scan and then the dupe pass.
+    const CReadAheadScope scope(*this);
     bool bFilter = false;
     if (m_host.IsSearchDialogOpen()) {
         m_host.GatherCriteria(m_criteria);

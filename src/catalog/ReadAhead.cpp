@@ -68,17 +68,33 @@ void CReadAhead::Work() {
         ReadSlot& slot = m_slots[k % kRing];
         ++m_nBusy;
         lock.unlock();
-        try {
-            reader.Read(locator, slot.reading);
-        } catch (...) {
-            slot.error = std::current_exception();
-        }
+        ReadInto(reader, locator, slot);
         m_ready[k % kRing].store(1);
         --m_nBusy;
         lock.lock();
         // Both sides store, then look at the other's flag: one of them sees the other's.
         if (m_bConsumerWaiting.load()) m_cvReady.notify_all();
     }
+}
+
+void CReadAhead::ReadInto(const CRomReader& reader, const RomLocator& locator, ReadSlot& slot) {
+    try {
+        reader.Read(locator, slot.reading);
+    } catch (...) {
+        slot.error = std::current_exception();
+    }
+}
+
+bool CReadAhead::ReadHereIfUnclaimed(std::size_t k) {
+    std::unique_lock lock(m_mutex);
+    if (m_pReader == nullptr || m_nNextClaim != k) return false;
+    ++m_nNextClaim;
+    const RomLocator& locator = m_locatorAt(k);
+    const CRomReader& reader = *m_pReader;
+    lock.unlock();
+    ReadInto(reader, locator, m_slots[k % kRing]);
+    m_ready[k % kRing].store(1);
+    return true;
 }
 
 void CReadAhead::Start(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
@@ -97,6 +113,10 @@ void CReadAhead::Start(std::size_t nCount, LocatorAt locatorAt, std::size_t nFir
 
 ReadSlot& CReadAhead::Take(std::size_t k) {
     std::atomic<std::uint8_t>& ready = m_ready[k % kRing];
+    if (ready.load(std::memory_order_acquire) != 0) return m_slots[k % kRing];
+    // No worker has claimed it yet (they are waking, or busy with nothing): reading it here
+    // beats waiting for one, and adds this thread to the readers when it has nothing else.
+    if (ReadHereIfUnclaimed(k)) return m_slots[k % kRing];
     for (int i = 0; i < kSpins; ++i) {
         if (ready.load(std::memory_order_acquire) != 0) return m_slots[k % kRing];
         Pause();

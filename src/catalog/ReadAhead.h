@@ -56,6 +56,9 @@ public:
 private:
     void Work();
     bool HasWork() const;
+    static void ReadInto(const CRomReader& reader, const RomLocator& locator, ReadSlot& slot);
+    // Claims and reads ROM k on the consumer's thread when no worker has claimed it.
+    bool ReadHereIfUnclaimed(std::size_t k);
 
     static constexpr std::size_t kRing = 128;
 
