@@ -8,7 +8,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           time
           libzip-dev zip libpugixml-dev zlib1g-dev libssl-dev libarchive-dev libsqlite3-dev
           desktop-file-utils appstream lintian
-          scdoc librsvg2-bin man-db groff-base dpkg-dev file bash-completion)
+          scdoc librsvg2-bin man-db groff-base dpkg-dev file bash-completion
+          e2fsprogs mount)
 
 missing=()
 for pkg in "${packages[@]}"; do

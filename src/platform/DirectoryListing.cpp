@@ -1,6 +1,9 @@
 #include "platform/DirectoryListing.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include "platform/FileError.h"
 
 #ifdef _WIN32
 #include <filesystem>
@@ -44,9 +47,37 @@ bool IsDirectory(const std::string& strPath) {
     return std::filesystem::is_directory(strPath, ec);
 #else
     struct stat st {};
-    return ::stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(strPath.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    // Too long a path to look at is walked into, so the walk reports it instead of losing
+    // what lies below.
+    return errno == ENAMETOOLONG;
 #endif
 }
+
+#ifndef _WIN32
+class CDirHandle {
+public:
+    explicit CDirHandle(const std::string& strDirectory)
+        : m_pDir(::opendir(strDirectory.c_str())) {}
+    ~CDirHandle() {
+        if (m_pDir != nullptr) ::closedir(m_pDir);
+    }
+    CDirHandle(const CDirHandle&) = delete;
+    CDirHandle& operator=(const CDirHandle&) = delete;
+    DIR* Get() const { return m_pDir; }
+
+private:
+    DIR* m_pDir;
+};
+
+// Sets pEntry to the next entry, or to null at the end; returns the errno value of a failure.
+// readdir answers null for an error too, and only errno tells the two apart.
+int ReadNextEntry(const CDirHandle& dir, const dirent*& pEntry) {
+    errno = 0;
+    pEntry = ::readdir(dir.Get());
+    return pEntry == nullptr ? errno : 0;
+}
+#endif
 
 }  // namespace
 
@@ -61,9 +92,19 @@ DirectoryEntries ReadDirectoryEntries(const std::string& strDirectory) {
         read.emplace_back(it->path().filename().string(), Kind::kAsk);
     }
 #else
-    DIR* pDir = ::opendir(strDirectory.c_str());
-    if (pDir == nullptr) return entries;
-    while (const dirent* pEntry = ::readdir(pDir)) {
+    const CDirHandle dir(strDirectory);
+    if (dir.Get() == nullptr) {
+        if (errno == ENAMETOOLONG)
+            throw CFileError(strDirectory, CFileError::ReasonFromErrno(errno));
+        entries.nOpenErrno = errno;
+        return entries;
+    }
+    for (;;) {
+        const dirent* pEntry = nullptr;
+        if (const int nErrno = ReadNextEntry(dir, pEntry); nErrno != 0) {
+            throw CFileError(strDirectory, CFileError::ReasonFromErrno(nErrno));
+        }
+        if (pEntry == nullptr) break;
         Kind kind = Kind::kAsk;
         if (pEntry->d_type == DT_DIR)
             kind = Kind::kDirectory;
@@ -71,7 +112,6 @@ DirectoryEntries ReadDirectoryEntries(const std::string& strDirectory) {
             kind = Kind::kOther;
         read.emplace_back(pEntry->d_name, kind);
     }
-    ::closedir(pDir);
 #endif
     std::sort(read.begin(), read.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -114,6 +154,25 @@ std::vector<DirectoryMatch> ListMatches(const std::string& strDirectory,
 
 std::vector<DirectoryMatch> ListSubdirectories(const std::string& strDirectory) {
     return ListSubdirectories(ReadDirectoryEntries(strDirectory));
+}
+
+int GetListingError(const std::string& strDirectory) {
+#ifdef _WIN32
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(strDirectory, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    }
+    return ec.value();
+#else
+    const CDirHandle dir(strDirectory);
+    if (dir.Get() == nullptr) return errno;
+    for (;;) {
+        const dirent* pEntry = nullptr;
+        if (const int nErrno = ReadNextEntry(dir, pEntry); nErrno != 0 || pEntry == nullptr) {
+            return nErrno;
+        }
+    }
+#endif
 }
 
 bool GetDirectoryId(const std::string& strDirectory, DirectoryId& id) {

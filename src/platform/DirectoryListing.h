@@ -23,9 +23,16 @@ struct DirectoryEntries {
     std::string strDirectory;
     std::vector<std::string> names;
     std::vector<Kind> kinds;
+    int nOpenErrno = 0;  // why the directory could not be opened; 0 when it was
 };
-// Empty when the directory cannot be listed.
+// Empty when the directory cannot be opened. A reading that fails once the directory is open
+// (a failing disk) raises CFileError naming the directory: a partial listing must not pass
+// for the whole. So does a path too long to open, since skipping it would lose its files
+// unseen.
 DirectoryEntries ReadDirectoryEntries(const std::string& strDirectory);
+// Opens and reads strDirectory to its end, keeping nothing: 0 when that works, otherwise
+// the errno value of the failure.
+int GetListingError(const std::string& strDirectory);
 std::vector<DirectoryMatch> ListMatches(const DirectoryEntries& entries,
                                         const std::string& strExtension);
 std::vector<DirectoryMatch> ListSubdirectories(const DirectoryEntries& entries);
@@ -33,12 +40,13 @@ std::vector<DirectoryMatch> ListSubdirectories(const DirectoryEntries& entries);
 // Entries of strDirectory whose extension is strExtension without regard to case ("x.GB" is
 // a gb file; "x.gb.bak" is not), in ascending byte order of their names. Directories whose
 // names match are listed too, as a file search would. A directory that cannot be listed
-// yields nothing. The directory text is used unchanged.
+// yields nothing; one whose reading fails raises CFileError. The directory text is used
+// unchanged.
 std::vector<DirectoryMatch> ListMatches(const std::string& strDirectory,
                                         const std::string& strExtension);
 
 // The subdirectories of strDirectory (links to directories included, "." and ".." not), in
-// ascending byte order. A directory that cannot be listed yields nothing.
+// ascending byte order. A directory that cannot be opened yields nothing.
 std::vector<DirectoryMatch> ListSubdirectories(const std::string& strDirectory);
 
 // Identifies a directory (device and inode), so a walk can tell when a link leads back
