@@ -18,14 +18,34 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-// Non-blocking, so opening a named pipe does not wait for a writer; the kind check follows.
-#define ORBISCO_OPEN(p) ::open((p), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
+// Only what stat called a regular file is opened, but the name may change in between: without
+// waiting (a pipe's writer) and without becoming the controlling terminal (a serial line).
+#define ORBISCO_OPEN(p) ::open((p), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
 #define ORBISCO_READ(h, b, n) ::read((h), (b), (n))
 #define ORBISCO_CLOSE(h) ::close(h)
 #define ORBISCO_SEEK0(h) ::lseek((h), 0, SEEK_SET)
 #endif
 
+#ifndef _WIN32
+namespace {
+
+// Only a regular file reads as a ROM: a pipe, socket or terminal could block every read for
+// ever, opening a serial line resets the board on it, and a directory fails its first read.
+std::string NonRegularReason(const struct stat& st) {
+    return S_ISDIR(st.st_mode) ? CFileError::ReasonFromErrno(EISDIR)
+                               : std::string("Not a regular file");
+}
+
+}  // namespace
+#endif
+
 CFile::CFile(const std::string& strPath) : m_strPath(strPath) {
+#ifndef _WIN32
+    // Refused before it is opened: opening a device is already an act on the device.
+    struct stat st {};
+    if (::stat(m_strPath.c_str(), &st) != 0) Fail();
+    if (!S_ISREG(st.st_mode)) throw CFileError(m_strPath, NonRegularReason(st));
+#endif
     do {
         m_nHandle = ORBISCO_OPEN(m_strPath.c_str());
     } while (m_nHandle < 0 && errno == EINTR);
@@ -35,20 +55,18 @@ CFile::CFile(const std::string& strPath) : m_strPath(strPath) {
 
 void CFile::RefuseNonRegular() {
 #ifndef _WIN32
-    // Only a regular file reads as a ROM: a pipe, socket or terminal could block every read
-    // for ever, and a directory fails its first read anyway.
+    // Asked again of what was opened, since the name may lead elsewhere by now.
     struct stat st {};
     if (::fstat(m_nHandle, &st) != 0) Fail();
     if (S_ISREG(st.st_mode)) {
-        // Kept for GetLength: one status call per file instead of two. O_NONBLOCK stays set,
-        // as it has no effect on a regular file; Read clears it should a file system differ.
+        // Kept for GetLength: one status call per file instead of two. O_NONBLOCK stays set:
+        // a read that would wait is refused instead (see Read).
         m_nLength = static_cast<std::uint64_t>(st.st_size);
         return;
     }
     ::close(m_nHandle);
     m_nHandle = -1;
-    throw CFileError(m_strPath, S_ISDIR(st.st_mode) ? CFileError::ReasonFromErrno(EISDIR)
-                                                    : std::string("Not a regular file"));
+    throw CFileError(m_strPath, NonRegularReason(st));
 #endif
 }
 
@@ -66,10 +84,9 @@ std::size_t CFile::Read(void* pBuffer, std::size_t nCount) {
     while (nDone < nCount) {
         const auto nGot = ORBISCO_READ(m_nHandle, pBytes + nDone, nCount - nDone);
         if (nGot < 0) {
+            // A would-be wait (EAGAIN) fails too: a file that blocks its reader, such as a
+            // kernel log, might never deliver, and a search that waits for it hangs.
             if (errno == EINTR) continue;
-#ifndef _WIN32
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && ClearNonBlocking()) continue;
-#endif
             Fail();
         }
         if (nGot == 0) break;
@@ -98,8 +115,7 @@ std::size_t CFile::ReadAt(std::uint64_t nOffset, void* pBuffer, std::size_t nCou
         const auto nGot =
             ::pread(m_nHandle, pBytes + nDone, nCount - nDone, static_cast<off_t>(nOffset + nDone));
         if (nGot < 0) {
-            if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && ClearNonBlocking()) continue;
+            if (errno == EINTR) continue;  // a would-be wait fails, as in Read
             Fail();
         }
         if (nGot == 0) break;
@@ -108,14 +124,6 @@ std::size_t CFile::ReadAt(std::uint64_t nOffset, void* pBuffer, std::size_t nCou
     return nDone;
 #endif
 }
-
-#ifndef _WIN32
-bool CFile::ClearNonBlocking() {
-    const int nFlags = ::fcntl(m_nHandle, F_GETFL);
-    if (nFlags < 0 || (nFlags & O_NONBLOCK) == 0) return false;
-    return ::fcntl(m_nHandle, F_SETFL, nFlags & ~O_NONBLOCK) == 0;
-}
-#endif
 
 std::uint64_t CFile::GetLength() const {
 #ifndef _WIN32

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
-// A ROM file opened read-only. Opening or reading raises CFileError, and so does opening
-// anything but a regular file (a folder, a pipe, a device); the handle is released by the
-// destructor, also when an error leaves the caller.
+// A ROM file opened read-only. Opening or reading raises CFileError, and so does anything but
+// a regular file (a folder, a pipe, a device), refused before it is opened, and a read that
+// would have to wait; the handle is released by the destructor, also when an error leaves
+// the caller.
 class CFile {
 public:
     explicit CFile(const std::string& strPath);
@@ -29,7 +30,6 @@ public:
 private:
     [[noreturn]] void Fail() const;
     void RefuseNonRegular();
-    bool ClearNonBlocking();
 
     std::string m_strPath;
     int m_nHandle = -1;
