@@ -79,15 +79,52 @@ void AppendUtf16(std::u16string& strOut, char32_t cp) {
     }
 }
 
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+
+// Characters that reorder or hide the text around them: the bidirectional controls and the
+// characters of no width. Shown as they are, "\u202Ebg.x" reads as "x.gb" and a name of
+// zero-width characters as nothing at all.
+constexpr CodePointRange kDeceptiveCharacters[] = {
+    {0x00AD, 0x00AD},  // soft hyphen
+    {0x034F, 0x034F},  // combining grapheme joiner
+    {0x061C, 0x061C},  // Arabic letter mark
+    {0x180E, 0x180E},  // Mongolian vowel separator
+    {0x200B, 0x200F},  // zero-width space, non-joiner, joiner; left-to-right, right-to-left marks
+    {0x202A, 0x202E},  // embeddings and overrides
+    {0x2060, 0x2064},  // word joiner, invisible operators
+    {0x2066, 0x206F},  // isolates, deprecated format characters
+    {0xFEFF, 0xFEFF},  // zero-width no-break space
+};
+
+bool IsDeceptive(char32_t cp) {
+    for (const CodePointRange& range : kDeceptiveCharacters) {
+        if (cp >= range.first && cp <= range.last) return true;
+    }
+    return false;
+}
+
+constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+
+template <typename String>
+void AppendCodePointEscape(String& strOut, char32_t cp) {
+    strOut += static_cast<typename String::value_type>('\\');
+    strOut += static_cast<typename String::value_type>('u');
+    for (int nShift = 12; nShift >= 0; nShift -= 4) {
+        strOut += static_cast<typename String::value_type>(kHexDigits[(cp >> nShift) & 0x0F]);
+    }
+}
+
 void AppendStrayByte(std::u16string& strOut, std::uint8_t byte, StrayByteForm form) {
     if (form == StrayByteForm::kSurrogate) {
         strOut += static_cast<char16_t>(0xDC00 + byte);
         return;
     }
-    constexpr char16_t kHex[] = u"0123456789ABCDEF";
     strOut += u"\\x";
-    strOut += kHex[byte >> 4];
-    strOut += kHex[byte & 0x0F];
+    strOut += kHexDigits[byte >> 4];
+    strOut += kHexDigits[byte & 0x0F];
 }
 
 }  // namespace
@@ -104,7 +141,12 @@ std::u16string FileNameToUtf16(std::string_view strBytes, StrayByteForm form) {
             AppendStrayByte(strOut, static_cast<std::uint8_t>(strRest[0]), form);
             ++nPos;
         } else {
-            AppendUtf16(strOut, DecodeSequence(strRest.substr(0, nLength)));
+            const char32_t cp = DecodeSequence(strRest.substr(0, nLength));
+            if (form == StrayByteForm::kHexEscape && IsDeceptive(cp)) {
+                AppendCodePointEscape(strOut, cp);
+            } else {
+                AppendUtf16(strOut, cp);
+            }
             nPos += nLength;
         }
     }
@@ -125,7 +167,12 @@ std::string FileNameToUtf8(std::string_view strBytes) {
             strOut += kHex[byte & 0x0F];
             ++nPos;
         } else {
-            strOut.append(strBytes, nPos, nLength);
+            const char32_t cp = DecodeSequence(strBytes.substr(nPos, nLength));
+            if (IsDeceptive(cp)) {
+                AppendCodePointEscape(strOut, cp);
+            } else {
+                strOut.append(strBytes, nPos, nLength);
+            }
             nPos += nLength;
         }
     }

@@ -127,17 +127,25 @@ TEST(ReportText, TableCellsAreTheTerminalSafeDisplayTexts) {
 }
 
 // A name may begin with the characters a byte order mark is made of; the name keeps them in
-// every output, as in its bytes.
+// every output, as in its bytes. U+FEFF is a character of no width, so where names are shown
+// it reads as its escape, never as nothing.
 TEST(ReportText, ANameBeginningLikeAByteOrderMarkKeepsIt) {
-    for (const std::string& strName : {std::string("\xEF\xBB\xBF"
-                                                   "a.gb"),
-                                       std::string("\xEF\xBF\xBE"
-                                                   "a.gb")}) {
-        EXPECT_EQ(OurJsonString(strName, ColumnEncoding::kFileSystem), '"' + strName + '"');
-        EXPECT_EQ(MakeTableCell(strName, ColumnEncoding::kFileSystem).strText, strName);
-        const QString strShown = FileNameText(strName);
-        ASSERT_EQ(strShown.size(), 5);
-        EXPECT_EQ(strShown.mid(1), QStringLiteral("a.gb"));
-        EXPECT_EQ(strShown.toUcs4().front(), strName[2] == '\xBF' ? 0xFEFFu : 0xFFFEu);
+    struct Case {
+        std::string strName;
+        std::string strShown;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF"
+         "a.gb",
+         "\\uFEFFa.gb"},
+        {"\xEF\xBF\xBE"
+         "a.gb",
+         "\xEF\xBF\xBE"
+         "a.gb"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OurJsonString(c.strName, ColumnEncoding::kFileSystem), '"' + c.strName + '"');
+        EXPECT_EQ(MakeTableCell(c.strName, ColumnEncoding::kFileSystem).strText, c.strShown);
+        EXPECT_EQ(FileNameText(c.strName).toUtf8().toStdString(), c.strShown);
     }
 }

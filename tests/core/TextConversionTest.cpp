@@ -90,6 +90,18 @@ TEST(TextConversion, FileNameToUtf16KeepsEveryByteOfAName) {
         {"\xED\x9F\xBF", u"\uD7FF", u"\uD7FF"},
         {"\xF4\x90\x80\x80", u"\\xF4\\x90\\x80\\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
         {"\xF5\x80", u"\\xF5\\x80", u"\xDCF5\xDC80"},
+        // Characters that reorder or hide text are shown as their code points; JSON keeps
+        // them. Shown raw, the first name would read "x.gb".
+        // clang-format off
+        {"\xE2\x80\xAE" "bg.x", u"\\u202Ebg.x", u"\u202Ebg.x"},
+        {"a\xE2\x80\xAD" "b\xE2\x80\xAA" "c\xE2\x80\xAC", u"a\\u202Db\\u202Ac\\u202C", u"a\u202Db\u202Ac\u202C"},
+        {"\xE2\x81\xA6" "iso\xE2\x81\xA9", u"\\u2066iso\\u2069", u"\u2066iso\u2069"},
+        {"\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", u"\\u200E\\u200F\\u061C", u"\u200E\u200F\u061C"},
+        {"\xE2\x80\x8B\xE2\x80\x8C\xE2\x80\x8D.gb", u"\\u200B\\u200C\\u200D.gb", u"\u200B\u200C\u200D.gb"},
+        {"\xEF\xBB\xBF" "bom\xE2\x81\xA0\xC2\xAD", u"\\uFEFFbom\\u2060\\u00AD", u"\uFEFFbom\u2060\u00AD"},
+        // Their neighbours are ordinary characters.
+        {"\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xB0\xC2\xAE", u"\u2010\u202F\u2070\u00AE", u"\u2010\u202F\u2070\u00AE"},
+        // clang-format on
         // Latin-1 and UTF-8 side by side, as a copied collection has them.
         {"\xC3\xA9-\xE9-\xFE\xFF-\xE3\x83\x9D", u"\u00E9-\\xE9-\\xFE\\xFF-\u30DD",
          u"\u00E9-\xDCE9-\xDCFE\xDCFF-\u30DD"},
