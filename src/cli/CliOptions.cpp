@@ -247,6 +247,9 @@ QString CheckDirectories(const std::vector<std::string>& dirs) {
             nErrno = errno;
         } else if (!S_ISDIR(st.st_mode)) {
             nErrno = ENOTDIR;
+        } else {
+            // A folder that cannot be opened or read through would otherwise list as empty.
+            nErrno = GetListingError(strDir);
         }
         if (nErrno != 0) {
             return FileNameText(strDir) + ": " +

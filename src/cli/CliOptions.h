@@ -33,5 +33,6 @@ struct CliParse {
 CliParse ParseCliOptions(const QStringList& arguments,
                          const std::vector<std::string>& rawArguments);
 
-// Empty when every DIR is a directory; otherwise the complaint about the first that is not.
+// Empty when every DIR is a directory that can be opened and read through; otherwise the
+// complaint about the first that is not, with the reason.
 QString CheckDirectories(const std::vector<std::string>& dirs);

@@ -3,12 +3,13 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "catalog/CatalogSearch.h"
-#include "catalog/GbDirs.h"
 #include "cli/CliOptions.h"
+#include "cli/SearchRun.h"
 #include "cli/TerminalHost.h"
 #include "cli/TerminalText.h"
 #include "display/DisplayText.h"
@@ -67,21 +68,9 @@ int Run(const CliOptions& options) {
     search.m_bRomChecks = options.bRomChecks ? 1 : 0;
     search.m_bDupeCheck = options.bDupeCheck ? 1 : 0;
 
-    std::optional<std::string> strError;
-    for (std::size_t i = 0; i < options.dirs.size(); ++i) {
-        host.Select(MakeComboItem({options.dirs[i], options.bRecursive}));
-        try {
-            if (i == 0) {
-                search.OnSearch();
-            } else {
-                search.OnSearchAdd();
-            }
-        } catch (const CFileError& error) {
-            // Like the desktop's command boundary: the search ends, what it found stays.
-            strError = error.what();
-            break;
-        }
-    }
+    const std::optional<std::string> strError =
+        RunSearches(search, options.dirs, options.bRecursive,
+                    [&host](const ComboItem& item) { host.Select(item); });
     host.EndProgress();
     if (strError) Complain(FileNameText(*strError));
 
@@ -94,16 +83,20 @@ int Run(const CliOptions& options) {
         .strError = strError,
     };
     CStandardOutput out;
-    format.pWrite(report, [&out](std::string_view text) { out.Write(text); });
+    try {
+        format.pWrite(report, [&out](std::string_view text) { out.Write(text); });
+    } catch (const std::bad_alloc&) {
+        if (strError != kOutOfMemoryText) Complain(QString::fromLatin1(kOutOfMemoryText));
+        Finish(out, kExitFileError);
+        return kExitFileError;
+    }
 
     if (strError) return Finish(out, kExitFileError);
     return Finish(
         out, search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 ? kExitFindings : kExitClean);
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int RunMain(int argc, char* argv[]) {
     const std::vector<std::string> rawArguments(argv, argv + argc);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orbisco-cli"));
@@ -129,4 +122,16 @@ int main(int argc, char* argv[]) {
         return kExitUsage;
     }
     return Run(parse.options);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        return RunMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Nothing more can be promised: the words need no memory of their own.
+        std::fputs("orbisco-cli: out of memory\n", stderr);
+        return kExitFileError;
+    }
 }
