@@ -30,3 +30,6 @@ using ReportTickHook = std::function<bool(const QString& strText)>;
 void SetReportTickHook(ReportTickHook hook);
 
 inline constexpr const char* kNoFurtherReportsText = "Don't show further reports in this search";
+// The box of a search that ran out of memory.
+inline constexpr const char* kOutOfMemoryText =
+    "Out of memory. The search stopped; the list keeps what it found.";

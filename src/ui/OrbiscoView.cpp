@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
+#include <new>
 
 #include "catalog/ColumnTable.h"
 #include "catalog/ScopeFlag.h"
@@ -113,6 +114,9 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         } catch (const CFileError& error) {
             strError = FileNameText(error.GetPath()) + QStringLiteral(": ") +
                        QString::fromLocal8Bit(error.GetReason());
+        } catch (const std::bad_alloc&) {
+            // Ends the search like a file error; what it catalogued stays.
+            strError = QString::fromLatin1(kOutOfMemoryText);
         }
         m_progressDlg.Finish();
         RefreshModel();
