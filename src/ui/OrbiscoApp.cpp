@@ -9,7 +9,9 @@
 #include "catalog/OrbiscoDoc.h"
 #include "ui/AboutDlg.h"
 #include "ui/MainFrame.h"
+#include "ui/MessageBox.h"
 #include "ui/Resources.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -93,6 +95,11 @@ bool COrbiscoApp::InitInstance(const QStringList& arguments) {
     m_pMainWnd->setWindowTitle(LoadResString(IDS_APP_NAME));
     if (commandLine.parser.isSet(commandLine.quitAfterStart)) {
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    } else if (const QString strProblem = GetSettingsProblem(); !strProblem.isEmpty()) {
+        // Said once, when the window stands: the switches and folders still work for this run.
+        QTimer::singleShot(0, m_pMainWnd.get(), [this, strProblem] {
+            ShowOrbiscoMessage(m_pMainWnd.get(), strProblem);
+        });
     }
     return true;
 }

@@ -4,10 +4,17 @@
 #include <string>
 
 // The settings store: QSettings in INI format at the user's configuration location
-// (~/.config/Orbisco/Orbisco.conf), section "Settings". An absent key reads as "".
+// (~/.config/Orbisco/Orbisco.conf), section "Settings". An absent key reads as "", and so
+// does every key when there is no store.
 std::string ReadSetting(const char* szKey);
-// The store's file: ~/.config/Orbisco/Orbisco.conf, or below the folder QSettings::setPath gave.
+// The store's file: Orbisco/Orbisco.conf in the user's configuration folder ($XDG_CONFIG_HOME
+// or ~/.config), or below the folder QSettings::setPath gave. Empty when the user has no
+// usable configuration folder (HOME unset, or the folder named is no folder): then nothing
+// is read or written anywhere else instead.
 QString SettingsFilePath();
+// Empty while the store has its place; otherwise the sentence that tells the user settings
+// cannot be saved, and why.
+QString GetSettingsProblem();
 void WriteSetting(const char* szKey, const std::string& strValue);
 // A switch is on exactly when its stored text is "true".
 bool ReadSwitch(const char* szKey);
