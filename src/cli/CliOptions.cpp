@@ -160,6 +160,8 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "BOX");
     const QCommandLineOption format({"f", "format"}, "Output format: " + FormatNames() + ".",
                                     "FORMAT", FromView(kDefaultFormat.strName));
+    // Each option also has its entry in the man page (res/man/orbisco-cli.1.scd) and in the
+    // bash completion (res/completion/orbisco-cli); a test holds the three together.
     parser.addOptions({recursive, checks, dupes, producer, crc, only, format});
     parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
 
