@@ -76,4 +76,8 @@ while read -r line; do
         fi
     done
 done < <(sed -n '/^Options:/,/^$/p' <<<"$cli_help" | grep -E '^  -' | sed 's/^  //')
+if ((status)); then
+    echo "An option of orbisco-cli has one entry in res/man/orbisco-cli.1.scd (OPTIONS) and one"
+    echo "word in the options list of res/completion/orbisco-cli (NAME:KIND when it takes a value)."
+fi
 exit $status
