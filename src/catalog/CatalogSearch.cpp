@@ -14,6 +14,8 @@
 #include "catalog/ReadAhead.h"
 #include "catalog/ScopeFlag.h"
 #include "header/GameboyHeader.h"
+#include "platform/ArchiveError.h"
+#include "platform/ZipArchive.h"
 
 namespace {
 
@@ -152,6 +154,48 @@ void CCatalogSearch::ScanFile(RomCandidate& candidate, RomReading& reading, bool
     CatalogFile(candidate, reading, bFilter);
 }
 
+void CCatalogSearch::ScanFileOrReport(RomCandidate& candidate, RomReading& reading, bool bFilter) {
+    try {
+        ScanFile(candidate, reading, bFilter);
+    } catch (const CArchiveError& error) {
+        ReportArchiveError(error);
+    }
+}
+
+void CCatalogSearch::ReportArchiveError(const CArchiveError& error) {
+    ++m_nArchiveErrorCount;
+    ++m_nMessagesShown;
+    const RomLocator where{error.GetArchive(), error.GetMember()};
+    m_host.ShowMessage(where.GetDisplayPath() + "\n" + error.GetReason());
+}
+
+void CCatalogSearch::ScanArchives(const std::string& strDirectory,
+                                  const std::vector<DirectoryMatch>& archives, bool bFilter) {
+    if (archives.empty()) return;
+    const CReadAheadScope scope(*this);
+    // The members of archives that open well are scanned together, so a folder of many
+    // one-game archives is read ahead like a folder of files; an archive that fails ends the
+    // batch first, so its message comes where its members would have.
+    std::vector<RomCandidate> batch;
+    for (const DirectoryMatch& archive : archives) {
+        if (m_bCancelled) return;
+        try {
+            const CZipArchive zip(archive.strFullPath);
+            for (ZipMember& member : zip.GetRomMembers()) {
+                RomCandidate candidate;
+                candidate.locator = {archive.strFullPath, std::move(member.strPath)};
+                candidate.strFileName = candidate.locator.GetFileName();
+                batch.push_back(std::move(candidate));
+            }
+        } catch (const CArchiveError& error) {
+            ScanCandidates(strDirectory, std::exchange(batch, {}), bFilter);
+            if (m_bCancelled) return;
+            ReportArchiveError(error);
+        }
+    }
+    ScanCandidates(strDirectory, std::move(batch), bFilter);
+}
+
 void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, bool bFilter) {
     if (bFilter && !m_criteria.Matches(reading.block)) return;
     auto pEntry = std::make_unique<CRomEntry>();
@@ -205,7 +249,7 @@ void CCatalogSearch::ScanCandidates(const std::string& strDirectory,
     RomReading reading;
     for (RomCandidate& candidate : candidates) {
         if (!KeepGoing(strDirectory)) return;
-        ScanFile(candidate, reading, bFilter);
+        ScanFileOrReport(candidate, reading, bFilter);
         ++m_progress.nFiles;
     }
 }
@@ -239,7 +283,7 @@ void CCatalogSearch::ScanCandidatesAhead(CReadAhead& ahead, const std::string& s
             // The error is the scan's own: this thread reads the file again, now, and
             // raises what that reading raises (or catalogues it, should it read now).
             ahead.Release(k);
-            ScanFile(candidates[k], reading, bFilter);
+            ScanFileOrReport(candidates[k], reading, bFilter);
         } else {
             std::swap(reading, slot.reading);
             ahead.Release(k);
@@ -296,6 +340,12 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
         ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gbc")), bFilter);
         if (m_bCancelled) return;
         if (m_nMessagesShown != nMessagesAtGbc) entries = ReadDirectoryEntries(strDirectory);
+        if (m_bArchives == 1) {
+            const int nMessagesAtZip = m_nMessagesShown;
+            ScanArchives(strDirectory, ListMatches(entries, "zip"), bFilter);
+            if (m_bCancelled) return;
+            if (m_nMessagesShown != nMessagesAtZip) entries = ReadDirectoryEntries(strDirectory);
+        }
         m_scannedDirs.push_back(strDirectory);
     }
     for (const DirectoryMatch& sub : ListSubdirectories(entries)) {
@@ -316,6 +366,7 @@ void CCatalogSearch::FindDupes() {
     m_progress.nDupeEntries = 0;
     const CReadAheadScope scope(*this);
     CDupePass pass(m_doc);
+    pass.SetOnArchiveError([this](const CArchiveError& error) { ReportArchiveError(error); });
     const auto keepGoing = [this](int nDone) {
         m_progress.nDupeEntries = nDone;
         return KeepGoing({});
@@ -347,17 +398,27 @@ void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
         const std::size_t nSuffix = std::min<std::size_t>(4, item.strText.size());
         ScanDirectoryTree(item.strText.substr(0, item.strText.size() - nSuffix), bFilter);
     } else {
-        ScanDirectory(item.strText, "gb", bFilter);
-        ScanDirectory(item.strText, "gbc", bFilter);
+        ScanFlatDirectory(item.strText, bFilter);
         if (!m_bCancelled) m_scannedDirs.push_back(item.strText);
     }
     if (!m_bCancelled && m_bDupeCheck == 1) FindDupes();
+}
+
+void CCatalogSearch::ScanFlatDirectory(const std::string& strDirectory, bool bFilter) {
+    ScanDirectory(strDirectory, "gb", bFilter);
+    ScanDirectory(strDirectory, "gbc", bFilter);
+    if (m_bArchives == 1 && !m_bCancelled) {
+        ScanArchives(strDirectory, ListMatches(strDirectory, "zip"), bFilter);
+    }
 }
 
 void CCatalogSearch::WritePaneTexts() {
     m_host.SetPaneTexts(std::to_string(m_nRomCount) + " ROMs",
                         std::to_string(m_nDupeCount) + " Dupes",
                         std::to_string(m_nDamagedCount) + " damaged ROMs");
+    if (m_bArchives == 1) {
+        m_host.SetArchiveErrorPane(std::to_string(m_nArchiveErrorCount) + " archive errors");
+    }
 }
 
 void CCatalogSearch::BeginCommand() {
@@ -380,6 +441,7 @@ void CCatalogSearch::OnSearch() {
         m_nRomCount = 0;
         m_nDupeCount = 0;
         m_nDamagedCount = 0;
+        m_nArchiveErrorCount = 0;
         ScanSelectedItem(*item);
     }
     WritePaneTexts();

@@ -13,12 +13,15 @@
 #include "catalog/SearchHost.h"
 #include "platform/DirectoryListing.h"
 
+class CArchiveError;
 class CReadAhead;
 class IContentWork;
 
 // The search state the list view carries and the commands that fill the catalogue: the
 // directory scan, the tree walk, the dupe pass, Search and Search & Add. File errors
-// (CFileError) leave these operations uncaught; what was catalogued until then stays.
+// (CFileError) leave these operations uncaught; what was catalogued until then stays. With
+// Look in Archives on, each folder's zip archives follow its gb and gbc files; an archive
+// error (CArchiveError) is a message of its own, counted, and the search goes on.
 class CCatalogSearch {
 public:
     CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host);
@@ -34,6 +37,10 @@ public:
     void ScanDirectory(const std::string& strDirectory, const std::string& strExtension,
                        bool bFilter);
     void ScanDirectoryTree(const std::string& strDirectory, bool bFilter);
+    // The ROM members of the archives, the archives in the order given and each one's members
+    // in ascending byte order of their paths.
+    void ScanArchives(const std::string& strDirectory, const std::vector<DirectoryMatch>& archives,
+                      bool bFilter);
     // Catalogues the ROMs in order, as a directory's matches are: the way in for ROMs that a
     // folder holds in other forms (archive members after its gb and gbc files).
     void ScanCandidates(const std::string& strDirectory, std::vector<RomCandidate> candidates,
@@ -60,8 +67,10 @@ public:
     int m_nRomCount = 0;
     int m_nDupeCount = 0;
     int m_nDamagedCount = 0;
+    int m_nArchiveErrorCount = 0;
     std::uint8_t m_bRomChecks = 0;
     std::uint8_t m_bDupeCheck = 0;
+    std::uint8_t m_bArchives = 0;
     std::vector<std::string> m_scannedDirs;
     int m_nNextItemData = 0;
     SearchCriteria m_criteria;
@@ -74,6 +83,10 @@ private:
     static std::vector<RomCandidate> ToCandidates(std::vector<DirectoryMatch> matches);
     CRomReader MakeReader(bool bFilter) const;
     void ScanFile(RomCandidate& candidate, RomReading& reading, bool bFilter);
+    // ScanFile, with a damaged member reported instead of ending the scan.
+    void ScanFileOrReport(RomCandidate& candidate, RomReading& reading, bool bFilter);
+    void ReportArchiveError(const CArchiveError& error);
+    void ScanFlatDirectory(const std::string& strDirectory, bool bFilter);
     // The rest of ScanFile once the ROM is read.
     void CatalogFile(RomCandidate& candidate, RomReading& reading, bool bFilter);
     void ScanCandidatesAhead(CReadAhead& ahead, const std::string& strDirectory,

@@ -9,6 +9,7 @@
 #include "catalog/OrbiscoDoc.h"
 #include "catalog/ReadAhead.h"
 #include "header/GameboyHeader.h"
+#include "platform/ArchiveError.h"
 
 namespace {
 
@@ -235,9 +236,9 @@ std::vector<std::uint32_t> CDupePass::ListChecksumsNeeded() {
     return order;
 }
 
-std::uint16_t CDupePass::ChecksumOf(std::uint32_t nEntry) {
+std::optional<std::uint16_t> CDupePass::ChecksumOf(std::uint32_t nEntry) {
     std::optional<std::uint16_t>& cached = m_checksums[nEntry];
-    if (cached) return *cached;
+    if (cached || m_unreadable[nEntry] != 0) return cached;
     if (m_pAhead != nullptr && m_nNextRead < m_order.size() && m_order[m_nNextRead] == nEntry) {
         const std::size_t k = m_nNextRead++;
         ReadSlot& slot = m_pAhead->Take(k);
@@ -249,8 +250,15 @@ std::uint16_t CDupePass::ChecksumOf(std::uint32_t nEntry) {
     }
     // A worker's error is not used: this thread reads the file again, now, and raises what
     // that reading raises (or sums it, should it read now).
-    if (!cached) cached = H::CalcChecksum(*OpenRomSource(LocatorOf(nEntry)));
-    return *cached;
+    if (cached) return cached;
+    try {
+        cached = H::CalcChecksum(*OpenRomSource(LocatorOf(nEntry)));
+    } catch (const CArchiveError& error) {
+        if (!m_onArchiveError) throw;
+        m_unreadable[nEntry] = 1;
+        m_onArchiveError(error);
+    }
+    return cached;
 }
 
 void CDupePass::StartReading() {
@@ -268,6 +276,7 @@ void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
     const std::size_t n = m_at.size();
     m_complements.assign(n, -1);
     m_checksums.assign(n, std::nullopt);
+    m_unreadable.assign(n, 0);
     m_order = ListChecksumsNeeded();
     m_nNextRead = 0;
     m_pAhead = m_order.size() >= kMinReadAhead ? getReadAhead() : nullptr;
@@ -300,8 +309,8 @@ void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
             // Members of one group have equal identity keys, so IsSameHeader holds for the pair.
             bool bPair = IsSound(nFirst) && IsSound(nMember);
             if (!bPair && ComplementOf(nFirstEntry) == ComplementOf(j)) {
-                const std::uint16_t nSumFirst = ChecksumOf(nFirstEntry);  // the first is read first
-                bPair = nSumFirst == ChecksumOf(j);
+                const std::optional<std::uint16_t> nSumFirst = ChecksumOf(nFirstEntry);  // first
+                bPair = nSumFirst && nSumFirst == ChecksumOf(j);
             }
             if (bPair) {
                 onPair(first, m_doc.GetEntry(static_cast<int>(j)));

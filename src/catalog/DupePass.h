@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "catalog/RomReader.h"
 
+class CArchiveError;
 class COrbiscoDoc;
 class CReadAhead;
 class CRomEntry;
@@ -27,7 +29,14 @@ public:
     // Asked once, when there are enough files to read: workers for the checksums, or null.
     using GetReadAhead = std::function<CReadAhead*()>;
 
+    // A member whose archive went bad since the scan: reported once, it pairs with none.
+    using OnArchiveError = std::function<void(const CArchiveError& error)>;
+
     explicit CDupePass(const COrbiscoDoc& doc);
+    // Unset, an archive error ends the pass like a file error.
+    void SetOnArchiveError(OnArchiveError onArchiveError) {
+        m_onArchiveError = std::move(onArchiveError);
+    }
 
     // A file that cannot be read raises CFileError where the walk first needs its checksum;
     // the pairs reported before it stay reported. With bRereadAfterPair what was read ahead
@@ -42,7 +51,8 @@ private:
     // The entries whose checksums the walk needs, in the order it first needs them.
     std::vector<std::uint32_t> ListChecksumsNeeded();
     bool NeedsChecksums(std::uint64_t nFirst, std::uint64_t nSecond);
-    std::uint16_t ChecksumOf(std::uint32_t nEntry);
+    // Empty for a member the archive error handler was told of.
+    std::optional<std::uint16_t> ChecksumOf(std::uint32_t nEntry);
     const RomLocator& LocatorOf(std::uint32_t nEntry) const;
     // Reads the checksums from the next one the walk needs on.
     void StartReading();
@@ -53,6 +63,8 @@ private:
     std::vector<std::uint32_t> m_at;  // an entry's place in m_members when a later mate exists
     std::vector<std::int16_t> m_complements;  // computed once each; -1 until then
     std::vector<std::optional<std::uint16_t>> m_checksums;
+    std::vector<std::uint8_t> m_unreadable;  // 1 for a member whose archive error was told
+    OnArchiveError m_onArchiveError;
     std::vector<std::uint32_t> m_order;  // the checksums the workers read, in this order
     std::size_t m_nNextRead = 0;
     long long m_nTakenAhead = 0;

@@ -48,4 +48,8 @@ public:
     // The three status panes: "%d ROMs", "%d Dupes", "%d damaged ROMs".
     virtual void SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
                               const std::string& strDamaged) = 0;
+    // The archive errors' pane, "%d archive errors"; written only while archives are searched.
+    virtual void SetArchiveErrorPane(const std::string& strArchiveErrors) {
+        (void)strArchiveErrors;
+    }
 };

@@ -3,6 +3,7 @@
 #include "platform/DirectoryListing.h"
 #include "platform/FileError.h"
 #include "platform/FileRomSource.h"
+#include "platform/ZipMemberSource.h"
 
 std::string RomLocator::GetFileName() const {
     // Archives separate a member's folders with '/' whatever the platform.
@@ -12,8 +13,6 @@ std::string RomLocator::GetFileName() const {
 }
 
 std::unique_ptr<IRomSource> OpenRomSource(const RomLocator& locator) {
-    if (locator.IsMember()) {
-        throw CFileError(locator.GetDisplayPath(), "Archive members cannot be read");
-    }
+    if (locator.IsMember()) return CZipMemberSource::Open(locator);
     return std::make_unique<CFileRomSource>(locator);
 }

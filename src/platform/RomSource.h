@@ -46,5 +46,6 @@ public:
 };
 
 // Opens the ROM the locator names and reads its header block and length. Raises CFileError
-// when that fails, and for an archive member, which no source reads yet.
+// when that fails on the file that holds the bytes, and CArchiveError for a damaged archive
+// or member.
 std::unique_ptr<IRomSource> OpenRomSource(const RomLocator& locator);

@@ -174,7 +174,10 @@ void CZipMemberSource::ReadContent(IContentSink& sink) {
     m_bContentRead = true;
     // The header block is the content's start: it is passed on, not read again, since a
     // deflated stream cannot go back.
-    if (m_nHeaderBytes > 0 && !sink.Consume(m_header.data(), m_nHeaderBytes)) return;
+    if (m_nHeaderBytes > 0 && !sink.Consume(m_header.data(), m_nHeaderBytes)) {
+        FinishIfWhole();
+        return;
+    }
     if (m_bEnded) return;
     std::vector<std::uint8_t> buffer(kChunkSize);
     for (;;) {
@@ -184,6 +187,17 @@ void CZipMemberSource::ReadContent(IContentSink& sink) {
             static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, nLeft));
         const std::size_t nGot = Pull(buffer.data(), nWant);
         if (nGot == 0) return;
-        if (!sink.Consume(buffer.data(), nGot)) return;
+        if (!sink.Consume(buffer.data(), nGot)) {
+            FinishIfWhole();
+            return;
+        }
     }
+}
+
+void CZipMemberSource::FinishIfWhole() {
+    // A sink that stops at the content's last byte (a checksum of the declared size) has had
+    // it all: the end is read too, where the CRC-32 and any excess come to light.
+    if (m_bEnded || m_nRead != m_member.nSize) return;
+    std::uint8_t nExcess = 0;
+    Pull(&nExcess, 1);
 }

@@ -13,8 +13,8 @@ struct zip_file;
 // A ROM inside a zip archive, inflated as it is read and never written anywhere. Opening
 // refuses encrypted members, methods libzip cannot undo and declared sizes past the limit,
 // and reads the header block; reading stops at the limit or one byte past the declared
-// size, and the whole content is checked against the central directory's CRC-32. Each of
-// these raises a CArchiveError naming archive and member.
+// size, and content read to its last byte is checked against the central directory's
+// CRC-32. Each of these raises a CArchiveError naming archive and member.
 class CZipMemberSource final : public IRomSource {
 public:
     CZipMemberSource(std::shared_ptr<const CZipArchive> pArchive, ZipMember member);
@@ -35,6 +35,7 @@ private:
     void RefuseUnreadable() const;
     std::size_t Pull(std::uint8_t* pBuffer, std::size_t nCount);
     std::size_t PullFully(std::uint8_t* pBuffer, std::size_t nCount);
+    void FinishIfWhole();
     [[noreturn]] void FailRead(int nZipError) const;
     [[noreturn]] void Fail(ArchiveFault fault, const std::string& strReason) const;
 

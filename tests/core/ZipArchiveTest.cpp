@@ -360,6 +360,18 @@ TEST(ZipArchive, ReadingStopsWhenTheSinkWantsNoMore) {
     EXPECT_LT(sink.bytes.size(), 0x70000u);
 }
 
+TEST(ZipArchive, ASinkThatStopsAtTheLastByteStillHasTheCrcChecked) {
+    CTempDir dir;
+    const std::string strZip = dir.WriteBytes(
+        "a.zip", fixture::BuildRawZip({With(Member("a.gb", Rom(1), true),
+                                            [](auto& m) { m.nCrc = 0x0BADF00D; })}));
+    auto pArchive = std::make_shared<const CZipArchive>(strZip);
+    CZipMemberSource source(pArchive, pArchive->GetRomMembers().at(0));
+    CCollectingSink sink(0x8000);
+    EXPECT_THROW(source.ReadContent(sink), CArchiveError);
+    EXPECT_EQ(sink.bytes, Rom(1));
+}
+
 TEST(ZipArchive, MembersShorterThanTheHeaderBlockAreZeroPadded) {
     CTempDir dir;
     const Bytes tiny = {1, 2, 3};

@@ -32,9 +32,10 @@ public:
     // Records.
     std::vector<std::string> messages;
     std::vector<Panes> panes;
+    std::vector<std::string> archivePanes;
     std::vector<SearchProgress> progress;
     // Every call in order: "message", "begin-wait", "end-wait", "progress", "selected",
-    // "dialog-open", "gather", "panes".
+    // "dialog-open", "gather", "panes", "archive-pane".
     std::vector<std::string> calls;
     int nWaitDepth = 0;
 
@@ -83,6 +84,10 @@ public:
                       const std::string& strDamaged) override {
         calls.push_back("panes");
         panes.push_back({strRoms, strDupes, strDamaged});
+    }
+    void SetArchiveErrorPane(const std::string& strArchiveErrors) override {
+        calls.push_back("archive-pane");
+        archivePanes.push_back(strArchiveErrors);
     }
 };
 

@@ -1,0 +1,267 @@
+// Searches that look in zip archives: members are catalogued like files after each folder's
+// gb and gbc files, checked and compared on their uncompressed bytes, and a damaged archive
+// is a counted message after which the search goes on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/FileError.h"
+#include "support/RomFixture.h"
+#include "support/SearchRig.h"
+#include "support/ZipFixture.h"
+
+namespace {
+
+using fixture::CSearchRig;
+using fixture::CTempDir;
+using fixture::RawZipMember;
+using fixture::RomRecipe;
+using Bytes = std::vector<std::uint8_t>;
+using Strings = std::vector<std::string>;
+
+Bytes Rom(std::uint32_t nSeed, const std::string& strTitle = "ORBISCO TEST") {
+    RomRecipe rom;
+    rom.nSeed = nSeed;
+    rom.strTitle = strTitle;
+    return fixture::MakeRomImage(rom);
+}
+
+Strings DisplayPaths(const CSearchRig& rig) {
+    Strings paths;
+    for (int i = 0; i < rig.doc.GetEntryCount(); ++i) {
+        paths.push_back(rig.doc.GetEntry(i).m_locator.GetDisplayPath());
+    }
+    return paths;
+}
+
+RawZipMember Member(std::string strName, Bytes content) {
+    RawZipMember member;
+    member.strName = std::move(strName);
+    member.content = std::move(content);
+    member.bDeflate = true;
+    return member;
+}
+
+// A folder with loose ROMs and archives, as the flat and the tree searches both meet it.
+void WriteMixedFolder(const CTempDir& dir, const std::string& strFolder) {
+    const std::string strAt = dir.MakeDir(strFolder) + "/";
+    dir.WriteRom(strFolder + "/b.gb", {});
+    dir.WriteRom(strFolder + "/a.gbc", {});
+    fixture::WriteZip(strAt + "z.zip", {{"x/y.gb", Rom(1), true},
+                                        {"m.GBC", Rom(2), false},
+                                        {"readme.txt", {'r'}, true},
+                                        {"__MACOSX/._m.GBC", {0}, true}});
+    fixture::WriteZip(strAt + "A.ZIP", {{"q.gb", Rom(3), true}});
+    fixture::WriteZip(strAt + "n.zip.bak", {{"skip.gb", Rom(4), true}});
+}
+
+TEST(ArchiveSearch, MembersFollowEachFolderLooseRomsInByteOrder) {
+    CTempDir dir;
+    WriteMixedFolder(dir, "top");
+    WriteMixedFolder(dir, "top/sub");
+    const std::string strTop = dir.Str() + "/top";
+    const Strings folderOrder = {"b.gb", "a.gbc", "A.ZIP#q.gb", "z.zip#m.GBC", "z.zip#x/y.gb"};
+    const auto under = [&](const std::string& strFolder, Strings names) {
+        for (std::string& strName : names) strName = strFolder + "/" + strName;
+        return names;
+    };
+    Strings tree = under(strTop, folderOrder);
+    const Strings sub = under(strTop + "/sub", folderOrder);
+    tree.insert(tree.end(), sub.begin(), sub.end());
+
+    struct Case {
+        const char* szWhat;
+        int nItemData;
+        std::uint8_t bArchives;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {"flat", 0, 1, under(strTop, folderOrder)},
+        {"tree", 1, 1, tree},
+        {"flat, archives off", 0, 0, under(strTop, {"b.gb", "a.gbc"})},
+        {"tree, archives off", 1, 0, under(strTop, {"b.gb", "a.gbc", "sub/b.gb", "sub/a.gbc"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        CSearchRig rig;
+        rig.search.m_bArchives = c.bArchives;
+        rig.search.m_bRomChecks = 1;
+        rig.Search(c.nItemData == 1 ? strTop + "/..." : strTop, c.nItemData);
+        EXPECT_EQ(DisplayPaths(rig), c.expected);
+        EXPECT_TRUE(rig.host.messages.empty());
+        EXPECT_EQ(rig.search.m_nArchiveErrorCount, 0);
+        EXPECT_EQ(rig.host.archivePanes,
+                  c.bArchives == 1 ? Strings{"0 archive errors"} : Strings{});
+    }
+    CSearchRig rig;
+    rig.search.m_bArchives = 1;
+    rig.Search(strTop);
+    // The File Name column shows the member's last path part.
+    EXPECT_EQ(rig.EntryNames(), (Strings{"b.gb", "a.gbc", "q.gb", "m.GBC", "y.gb"}));
+    EXPECT_EQ(rig.doc.GetEntry(4).m_locator.strPath, strTop + "/z.zip");
+    EXPECT_EQ(rig.doc.GetEntry(4).m_locator.strMember, "x/y.gb");
+}
+
+TEST(ArchiveSearch, ChecksReadTheUncompressedBytes) {
+    CTempDir dir;
+    RomRecipe badSum;
+    badSum.bFixChecksum = false;
+    badSum.Poke(0x014E, 0x12);
+    RomRecipe shortRom;
+    shortRom.nRomSizeCode = 1;  // 64 KByte declared, 32 held
+    fixture::WriteZip(dir.Str() + "/set.zip",
+                      {{"good.gb", Rom(1), true},
+                       {"sum.gb", fixture::MakeRomImage(badSum), true},
+                       {"size.gb", fixture::MakeRomImage(shortRom), false}});
+    CSearchRig rig;
+    rig.search.m_bArchives = 1;
+    rig.search.m_bRomChecks = 1;
+    rig.Search(dir.Str());
+    ASSERT_EQ(rig.EntryNames(), (Strings{"good.gb", "size.gb", "sum.gb"}));
+    EXPECT_EQ(rig.doc.GetEntry(0).m_status, kRomSound);
+    EXPECT_EQ(rig.doc.GetEntry(1).m_status, kRomBadSize);
+    EXPECT_EQ(rig.doc.GetEntry(2).m_status, kRomBadChecksum);
+    EXPECT_EQ(rig.host.messages,
+              (Strings{"size.gb\nFile size incorrect!", "sum.gb\nChecksum incorrect!"}));
+    EXPECT_EQ(rig.search.m_nDamagedCount, 2);
+    EXPECT_EQ(rig.search.m_nArchiveErrorCount, 0);
+}
+
+TEST(ArchiveSearch, DamagedArchivesAreCountedMessagesAndTheSearchGoesOn) {
+    CTempDir dir;
+    const std::string strAt = dir.Str() + "/";
+    dir.WriteBytes("a-text.zip", {'n', 'o', 'p', 'e'});
+    RawZipMember badCrc = Member("bad.gb", Rom(1));
+    badCrc.nCrc = 0xDEADBEEF;
+    RawZipMember imploded = Member("old.gb", Rom(2));
+    imploded.bDeflate = false;
+    imploded.nMethod = 6;
+    dir.WriteBytes("b-mixed.zip",
+                   fixture::BuildRawZip({badCrc, Member("fine.gb", Rom(3)), imploded}));
+    fixture::WriteZip(strAt + "c-good.zip", {{"c.gb", Rom(4), true}});
+    for (const std::uint8_t bChecks : {0, 1}) {
+        SCOPED_TRACE(bChecks);
+        CSearchRig rig;
+        rig.search.m_bArchives = 1;
+        rig.search.m_bRomChecks = bChecks;
+        rig.Search(dir.Str());
+        // With the checks off only the header block is read, so a CRC-32 fault past it
+        // goes unseen.
+        Strings expectedNames = {"bad.gb", "fine.gb", "c.gb"};
+        Strings expectedMessages = {
+            strAt + "a-text.zip\nNot a zip archive",
+            strAt + "b-mixed.zip#old.gb\nUnsupported compression method 6 (implode)"};
+        if (bChecks == 1) {
+            expectedNames.erase(expectedNames.begin());
+            expectedMessages.insert(
+                expectedMessages.begin() + 1,
+                strAt + "b-mixed.zip#bad.gb\nData does not match its CRC-32 DEADBEEF");
+        }
+        EXPECT_EQ(rig.EntryNames(), expectedNames);
+        EXPECT_EQ(rig.host.messages, expectedMessages);
+        EXPECT_EQ(rig.search.m_nArchiveErrorCount, static_cast<int>(expectedMessages.size()));
+        EXPECT_EQ(rig.search.m_nDamagedCount, 0);
+        EXPECT_EQ(rig.host.archivePanes,
+                  Strings{std::to_string(expectedMessages.size()) + " archive errors"});
+    }
+}
+
+TEST(ArchiveSearch, AnArchiveTheSystemCannotReadIsAFileError) {
+    CTempDir dir;
+    dir.MakeDir("folder.zip");
+    dir.WriteRom("a.gb", {});
+    CSearchRig rig;
+    rig.search.m_bArchives = 1;
+    EXPECT_THROW(rig.Search(dir.Str()), CFileError);
+    EXPECT_EQ(rig.EntryNames(), Strings{"a.gb"});
+}
+
+TEST(ArchiveSearch, TheDupePassComparesMembersAndFilesAlike) {
+    CTempDir dir;
+    const std::string strAt = dir.Str() + "/";
+    const Bytes rom = Rom(7, "TWIN");
+    dir.WriteBytes("loose.gb", rom);
+    fixture::WriteZip(strAt + "b.zip", {{"inside.gb", rom, true}});
+    fixture::WriteZip(strAt + "c.zip", {{"deep/also.gb", rom, false}});
+    Bytes other = rom;
+    other[0x4000] ^= 0xFF;  // same header, other content
+    other[0x4001] ^= 0xFF;
+    fixture::WriteZip(strAt + "d.zip", {{"other.gb", other, true}});
+    CSearchRig rig;
+    rig.search.m_bArchives = 1;
+    rig.search.m_bDupeCheck = 1;
+    rig.Search(dir.Str());
+    EXPECT_EQ(rig.host.messages,
+              (Strings{"Found dupes!\nloose.gb = inside.gb", "Found dupes!\nloose.gb = also.gb",
+                       "Found dupes!\ninside.gb = also.gb"}));
+    EXPECT_EQ(rig.search.m_nDupeCount, 3);
+}
+
+TEST(ArchiveSearch, AMemberDamagedAfterTheScanPairsWithNone) {
+    CTempDir dir;
+    const std::string strAt = dir.Str() + "/";
+    const Bytes rom = Rom(7, "TWIN");
+    dir.WriteBytes("loose.gb", rom);
+    dir.WriteBytes("b.zip", fixture::BuildRawZip({Member("inside.gb", rom)}));
+    dir.WriteBytes("z.zip", {'x'});
+    CSearchRig rig;
+    // While the box about z.zip stands open, b.zip's member goes bad.
+    rig.host.onMessage = [&](const std::string&) {
+        RawZipMember broken = Member("inside.gb", rom);
+        broken.nCrc = 1;
+        dir.WriteBytes("b.zip", fixture::BuildRawZip({broken}));
+    };
+    rig.search.m_bArchives = 1;
+    rig.search.m_bDupeCheck = 1;
+    rig.Search(dir.Str());
+    EXPECT_EQ(rig.EntryNames(), (Strings{"loose.gb", "inside.gb"}));
+    EXPECT_EQ(rig.host.messages,
+              (Strings{strAt + "z.zip\nNot a zip archive",
+                       strAt + "b.zip#inside.gb\nData does not match its CRC-32 00000001"}));
+    EXPECT_EQ(rig.search.m_nDupeCount, 0);
+    EXPECT_EQ(rig.search.m_nArchiveErrorCount, 2);
+}
+
+TEST(ArchiveSearch, TheFilterAppliesToMembers) {
+    CTempDir dir;
+    fixture::WriteZip(dir.Str() + "/s.zip",
+                      {{"keep.gb", Rom(1, "KEEP"), true}, {"drop.gb", Rom(2, "DROP"), true}});
+    CSearchRig rig;
+    rig.search.m_bArchives = 1;
+    rig.host.bDialogOpen = true;
+    rig.host.dialogCriteria.m_strCrc = "";
+    RomRecipe keep;
+    keep.nSeed = 1;
+    keep.strTitle = "KEEP";
+    const HeaderBlock header = fixture::MakeHeader(keep);
+    char szCrc[8];
+    std::snprintf(szCrc, sizeof szCrc, "%02X%02X", header[0x14E], header[0x14F]);
+    rig.host.dialogCriteria.m_strCrc = szCrc;
+    rig.Search(dir.Str());
+    EXPECT_EQ(rig.EntryNames(), Strings{"keep.gb"});
+}
+
+TEST(ArchiveSearch, ManyOneGameArchivesReadAheadInOrder) {
+    CTempDir dir;
+    Strings expected;
+    for (int i = 0; i < 40; ++i) {
+        char szName[16];
+        std::snprintf(szName, sizeof szName, "g%02d.zip", i);
+        fixture::WriteZip(dir.Str() + "/" + szName,
+                          {{"rom.gb", Rom(static_cast<std::uint32_t>(i)), true}});
+        expected.push_back(dir.Str() + "/" + szName + "#rom.gb");
+    }
+    dir.WriteBytes("g20.zip", {'b', 'a', 'd'});
+    expected.erase(expected.begin() + 20);
+    CSearchRig rig;
+    rig.search.m_bArchives = 1;
+    rig.search.m_bRomChecks = 1;
+    rig.Search(dir.Str());
+    EXPECT_EQ(DisplayPaths(rig), expected);
+    EXPECT_EQ(rig.host.messages, Strings{dir.Str() + "/g20.zip\nNot a zip archive"});
+    EXPECT_GT(rig.search.GetFilesReadAhead(), 0);
+}
+
+}  // namespace
