@@ -111,11 +111,11 @@ TEST(RomSource, OpeningFailsWithTheFileError) {
     };
     const std::string strGone = dir.Str() + "/gone.gb";
     const std::string strFolder = dir.MakeDir("folder.gb");
-    const std::string strZip = dir.WriteBytes("set.zip", {1, 2, 3});
+    const std::string strGoneZip = dir.Str() + "/gone.zip";
     const Case cases[] = {
         {"missing file", {strGone, {}}, strGone},
         {"folder", {strFolder, {}}, strFolder},
-        {"archive member, no reader yet", {strZip, "a/b.gb"}, strZip + "#a/b.gb"},
+        {"member of a missing archive", {strGoneZip, "a/b.gb"}, strGoneZip},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szWhat);
