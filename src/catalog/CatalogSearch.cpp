@@ -52,18 +52,16 @@ private:
     ISearchHost& m_host;
 };
 
-// Marks a directory as one the tree walk is inside, for as long as its walk lasts.
-class CWalkFrame {
+// Counts the tree walk's depth; the outermost call begins a walk of its own.
+class CWalkDepth {
 public:
-    CWalkFrame(std::vector<DirectoryId>& walk, const DirectoryId& id) : m_walk(walk) {
-        m_walk.push_back(id);
-    }
-    ~CWalkFrame() { m_walk.pop_back(); }
-    CWalkFrame(const CWalkFrame&) = delete;
-    CWalkFrame& operator=(const CWalkFrame&) = delete;
+    explicit CWalkDepth(int& nDepth) : m_nDepth(nDepth) { ++m_nDepth; }
+    ~CWalkDepth() { --m_nDepth; }
+    CWalkDepth(const CWalkDepth&) = delete;
+    CWalkDepth& operator=(const CWalkDepth&) = delete;
 
 private:
-    std::vector<DirectoryId>& m_walk;
+    int& m_nDepth;
 };
 
 }  // namespace
@@ -320,12 +318,12 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
     // A tree of many folders and few ROMs must keep the window alive and cancellable too.
     if (!KeepGoing(strDirectory)) return;
     ++m_progress.nDirectories;
-    DirectoryId id;
-    const bool bKnown = GetDirectoryId(strDirectory, id);
-    // A link back into a directory the walk is inside would recurse forever.
-    if (bKnown && std::find(m_walk.begin(), m_walk.end(), id) != m_walk.end()) return;
-    std::optional<CWalkFrame> frame;
-    if (bKnown) frame.emplace(m_walk, id);
+    if (m_nWalkDepth == 0) m_walked.clear();
+    const CWalkDepth depth(m_nWalkDepth);
+    // Each directory is walked once: a link back into one the walk is inside would recurse
+    // for ever, and links to one walked already multiply its files (two links per level
+    // double them at every level).
+    if (DirectoryId id; GetDirectoryId(strDirectory, id) && !m_walked.insert(id).second) return;
 
     const int nMessagesAtRead = m_nMessagesShown;
     DirectoryEntries entries = ReadDirectoryEntries(strDirectory);

@@ -115,7 +115,8 @@ private:
     SearchProgress m_progress;
     int m_nLastReportedFiles = 0;
     long long m_nLastReportTicks = 0;
-    std::vector<DirectoryId> m_walk;  // the directories the tree walk is inside
+    std::unordered_set<DirectoryId, DirectoryIdHash> m_walked;  // by the running tree walk
+    int m_nWalkDepth = 0;
     bool m_bReadAhead = true;
     unsigned m_nReadAheadThreads;
     int m_nScanDepth = 0;

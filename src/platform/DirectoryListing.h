@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,11 +51,16 @@ std::vector<DirectoryMatch> ListMatches(const std::string& strDirectory,
 // ascending byte order. A directory that cannot be opened yields nothing.
 std::vector<DirectoryMatch> ListSubdirectories(const std::string& strDirectory);
 
-// Identifies a directory (device and inode), so a walk can tell when a link leads back
-// into a directory it is inside. Empty when the directory cannot be examined.
+// Identifies a directory (device and inode), so a walk can tell when a link leads into a
+// directory it has walked. Empty when the directory cannot be examined.
 struct DirectoryId {
     unsigned long long nDevice = 0;
     unsigned long long nInode = 0;
     bool operator==(const DirectoryId&) const = default;
+};
+struct DirectoryIdHash {
+    std::size_t operator()(const DirectoryId& id) const {
+        return std::hash<unsigned long long>()(id.nInode * 0x9E3779B97F4A7C15ull ^ id.nDevice);
+    }
 };
 bool GetDirectoryId(const std::string& strDirectory, DirectoryId& id);

@@ -391,7 +391,9 @@ TEST(DirectoryTree, WhatTheUserAddsWhileAMessageBoxIsOpenIsFound) {
     EXPECT_EQ(again.EntryNames(), (Strings{"bad.gbc", "found.gb"}));
 }
 
-TEST(DirectoryTree, LinksAreFollowedButCyclesSkipped) {
+// The link "alias" comes first in walk order, so the folder "sub" is walked by that path
+// only; the cycles back up are skipped.
+TEST(DirectoryTree, LinksAreFollowedButEachDirectoryWalkedOnce) {
     CTempDir dir;
     const std::string root = dir.Str();
     dir.WriteRom("a.gb");
@@ -403,9 +405,8 @@ TEST(DirectoryTree, LinksAreFollowedButCyclesSkipped) {
 
     CSearchRig rig;
     rig.Search(root + "/...", 1);
-    EXPECT_EQ(rig.EntryPaths(),
-              (Strings{root + "/a.gb", root + "/alias/b.gb", root + "/sub/b.gb"}));
-    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{root, root + "/alias", root + "/sub"}));
+    EXPECT_EQ(rig.EntryPaths(), (Strings{root + "/a.gb", root + "/alias/b.gb"}));
+    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{root, root + "/alias"}));
 }
 
 TEST(DirectoryScan, UnreadableMatchEndsTheCommandKeepingWhatWasCatalogued) {
