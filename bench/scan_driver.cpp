@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
             search.FindDupes();
             dDupes = Seconds(dupeStart);
         }
-        std::printf("entries %d damaged %d dupes %d messages %ld scan_s %.6f dupes_s %.6f\n",
-                    doc.GetEntryCount(), search.m_nDamagedCount, search.m_nDupeCount,
-                    host.m_nMessages, dScan, dDupes);
+        std::printf("entries %d damaged %lld dupes %lld messages %ld scan_s %.6f dupes_s %.6f\n",
+                    doc.GetEntryCount(), static_cast<long long>(search.m_nDamagedCount),
+                    static_cast<long long>(search.m_nDupeCount), host.m_nMessages, dScan, dDupes);
     }
     return 0;
 }

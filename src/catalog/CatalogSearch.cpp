@@ -94,7 +94,8 @@ private:
 
 bool CCatalogSearch::KeepGoing(const std::string& strDirectory) {
     if (m_bCancelled) return false;
-    const int nDone = m_progress.nFiles + m_progress.nDupeEntries + m_progress.nDirectories;
+    const std::int64_t nDone =
+        m_progress.nFiles + m_progress.nDupeEntries + m_progress.nDirectories;
     const bool bCountDue = nDone - m_nLastReportedFiles >= kProgressFiles;
     const long long nNow = NowMillis();
     if (!bCountDue && nNow - m_nLastReportTicks < kProgressMillis) return true;

@@ -64,10 +64,11 @@ public:
     const CRomList& GetRows() const { return m_rows; }
     const COrbiscoDoc& GetDocument() const { return m_doc; }
 
-    int m_nRomCount = 0;
-    int m_nDupeCount = 0;
-    int m_nDamagedCount = 0;
-    int m_nArchiveErrorCount = 0;
+    // 64-bit: n copies of one file make n(n-1)/2 pairs, past 2^31 from 65,537 copies on.
+    std::int64_t m_nRomCount = 0;
+    std::int64_t m_nDupeCount = 0;
+    std::int64_t m_nDamagedCount = 0;
+    std::int64_t m_nArchiveErrorCount = 0;
     std::uint8_t m_bRomChecks = 0;
     std::uint8_t m_bDupeCheck = 0;
     std::uint8_t m_bArchives = 0;
@@ -113,7 +114,7 @@ private:
     std::size_t m_nIndexed = 0;
     int m_nMessagesShown = 0;  // damage boxes, so the walk knows when to read a folder again
     SearchProgress m_progress;
-    int m_nLastReportedFiles = 0;
+    std::int64_t m_nLastReportedFiles = 0;
     long long m_nLastReportTicks = 0;
     std::unordered_set<DirectoryId, DirectoryIdHash> m_walked;  // by the running tree walk
     int m_nWalkDepth = 0;

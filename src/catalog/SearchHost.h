@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,10 +20,10 @@ struct ComboItem {
 };
 
 struct SearchProgress {
-    std::string strDirectory;  // the directory being scanned, or empty during the dupe pass
-    int nFiles = 0;            // files looked at so far in this command
-    int nDupeEntries = 0;      // entries the dupe pass has compared with the rest
-    int nDirectories = 0;      // directories the tree walk has entered so far
+    std::string strDirectory;       // the directory being scanned, or empty during the dupe pass
+    std::int64_t nFiles = 0;        // files looked at so far in this command
+    std::int64_t nDupeEntries = 0;  // entries the dupe pass has compared with the rest
+    std::int64_t nDirectories = 0;  // directories the tree walk has entered so far
 };
 
 // How the search commands talk to the window (or terminal) they run in.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -13,9 +14,9 @@ class COrbiscoDoc;
 class CRomList;
 
 struct ReportCounts {
-    int nRoms = 0;
-    int nDupes = 0;
-    int nDamaged = 0;
+    std::int64_t nRoms = 0;
+    std::int64_t nDupes = 0;
+    std::int64_t nDamaged = 0;
 };
 
 // What a report is made of: the entries it lists, in the order it lists them, the counters

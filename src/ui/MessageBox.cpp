@@ -52,7 +52,7 @@ bool ShowOrbiscoReport(QWidget* pParent, const QString& strText) {
 
 namespace {
 
-QString ListedReports(const QStringList& reports, int nNotListed) {
+QString ListedReports(const QStringList& reports, std::int64_t nNotListed) {
     QString strList = reports.join(QStringLiteral("\n\n"));
     if (nNotListed > 0) strList += QStringLiteral("\n\n(%1 more not listed)").arg(nNotListed);
     return strList;
@@ -60,14 +60,14 @@ QString ListedReports(const QStringList& reports, int nNotListed) {
 
 }  // namespace
 
-QString MakeReportListText(const QStringList& reports, int nNotListed) {
-    const qsizetype nCount = reports.size() + nNotListed;
+QString MakeReportListText(const QStringList& reports, std::int64_t nNotListed) {
+    const std::int64_t nCount = reports.size() + nNotListed;
     const QString strCount = nCount == 1 ? QStringLiteral("1 report was not shown:")
                                          : QStringLiteral("%1 reports were not shown:").arg(nCount);
     return strCount + QStringLiteral("\n\n") + ListedReports(reports, nNotListed);
 }
 
-void ShowOrbiscoReportList(QWidget* pParent, const QStringList& reports, int nNotListed) {
+void ShowOrbiscoReportList(QWidget* pParent, const QStringList& reports, std::int64_t nNotListed) {
     if (Hook()) {
         Hook()(pParent, MakeReportListText(reports, nNotListed));
         return;

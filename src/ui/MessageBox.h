@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -16,10 +17,11 @@ bool ShowOrbiscoReport(QWidget* pParent, const QString& strText);
 
 // The reports a search did not show, in one box: a scrollable plain-text list and a button
 // that copies it to the clipboard. nNotListed more reports were counted but not kept.
-void ShowOrbiscoReportList(QWidget* pParent, const QStringList& reports, int nNotListed = 0);
+void ShowOrbiscoReportList(QWidget* pParent, const QStringList& reports,
+                           std::int64_t nNotListed = 0);
 // The whole text of that box: a count line, then the reports, a blank line between two, and
 // a last line for the reports not listed.
-QString MakeReportListText(const QStringList& reports, int nNotListed = 0);
+QString MakeReportListText(const QStringList& reports, std::int64_t nNotListed = 0);
 
 // Tests replace the boxes with a recorder; an empty function restores the real boxes. With
 // a hook set, report boxes and the report list reach it with their texts too.

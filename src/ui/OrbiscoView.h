@@ -91,5 +91,5 @@ private:
     int m_nSelectedItemData = -1;  // the entry of the selected row, kept across refreshes
     bool m_bHideReports = false;   // the user asked for no more report boxes in this search
     QStringList m_hiddenReports;
-    int m_nReportsNotListed = 0;  // hidden beyond kMaxListedReports, counted only
+    std::int64_t m_nReportsNotListed = 0;  // hidden beyond kMaxListedReports, counted only
 };

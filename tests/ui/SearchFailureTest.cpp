@@ -1,9 +1,10 @@
 // The desktop over searches that cannot go on, and over names built to mislead: a search
-// that runs out of memory says so in a box and keeps its rows; names that would reorder or
-// hide their text show it escaped.
+// that runs out of memory says so in a box and keeps its rows; counts of reports do not wrap;
+// names that would reorder or hide their text show it escaped.
 #include <QAction>
 #include <QComboBox>
 #include <QtTest>
+#include <cstdint>
 #include <new>
 
 #include "UiTestSupport.h"
@@ -79,6 +80,16 @@ private slots:
         QCOMPARE(Column0(frame), (QStringList{"a.gb", "b.gb"}));
         QCOMPARE(doc.GetEntryCount(), 2);
         QVERIFY(frame.GetAction(ID_SEARCH)->isEnabled());
+    }
+
+    // The reports a search hid are counted past 2^31: the pairs of 65,537 copies.
+    void hiddenReportsAreCountedPastTwoToTheThirtyOne() {
+        constexpr std::int64_t kManyPairs = std::int64_t{65537} * 65536 / 2;
+        const QStringList lines =
+            MakeReportListText({QStringLiteral("Found dupes!\na.gb = b.gb")}, kManyPairs - 1)
+                .split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("2147516416 reports were not shown:"));
+        QCOMPARE(lines.last(), QStringLiteral("(2147516415 more not listed)"));
     }
 
     void namesThatWouldReorderOrHideShowEscaped() {
