@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "Version.h"
 #include "cli/TerminalText.h"
 #include "display/DisplayText.h"
 #include "header/LicenseeTable.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "catalog/CatalogSearch.h"
 #include "cli/CliOptions.h"
 #include "cli/SearchRun.h"

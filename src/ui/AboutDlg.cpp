@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "Version.h"
 #include "ui/ToolbarImages.h"
 
 CAboutDlg::CAboutDlg(QWidget* pParent) : QDialog(pParent) {
@@ -12,7 +13,7 @@ CAboutDlg::CAboutDlg(QWidget* pParent) : QDialog(pParent) {
     auto* pIcon = new QLabel(this);
     pIcon->setPixmap(MakeAppIcon().pixmap(32, 32));
     pLayout->addWidget(pIcon, 0, 0, Qt::AlignTop);
-    auto* pText = new QLabel(QStringLiteral("Orbisco Version 0.1"), this);
+    auto* pText = new QLabel(QStringLiteral("Orbisco Version " ORBISCO_VERSION), this);
     pText->setTextFormat(Qt::PlainText);
     pLayout->addWidget(pText, 0, 1, Qt::AlignTop);
     pLayout->setColumnStretch(1, 1);

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-// The about box: the program's icon, "Orbisco Version 0.1" and OK.
+// The about box: the program's icon, "Orbisco Version " with the build's version, and OK.
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "Version.h"
 #include "catalog/OrbiscoDoc.h"
 #include "ui/AboutDlg.h"
 #include "ui/MainFrame.h"

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "Version.h"
+
 namespace {
 
 struct StringEntry {
@@ -19,7 +21,7 @@ constexpr std::array<StringEntry, 19> kStringTable = {{
     {ID_SEARCH_ADD, "Search for ROMs and add them to list\nSearch && Add"},
     {ID_OPTIONS_DUPECHECK, "Dupe check on/off"},
     {IDS_APP_NAME, "Orbisco"},
-    {IDS_IDLE_TEXT, "Orbisco 0.1"},
+    {IDS_IDLE_TEXT, "Orbisco " ORBISCO_VERSION},
     {IDS_CONTEXT_HELP_MODE, "W\u00e4hlen Sie das Objekt, zu dem Sie Hilfe w\u00fcnschen."},
     {IDC_DIR_COMBO, "Select ROM directory\nROM directory"},
     {IDS_COMBO_FONT, "MS Sans Serif"},

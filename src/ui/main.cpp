@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include "Version.h"
 #include "ui/OrbiscoApp.h"
 #include "ui/ToolbarImages.h"
 

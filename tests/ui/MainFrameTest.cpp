@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "UiTestSupport.h"
+#include "Version.h"
 #include "catalog/OrbiscoDoc.h"
 #include "ui/DirectoriesDlg.h"
 #include "ui/GameboyInfosFormView.h"
@@ -63,8 +64,9 @@ private slots:
         CMainFrame& frame = *app.GetMainFrame();
         QCOMPARE(frame.windowTitle(), QStringLiteral("Orbisco"));
         QVERIFY(frame.windowState() & Qt::WindowMaximized);
-        const QStringList texts = {QStringLiteral("Orbisco 0.1"), QStringLiteral("0 ROMs"),
-                                   QStringLiteral("0 Dupes"), QStringLiteral("0 damaged ROMs")};
+        const QStringList texts = {QStringLiteral("Orbisco " ORBISCO_VERSION),
+                                   QStringLiteral("0 ROMs"), QStringLiteral("0 Dupes"),
+                                   QStringLiteral("0 damaged ROMs")};
         const int widths[] = {0, 70, 80, 110};
         for (int nPane = 0; nPane < 4; ++nPane) {
             QCOMPARE(frame.GetPaneText(nPane), texts[nPane]);
@@ -350,7 +352,7 @@ private slots:
         });
         app.GetMainFrame()->GetAction(ID_APP_ABOUT)->trigger();
         QCOMPARE(strCaption, QStringLiteral("Info about Orbisco"));
-        QCOMPARE(strText, QStringLiteral("Orbisco Version 0.1"));
+        QCOMPARE(strText, QStringLiteral("Orbisco Version " ORBISCO_VERSION));
     }
 
     void directoriesOkRefillsTheComboAndCancelKeepsIt_data() {
@@ -401,7 +403,7 @@ private slots:
                  QString::fromUtf8("W\u00e4hlen Sie das Objekt, zu dem Sie Hilfe w\u00fcnschen."));
         QWhatsThis::leaveWhatsThisMode();
         QCOMPARE(frame.statusBar()->currentMessage(), QString());
-        QCOMPARE(frame.GetPaneText(0), QStringLiteral("Orbisco 0.1"));
+        QCOMPARE(frame.GetPaneText(0), QStringLiteral("Orbisco " ORBISCO_VERSION));
     }
 
     void rightClicksOnTheBarsOfferNoWayToHideThem() {
