@@ -35,7 +35,7 @@ constexpr std::array<int, 3> kPaneIds = {ID_INDICATOR_ROMS, ID_INDICATOR_DUPES,
                                          ID_INDICATOR_DAMAGED};
 
 // The commands a running search must not see started.
-constexpr std::array<int, 5> kSearchLockedCommands = {
+constexpr std::array<CommandId, 5> kSearchLockedCommands = {
     ID_SEARCH, ID_SEARCH_ADD, ID_OPTIONS_DIRECTORIES, ID_OPTIONS_ROMCHECKS, ID_OPTIONS_DUPECHECK};
 
 // Where the help topics are: no help file exists, so the README is the help.
@@ -71,7 +71,7 @@ CMainFrame::CMainFrame(COrbiscoDoc& doc, QWidget* pParent) : QMainWindow(pParent
 
 CMainFrame::~CMainFrame() = default;
 
-QAction* CMainFrame::AddCommand(int nId, const QString& strText) {
+QAction* CMainFrame::AddCommand(CommandId nId, const QString& strText) {
     auto* pAction = new QAction(strText, this);
     pAction->setData(nId);
     pAction->setStatusTip(GetCommandPrompt(nId));
@@ -81,7 +81,7 @@ QAction* CMainFrame::AddCommand(int nId, const QString& strText) {
     return pAction;
 }
 
-QAction* CMainFrame::GetAction(int nId) const {
+QAction* CMainFrame::GetAction(CommandId nId) const {
     if (nId == ID_BLANK) return m_blankActions[0];
     const auto it = m_actions.find(nId);
     return it == m_actions.end() ? nullptr : it->second;
@@ -263,7 +263,7 @@ void CMainFrame::OnContextHelp() {
 }
 
 void CMainFrame::EnableSearchCommands(bool bEnable) {
-    for (const int nId : kSearchLockedCommands) GetAction(nId)->setEnabled(bEnable);
+    for (const CommandId nId : kSearchLockedCommands) GetAction(nId)->setEnabled(bEnable);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent) {

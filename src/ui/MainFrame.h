@@ -4,6 +4,8 @@
 #include <array>
 #include <map>
 
+#include "ui/Resources.h"
+
 class COrbiscoDoc;
 class COrbiscoView;
 class CGameboyInfosFormView;
@@ -22,7 +24,7 @@ public:
     ~CMainFrame() override;
 
     // The action of a command id (the first of the two blank buttons for their id).
-    QAction* GetAction(int nId) const;
+    QAction* GetAction(CommandId nId) const;
     CMainToolBar& GetToolBar() const { return *m_wndToolBar; }
     QComboBox& GetDirCombo() const;
     COrbiscoView& GetView() const { return *m_pView; }
@@ -50,7 +52,7 @@ protected:
     bool event(QEvent* pEvent) override;
 
 private:
-    QAction* AddCommand(int nId, const QString& strText);
+    QAction* AddCommand(CommandId nId, const QString& strText);
     void CreateMenus();
     void CreateClient();
     void CreateToolBar();
@@ -62,7 +64,7 @@ private:
     QSplitter* m_wndSplitter = nullptr;
     COrbiscoView* m_pView = nullptr;
     CGameboyInfosFormView* m_pInfoView = nullptr;
-    std::map<int, QAction*> m_actions;
+    std::map<CommandId, QAction*> m_actions;
     std::array<QAction*, 2> m_blankActions{};
     std::array<QLabel*, 4> m_panes{};
     bool m_bCloseAfterSearch = false;

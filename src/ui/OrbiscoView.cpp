@@ -18,8 +18,6 @@
 #include "ui/SearchDlg.h"
 #include "ui/Settings.h"
 
-int COrbiscoView::s_nLastSelected = -1;
-
 COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent)
     : QTableView(pParent),
       m_doc(doc),
@@ -72,7 +70,7 @@ void COrbiscoView::OnInitialUpdate() {
     }
 }
 
-void COrbiscoView::ToggleSwitch(std::uint8_t& bSwitch, int nCommand, const char* szKey) {
+void COrbiscoView::ToggleSwitch(std::uint8_t& bSwitch, CommandId nCommand, const char* szKey) {
     bSwitch = bSwitch == 1 ? 0 : 1;
     m_frame.GetAction(nCommand)->setChecked(bSwitch == 1);
     WriteSwitch(szKey, bSwitch == 1);
@@ -134,24 +132,18 @@ void COrbiscoView::OnCertainRoms() {
     m_pSearchDlg->Create();
 }
 
-void COrbiscoView::OnSearchRequest(int nWParam) {
-    switch (nWParam) {
-        case CSearchDlg::kRequestClose:
-            m_pSearchDlg->DestroyWindow();
-            break;
-        case CSearchDlg::kRequestSearch:
-        case CSearchDlg::kRequestSearchAdd:
-            // Gathering now would change the criteria under the running scan's filter.
-            if (m_bSearching) return;
-            GatherCriteria(m_search.m_criteria);
-            if (nWParam == CSearchDlg::kRequestSearch) {
-                OnSearch();
-            } else {
-                OnSearchAdd();
-            }
-            break;
-        default:
-            break;
+void COrbiscoView::OnSearchRequest(CSearchDlg::Request request) {
+    if (request == CSearchDlg::Request::kClose) {
+        m_pSearchDlg->DestroyWindow();
+        return;
+    }
+    // Gathering now would change the criteria under the running scan's filter.
+    if (m_bSearching) return;
+    GatherCriteria(m_search.m_criteria);
+    if (request == CSearchDlg::Request::kSearch) {
+        OnSearch();
+    } else {
+        OnSearchAdd();
     }
 }
 
@@ -177,8 +169,8 @@ void COrbiscoView::OnItemChanged() {
     if (rows.isEmpty()) return;
     const int nRow = rows.front().row();
     m_nSelectedItemData = m_model.GetItemData(nRow);
-    if (nRow == s_nLastSelected) return;
-    s_nLastSelected = nRow;
+    if (nRow == m_nLastSelected) return;
+    m_nLastSelected = nRow;
     m_doc.m_nSelected = m_nSelectedItemData;
     const std::uint8_t status = m_doc.GetEntry(m_doc.m_nSelected).m_status;
     m_doc.UpdateAllViews(this, MakeSelectedHint(status));

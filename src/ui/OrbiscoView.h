@@ -8,11 +8,12 @@
 #include "catalog/CatalogSearch.h"
 #include "catalog/OrbiscoDoc.h"
 #include "catalog/SearchHost.h"
+#include "ui/Resources.h"
 #include "ui/RomTableModel.h"
+#include "ui/SearchDlg.h"
 #include "ui/SearchProgressDlg.h"
 
 class CMainFrame;
-class CSearchDlg;
 class QMenu;
 
 // The ROM list: one row per catalogued file in file-name order, sixteen columns. It owns the
@@ -34,8 +35,8 @@ public:
     void OnItemChanged();
     // Opens the modeless search dialog; with its window open, nothing happens.
     void OnCertainRoms();
-    // The search dialog's requests, posted: 1 Search, 2 close the dialog, 3 Search & Add.
-    void OnSearchRequest(int nWParam);
+    // The search dialog's requests, posted.
+    void OnSearchRequest(CSearchDlg::Request request);
 
     bool IsSearching() const { return m_bSearching; }
     // Ends a running search where it stands, at its next progress report.
@@ -66,16 +67,13 @@ public:
     // one file gives n(n-1)/2 duplicate reports, which must not fill the memory.
     static constexpr int kMaxListedReports = 1000;
 
-    // The last list index for which a selection updated the document; never reset.
-    static int s_nLastSelected;
-
 signals:
     void SearchFinished();
 
 private:
     void RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList);
     void RefreshModel();
-    void ToggleSwitch(std::uint8_t& bSwitch, int nCommand, const char* szKey);
+    void ToggleSwitch(std::uint8_t& bSwitch, CommandId nCommand, const char* szKey);
     void OnHeaderMenu(const QPoint& pos);
 
     COrbiscoDoc& m_doc;
@@ -89,6 +87,7 @@ private:
     bool m_bSearching = false;
     bool m_bRestoringSelection = false;
     int m_nSelectedItemData = -1;  // the entry of the selected row, kept across refreshes
+    int m_nLastSelected = -1;      // the last row whose selection updated the document
     bool m_bHideReports = false;   // the user asked for no more report boxes in this search
     QStringList m_hiddenReports;
     std::int64_t m_nReportsNotListed = 0;  // hidden beyond kMaxListedReports, counted only

@@ -2,33 +2,37 @@
 
 #include <QString>
 
-// Command, control and string ids of the desktop program. They are the numbers the menus,
-// the toolbar and the status bar are built from, so code and tests can name one item.
-inline constexpr int ID_OPTIONS_DIRECTORIES = 32772;
-inline constexpr int ID_OPTIONS_ROMCHECKS = 32775;
-inline constexpr int ID_DIR_COMBO_PLACE = 32777;  // the toolbar item the combo box replaces
-inline constexpr int ID_SEARCH = 32778;
-inline constexpr int ID_CERTAIN_ROMS = 32779;
-inline constexpr int ID_SEARCH_ADD = 32780;
-inline constexpr int ID_OPTIONS_DUPECHECK = 32781;
-inline constexpr int ID_BLANK = 32782;  // the two blank buttons: nothing handles them
+// The desktop program's commands: the menus' and the toolbar's items, so code and tests can
+// name one. The numbers are also their strings' ids.
+enum CommandId : int {
+    ID_OPTIONS_DIRECTORIES = 32772,
+    ID_OPTIONS_ROMCHECKS = 32775,
+    ID_DIR_COMBO_PLACE = 32777,  // the toolbar item the combo box replaces
+    ID_SEARCH = 32778,
+    ID_CERTAIN_ROMS = 32779,
+    ID_SEARCH_ADD = 32780,
+    ID_OPTIONS_DUPECHECK = 32781,
+    ID_BLANK = 32782,  // the two blank buttons: nothing handles them
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_HELP_FINDER = 57667,
+    ID_CONTEXT_HELP = 57669,
+    ID_HELP = 57670,
+    ID_DEFAULT_HELP = 57671,
+};
 
-inline constexpr int IDR_MAINFRAME = 128;
-inline constexpr int IDS_APP_NAME = 57344;
-inline constexpr int IDS_IDLE_TEXT = 57345;
-inline constexpr int IDS_CONTEXT_HELP_MODE = 57346;
-inline constexpr int IDC_DIR_COMBO = 57347;
-inline constexpr int IDS_COMBO_FONT = 57348;
-inline constexpr int ID_INDICATOR_ROMS = 57349;
-inline constexpr int ID_INDICATOR_DUPES = 57350;
-inline constexpr int ID_INDICATOR_DAMAGED = 57351;
-
-inline constexpr int ID_APP_ABOUT = 57664;
-inline constexpr int ID_APP_EXIT = 57665;
-inline constexpr int ID_HELP_FINDER = 57667;
-inline constexpr int ID_CONTEXT_HELP = 57669;
-inline constexpr int ID_HELP = 57670;
-inline constexpr int ID_DEFAULT_HELP = 57671;
+// The ids of the other strings: the frame's, the status bar's panes, the combo box's.
+enum ResourceId : int {
+    IDR_MAINFRAME = 128,
+    IDS_APP_NAME = 57344,
+    IDS_IDLE_TEXT = 57345,
+    IDS_CONTEXT_HELP_MODE = 57346,
+    IDC_DIR_COMBO = 57347,
+    IDS_COMBO_FONT = 57348,
+    ID_INDICATOR_ROMS = 57349,
+    ID_INDICATOR_DUPES = 57350,
+    ID_INDICATOR_DAMAGED = 57351,
+};
 
 // The string of an id, as the string table holds it ("" when it has none).
 QString LoadResString(int nId);

@@ -121,7 +121,7 @@ QCheckBox* CSearchDlg::MakeBox(const char* szLabel) {
 }
 
 void CSearchDlg::BuildWindow() {
-    auto* pWindow = new CSearchWindow(m_pView, [this] { emit SearchRequest(kRequestClose); });
+    auto* pWindow = new CSearchWindow(m_pView, [this] { emit SearchRequest(Request::kClose); });
     m_pWindow = pWindow;
     pWindow->setWindowTitle(QStringLiteral("Search for..."));
 
@@ -197,9 +197,9 @@ void CSearchDlg::BuildWindow() {
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
 
-    connect(pSearch, &QPushButton::clicked, this, [this] { emit SearchRequest(kRequestSearch); });
+    connect(pSearch, &QPushButton::clicked, this, [this] { emit SearchRequest(Request::kSearch); });
     connect(pPlusSearch, &QPushButton::clicked, this,
-            [this] { emit SearchRequest(kRequestSearchAdd); });
+            [this] { emit SearchRequest(Request::kSearchAdd); });
 }
 
 void CSearchDlg::FillProducers() {

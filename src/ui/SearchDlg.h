@@ -21,8 +21,9 @@ class QWidget;
 class CSearchDlg : public QObject {
     Q_OBJECT
 public:
-    // The requests: Search, close the window, Search & Add.
-    enum { kRequestSearch = 1, kRequestClose = 2, kRequestSearchAdd = 3 };
+    // What the window asks the view for.
+    enum class Request : int { kSearch = 1, kClose = 2, kSearchAdd = 3 };
+    Q_ENUM(Request)
 
     explicit CSearchDlg(QWidget* pView);
     ~CSearchDlg() override;
@@ -39,7 +40,7 @@ public:
 
 signals:
     // Emitted directly; the view connects it queued, as a posted request.
-    void SearchRequest(int nWParam);
+    void SearchRequest(CSearchDlg::Request request);
 
 private:
     void BuildWindow();

@@ -129,7 +129,6 @@ private slots:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pStoreDir->path());
         m_strStoreFile = uitest::Store().fileName();
         m_strStoreFolder = QFileInfo(m_strStoreFile).path();
-        COrbiscoView::s_nLastSelected = -1;
     }
 
     void cleanup() {

@@ -190,9 +190,10 @@ private slots:
         QTest::addColumn<QString>("strKey");
         QTest::addColumn<QString>("strStored");
         QTest::addColumn<QString>("strAfterOne");
-        for (const auto& [nCommand, szKey] : {std::pair{ID_OPTIONS_ROMCHECKS, kKeyRomChecks},
-                                              std::pair{ID_OPTIONS_DUPECHECK, kKeyDupeCheck}}) {
+        for (const auto& [command, szKey] : {std::pair{ID_OPTIONS_ROMCHECKS, kKeyRomChecks},
+                                             std::pair{ID_OPTIONS_DUPECHECK, kKeyDupeCheck}}) {
             const QByteArray name(szKey);
+            const int nCommand = command;
             QTest::newRow(name + " absent")
                 << nCommand << QString::fromUtf8(szKey) << QString() << QStringLiteral("true");
             QTest::newRow(name + " TRUE") << nCommand << QString::fromUtf8(szKey)
@@ -210,7 +211,7 @@ private slots:
         if (!strStored.isNull()) uitest::StoreValue(key.constData(), strStored);
         COrbiscoDoc doc;
         CMainFrame frame(doc);
-        QAction* pSwitch = frame.GetAction(nCommand);
+        QAction* pSwitch = frame.GetAction(static_cast<CommandId>(nCommand));
         const QString strAfterTwo = strAfterOne == QStringLiteral("true") ? QStringLiteral("false")
                                                                           : QStringLiteral("true");
 

@@ -130,10 +130,7 @@ class OrbiscoViewTest : public QObject {
 
 private slots:
     void initTestCase() { uitest::IsolateSettings(); }
-    void init() {
-        uitest::ClearSettings();
-        COrbiscoView::s_nLastSelected = -1;
-    }
+    void init() { uitest::ClearSettings(); }
 
     void listIsAReportWithSixteenReachableColumns() {
         fixture::CTempDir dir;
@@ -377,13 +374,13 @@ private slots:
         uitest::CMessageRecorder recorder;
         QList<bool> enabledDuringBox;
         recorder.m_onMessage = [&](const QString&) {
-            for (const int nId : {ID_SEARCH, ID_SEARCH_ADD, ID_OPTIONS_DIRECTORIES}) {
+            for (const CommandId nId : {ID_SEARCH, ID_SEARCH_ADD, ID_OPTIONS_DIRECTORIES}) {
                 enabledDuringBox << window.frame.GetAction(nId)->isEnabled();
             }
             QVERIFY(window.View().IsSearching());
             window.View().OnSearch();
             window.View().OnSearchAdd();
-            window.View().OnSearchRequest(CSearchDlg::kRequestSearch);
+            window.View().OnSearchRequest(CSearchDlg::Request::kSearch);
             window.frame.GetAction(ID_SEARCH)->trigger();
         };
 

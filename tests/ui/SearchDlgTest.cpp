@@ -262,20 +262,21 @@ private slots:
 
     void buttonsAndKeysAskTheView_data() {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("request");
-        QTest::newRow("Search button") << "click Search" << 1;
-        QTest::newRow("+ Search button") << "click PlusSearch" << 3;
-        QTest::newRow("Enter on the Search button") << "enter Search" << 1;
-        QTest::newRow("Enter on + Search") << "enter PlusSearch" << 3;
-        QTest::newRow("Enter in the checksum field") << "enter Crc" << 2;
-        QTest::newRow("Enter in the producer field") << "enter Producer" << 2;
-        QTest::newRow("Escape") << "escape Crc" << 2;
-        QTest::newRow("close box") << "close" << 2;
+        using R = CSearchDlg::Request;
+        QTest::addColumn<R>("request");
+        QTest::newRow("Search button") << "click Search" << R::kSearch;
+        QTest::newRow("+ Search button") << "click PlusSearch" << R::kSearchAdd;
+        QTest::newRow("Enter on the Search button") << "enter Search" << R::kSearch;
+        QTest::newRow("Enter on + Search") << "enter PlusSearch" << R::kSearchAdd;
+        QTest::newRow("Enter in the checksum field") << "enter Crc" << R::kClose;
+        QTest::newRow("Enter in the producer field") << "enter Producer" << R::kClose;
+        QTest::newRow("Escape") << "escape Crc" << R::kClose;
+        QTest::newRow("close box") << "close" << R::kClose;
     }
 
     void buttonsAndKeysAskTheView() {
         QFETCH(QString, action);
-        QFETCH(int, request);
+        QFETCH(CSearchDlg::Request, request);
         CSearchDlg& dlg = *m_pDlg;
         dlg.Create();
         QDialog* pWindow = dlg.GetWindow();
@@ -296,8 +297,8 @@ private slots:
             QVERIFY(!pWindow->close());
         }
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy.front().front().toInt(), request);
-        // The dialog only asks; the view closes the window when it handles request 2.
+        QCOMPARE(spy.front().front().value<CSearchDlg::Request>(), request);
+        // The dialog only asks; the view closes the window when it handles the close request.
         QVERIFY(dlg.HasWindow());
         QVERIFY(pWindow->isVisible());
     }

@@ -51,10 +51,7 @@ class SearchFailureTest : public QObject {
 
 private slots:
     void initTestCase() { uitest::IsolateSettings(); }
-    void init() {
-        uitest::ClearSettings();
-        COrbiscoView::s_nLastSelected = -1;
-    }
+    void init() { uitest::ClearSettings(); }
 
     // Memory runs out at the second report: the box says so, the rows found stay, and the
     // next search can start.
