@@ -12,6 +12,7 @@
 #include "catalog/ContentWork.h"
 #include "catalog/DupePass.h"
 #include "catalog/ReadAhead.h"
+#include "catalog/RomRecall.h"
 #include "catalog/ScopeFlag.h"
 #include "header/GameboyHeader.h"
 #include "platform/ArchiveError.h"
@@ -145,7 +146,7 @@ std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, const RomReadi
 
 CRomReader CCatalogSearch::MakeReader(bool bFilter) const {
     return CRomReader(m_bRomChecks == 1, bFilter ? std::optional(m_criteria) : std::nullopt,
-                      m_pContentWork);
+                      m_pContentWork, m_pRecall);
 }
 
 void CCatalogSearch::ScanFile(RomCandidate& candidate, RomReading& reading, bool bFilter) {
@@ -196,7 +197,10 @@ void CCatalogSearch::ScanArchives(const std::string& strDirectory,
 }
 
 void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, bool bFilter) {
-    if (bFilter && !m_criteria.Matches(reading.block)) return;
+    if (bFilter && !m_criteria.Matches(reading.block)) {
+        if (m_pRecall != nullptr) m_pRecall->OnScanned(candidate.locator, reading, nullptr);
+        return;
+    }
     auto pEntry = std::make_unique<CRomEntry>();
     pEntry->m_header = reading.block;
     pEntry->m_locator = std::move(candidate.locator);
@@ -210,6 +214,10 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, b
     m_rows.InsertRow(m_nNextItemData++);
     if (m_pContentWork != nullptr && reading.pWorkSink) {
         m_pContentWork->OnCatalogued(m_doc.GetEntry(nEntry), nEntry, *reading.pWorkSink);
+    }
+    if (m_pRecall != nullptr) {
+        const CRomEntry& entry = m_doc.GetEntry(nEntry);
+        m_pRecall->OnScanned(entry.m_locator, reading, &entry);
     }
     if (!strMessage.empty()) {
         ++m_nMessagesShown;

@@ -16,6 +16,7 @@
 class CArchiveError;
 class CReadAhead;
 class IContentWork;
+class IRomRecall;
 
 // The search state the list view carries and the commands that fill the catalogue: the
 // directory scan, the tree walk, the dupe pass, Search and Search & Add. File errors
@@ -50,6 +51,9 @@ public:
     // Further work every scanned ROM's one read does (null for none); it must outlive the
     // searches it serves.
     void SetContentWork(IContentWork* pWork) { m_pContentWork = pWork; }
+    // What earlier searches kept (null for nothing): it may stand in for reading a ROM and
+    // learns what the scans read. The catalogue and rows are the same either way.
+    void SetRecall(IRomRecall* pRecall) { m_pRecall = pRecall; }
 
     // True when the host cancelled the last command; what it catalogued stays.
     bool WasCancelled() const { return m_bCancelled; }
@@ -125,4 +129,5 @@ private:
     long long m_nChecksumsReadAhead = 0;
     std::unique_ptr<CReadAhead> m_pReadAhead;  // while a scan runs and a folder wanted it
     IContentWork* m_pContentWork = nullptr;
+    IRomRecall* m_pRecall = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "catalog/ContentWork.h"
+#include "catalog/RomRecall.h"
 #include "header/ChecksumSink.h"
 #include "header/GameboyHeader.h"
 #include "platform/FanOutSink.h"
@@ -11,10 +12,14 @@ void RomReading::Clear() {
     nLength = 0;
     nChecksum.reset();
     pWorkSink.reset();
+    stamp.reset();
+    bRecalled = false;
+    pRecallSink.reset();
 }
 
-CRomReader::CRomReader(bool bChecks, std::optional<SearchCriteria> filter, IContentWork* pWork)
-    : m_bChecks(bChecks), m_filter(std::move(filter)), m_pWork(pWork) {}
+CRomReader::CRomReader(bool bChecks, std::optional<SearchCriteria> filter, IContentWork* pWork,
+                       const IRomRecall* pRecall)
+    : m_bChecks(bChecks), m_filter(std::move(filter)), m_pWork(pWork), m_pRecall(pRecall) {}
 
 CRomReader CRomReader::ForChecksum() {
     CRomReader reader;
@@ -24,6 +29,10 @@ CRomReader CRomReader::ForChecksum() {
 
 void CRomReader::Read(const RomLocator& locator, RomReading& reading) const {
     reading.Clear();
+    if (m_pRecall != nullptr &&
+        m_pRecall->Recall(locator, m_bChecks, m_pWork == nullptr, reading)) {
+        return;
+    }
     const std::unique_ptr<IRomSource> pSource = OpenRomSource(locator);
     reading.block = pSource->GetHeader();
     reading.nLength = pSource->GetLength();
@@ -33,11 +42,15 @@ void CRomReader::Read(const RomLocator& locator, RomReading& reading) const {
         m_bAlwaysChecksum ||
         (m_bChecks && CGameboyHeader::IsSizeValid(reading.block.data(), reading.nLength));
     if (m_pWork != nullptr) reading.pWorkSink = m_pWork->MakeSink(*pSource);
-    if (!bChecksum && !reading.pWorkSink) return;
+    if (m_pRecall != nullptr) {
+        reading.pRecallSink = m_pRecall->MakeSink(*pSource, bChecksum || reading.pWorkSink);
+    }
+    if (!bChecksum && !reading.pWorkSink && !reading.pRecallSink) return;
     CChecksumSink checksum;
     CFanOutSink sinks;
     if (bChecksum) sinks.Add(checksum);
     if (reading.pWorkSink) sinks.Add(*reading.pWorkSink);
+    if (reading.pRecallSink) sinks.Add(*reading.pRecallSink);
     pSource->ReadContent(sinks);
     if (bChecksum) reading.nChecksum = checksum.GetChecksum();
 }

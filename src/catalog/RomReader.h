@@ -7,9 +7,11 @@
 
 #include "catalog/SearchCriteria.h"
 #include "header/HeaderBlock.h"
+#include "platform/FileStamp.h"
 #include "platform/RomSource.h"
 
 class IContentWork;
+class IRomRecall;
 
 // One ROM a scan catalogues: where its bytes are and the name its row shows.
 struct RomCandidate {
@@ -23,6 +25,11 @@ struct RomReading {
     std::uint64_t nLength = 0;
     std::optional<std::uint16_t> nChecksum;   // when the checks need it
     std::unique_ptr<IContentSink> pWorkSink;  // the search's further work, fed by the same read
+    // Filled where earlier searches' records are kept: the file as it was when read (or
+    // recalled), whether a record stood in for reading it, and the sink of what is kept.
+    std::optional<FileStamp> stamp;
+    bool bRecalled = false;
+    std::unique_ptr<IContentSink> pRecallSink;
 
     void Clear();
 };
@@ -34,7 +41,8 @@ struct RomReading {
 class CRomReader {
 public:
     CRomReader() = default;
-    CRomReader(bool bChecks, std::optional<SearchCriteria> filter, IContentWork* pWork);
+    CRomReader(bool bChecks, std::optional<SearchCriteria> filter, IContentWork* pWork,
+               const IRomRecall* pRecall = nullptr);
     // Takes every ROM's whole-file checksum, whatever its size: the dupe pass's reader.
     static CRomReader ForChecksum();
 
@@ -48,4 +56,5 @@ private:
     bool m_bAlwaysChecksum = false;
     std::optional<SearchCriteria> m_filter;  // a copy: workers read it while the scan runs
     IContentWork* m_pWork = nullptr;
+    const IRomRecall* m_pRecall = nullptr;
 };

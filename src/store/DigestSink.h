@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include "header/ChecksumSink.h"
+#include "platform/RomSource.h"
+#include "store/CatalogRecord.h"
+
+struct evp_md_ctx_st;
+
+// The values the catalogue keeps of a ROM's whole content, taken as it passes: the global
+// checksum, CRC-32 (zlib) and SHA-1 (libcrypto).
+class CDigestSink final : public IContentSink {
+public:
+    CDigestSink();
+    ~CDigestSink() override;
+    CDigestSink(const CDigestSink&) = delete;
+    CDigestSink& operator=(const CDigestSink&) = delete;
+
+    bool Consume(const std::uint8_t* pBytes, std::size_t nCount) override;
+    // The values of the content consumed; call once, after the read.
+    ContentDigest Finish();
+
+private:
+    struct FreeContext {
+        void operator()(evp_md_ctx_st* pContext) const;
+    };
+
+    CChecksumSink m_checksum;
+    bool m_bChecksumWanted = true;
+    unsigned long m_nCrc32;
+    std::unique_ptr<evp_md_ctx_st, FreeContext> m_pSha1;
+};

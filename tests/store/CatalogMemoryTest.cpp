@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "StoreFixture.h"
+#include "header/GameboyHeader.h"
+#include "store/CatalogMemory.h"
+#include "store/RecordHistory.h"
+#include "support/RomFixture.h"
+#include "support/SearchRig.h"
+
+using fixture::CSearchRig;
+using fixture::CTempDir;
+using fixture::RomRecipe;
+
+namespace {
+
+constexpr std::int64_t kHour = 3600LL * 1'000'000'000;
+
+// Everything a search shows: entries, rows in display order, messages and counters.
+struct SearchResult {
+    std::vector<std::tuple<std::string, std::string, HeaderBlock, std::uint8_t>> entries;
+    std::vector<int> rows;
+    std::vector<std::string> messages;
+    std::vector<int> counters;
+    bool operator==(const SearchResult&) const = default;
+};
+
+SearchResult ResultOf(const CSearchRig& rig) {
+    SearchResult result;
+    for (int i = 0; i < rig.doc.GetEntryCount(); ++i) {
+        const CRomEntry& entry = rig.doc.GetEntry(i);
+        result.entries.emplace_back(entry.m_locator.GetDisplayPath(), entry.m_strFileName,
+                                    entry.m_header, entry.m_status);
+    }
+    result.rows = rig.RowItemData();
+    result.messages = rig.host.messages;
+    result.counters = {rig.search.m_nRomCount, rig.search.m_nDupeCount, rig.search.m_nDamagedCount};
+    return result;
+}
+
+RomRecipe Recipe(std::uint32_t nSeed, const std::string& strTitle) {
+    RomRecipe rom;
+    rom.nSeed = nSeed;
+    rom.strTitle = strTitle;
+    return rom;
+}
+
+// A collection with something for every check and the dupe pass, enough files in one folder
+// for the read-ahead workers, all written an hour ago.
+void WriteCollection(const CTempDir& dir) {
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        dir.WriteRom("rom" + std::to_string(i) + ".gb", Recipe(i + 1, "GAME " + std::to_string(i)));
+    }
+    dir.WriteRom("copy of rom3.gb", Recipe(4, "GAME 3"));
+    RomRecipe badSum = Recipe(20, "BAD SUM");
+    badSum.bFixChecksum = false;
+    dir.WriteRom("bad sum.gb", badSum);
+    RomRecipe badSize = Recipe(21, "BAD SIZE");
+    badSize.nRomSizeCode = 0x02;
+    dir.WriteRom("bad size.gb", badSize);
+    RomRecipe noLogo = Recipe(22, "NO LOGO");
+    noLogo.bLogo = false;
+    dir.WriteRom("sub/no logo.gbc", noLogo);
+    dir.WriteBytes("sub/deeper/short.gb", std::vector<std::uint8_t>(100, 0x11));
+    for (const std::string& strPath : storefix::ListRoms(dir.Path())) {
+        storefix::AgeFile(strPath, kHour);
+    }
+    storefix::AgeFile(dir.Str() + "/sub/no logo.gbc", kHour);
+}
+
+struct Switches {
+    bool bChecks;
+    bool bDupes;
+    bool bReadAhead;
+};
+
+class CRun {
+public:
+    CRun(const CTempDir& dir, const Switches& switches, CCatalogMemory* pMemory) {
+        rig.search.m_bRomChecks = switches.bChecks ? 1 : 0;
+        rig.search.m_bDupeCheck = switches.bDupes ? 1 : 0;
+        rig.search.SetReadAhead(switches.bReadAhead);
+        if (pMemory != nullptr) {
+            pMemory->Begin({{dir.Str(), true}}, storefix::NowNs());
+            rig.search.SetRecall(pMemory);
+        }
+        rig.Search(dir.Str() + "/...", 1);
+    }
+    CSearchRig rig;
+};
+
+std::vector<std::string> Kinds(const std::vector<CatalogChange>& changes) {
+    std::vector<std::string> kinds;
+    for (const CatalogChange& change : changes) kinds.emplace_back(GetChangeName(change.kind));
+    return kinds;
+}
+
+}  // namespace
+
+TEST(CatalogMemory, ASearchListsExactlyWhatItListsWithoutTheCatalogueFilledOrTrusted) {
+    const Switches cases[] = {
+        {false, false, false}, {true, false, false}, {true, true, false},
+        {true, true, true},    {false, true, true},
+    };
+    for (const Switches& switches : cases) {
+        const std::string strCase = std::to_string(switches.bChecks) +
+                                    std::to_string(switches.bDupes) +
+                                    std::to_string(switches.bReadAhead);
+        CTempDir dir;
+        WriteCollection(dir);
+        const SearchResult without = ResultOf(CRun(dir, switches, nullptr).rig);
+        ASSERT_EQ(without.entries.size(), 15u);
+        CTempDir storeDir;
+        CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+
+        CCatalogMemory fill(store, false);
+        EXPECT_EQ(ResultOf(CRun(dir, switches, &fill).rig), without) << strCase;
+        EXPECT_EQ(fill.GetRecalledCount(), 0) << strCase;
+        EXPECT_EQ(Kinds(fill.Classify()), std::vector<std::string>(15, "new")) << strCase;
+        fill.Keep();
+
+        CCatalogMemory trusted(store, false);
+        EXPECT_EQ(ResultOf(CRun(dir, switches, &trusted).rig), without) << strCase;
+        EXPECT_EQ(trusted.GetRecalledCount(), 15) << strCase;
+        EXPECT_TRUE(trusted.Classify().empty()) << strCase;
+        trusted.Keep();
+
+        CCatalogMemory reverify(store, true);
+        EXPECT_EQ(ResultOf(CRun(dir, switches, &reverify).rig), without) << strCase;
+        EXPECT_EQ(reverify.GetRecalledCount(), 0) << strCase;
+        EXPECT_TRUE(reverify.Classify().empty()) << strCase;
+    }
+}
+
+TEST(CatalogMemory, ATrustedRecordStandsInForTheFileAndReverificationReadsIt) {
+    CTempDir dir;
+    const std::string strPath = dir.WriteRom("a.gb", Recipe(1, "ON DISK"));
+    storefix::AgeFile(strPath, kHour);
+    CTempDir storeDir;
+    CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+    {
+        // What an earlier search kept of the same file (same stamp), under another title.
+        Observation kept = storefix::Observe(strPath);
+        kept.header = fixture::MakeHeader(Recipe(1, "KEPT"));
+        store.Write({CRecordHistory::Next(kept, nullptr, storefix::NowNs())}, {});
+    }
+    const Switches switches{false, false, false};
+    CCatalogMemory trusted(store, false);
+    const CRun run(dir, switches, &trusted);
+    EXPECT_EQ(CGameboyHeader::GetTitle(run.rig.doc.GetEntry(0).m_header.data()),
+              std::string("KEPT"));
+    EXPECT_TRUE(trusted.Classify().empty());
+
+    CCatalogMemory reverify(store, true);
+    const CRun again(dir, switches, &reverify);
+    EXPECT_EQ(CGameboyHeader::GetTitle(again.rig.doc.GetEntry(0).m_header.data()),
+              std::string("ON DISK"));
+    EXPECT_EQ(Kinds(reverify.Classify()), std::vector<std::string>{"silent"});
+    reverify.Keep();
+    EXPECT_EQ(store.LoadAll().at(0).header, fixture::MakeHeader(Recipe(1, "ON DISK")));
+}
+
+TEST(CatalogMemory, ASearchWithTheChecksReadsWhatAnEarlierOneWithoutThemDidNotTake) {
+    CTempDir dir;
+    WriteCollection(dir);
+    CTempDir storeDir;
+    CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+    CCatalogMemory fill(store, false);
+    CRun(dir, {false, false, true}, &fill);
+    fill.Classify();
+    fill.Keep();
+
+    const Switches checks{true, true, true};
+    const SearchResult without = ResultOf(CRun(dir, checks, nullptr).rig);
+    CCatalogMemory second(store, false);
+    EXPECT_EQ(ResultOf(CRun(dir, checks, &second).rig), without);
+    // Only the file of the wrong size needs no checksum.
+    EXPECT_EQ(second.GetRecalledCount(), 2);
+    EXPECT_TRUE(second.Classify().empty());
+    second.Keep();
+    CCatalogMemory third(store, false);
+    EXPECT_EQ(ResultOf(CRun(dir, checks, &third).rig), without);
+    EXPECT_EQ(third.GetRecalledCount(), 15);
+}
+
+TEST(CatalogMemory, MovesAndMissingFilesAreToldAndTheHistoryMoves) {
+    CTempDir dir;
+    WriteCollection(dir);
+    CTempDir storeDir;
+    CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+    CCatalogMemory fill(store, false);
+    CRun(dir, {true, false, true}, &fill);
+    fill.Classify();
+    fill.Keep();
+    const auto firstSeen = store.Find({dir.Str() + "/rom1.gb", ""})->nFirstSeenNs;
+
+    std::filesystem::rename(dir.Str() + "/rom1.gb", dir.Str() + "/sub/renamed.gb");
+    std::filesystem::remove(dir.Str() + "/rom2.gb");
+    CCatalogMemory second(store, false);
+    CRun(dir, {true, false, true}, &second);
+    const auto changes = second.Classify();
+    second.Keep();
+    ASSERT_EQ(Kinds(changes), (std::vector<std::string>{"moved", "missing"}));
+    EXPECT_EQ(changes[0].from.strPath, dir.Str() + "/rom1.gb");
+    EXPECT_EQ(changes[1].locator.strPath, dir.Str() + "/rom2.gb");
+    EXPECT_FALSE(store.Find({dir.Str() + "/rom1.gb", ""}));
+    EXPECT_FALSE(store.Find({dir.Str() + "/rom2.gb", ""}));
+    EXPECT_EQ(store.Find({dir.Str() + "/sub/renamed.gb", ""})->nFirstSeenNs, firstSeen);
+}
