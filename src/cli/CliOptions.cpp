@@ -29,9 +29,15 @@ const char* const kClosing =
     "Python's os.fsdecode reads it, so os.fsencode gives the exact bytes back); the table\n"
     "and standard error show it as \\xNN.\n"
     "\n"
-    "Exit status: 0 no damaged ROM and no duplicate, 1 damaged ROMs or duplicates found,\n"
-    "2 usage error or a DIR that is not a directory, 3 a file error stopped the search\n"
-    "or the report could not be written.";
+    "With --catalog FILE, what each search read is kept in FILE (SQLite), a file whose\n"
+    "device, inode, size and times are unchanged is not read again, and the changes since\n"
+    "the last search follow the report (json: \"changes\" after the counters): new,\n"
+    "modified, missing, moved (with its old path), and with --reverify silent (the\n"
+    "content changed, size and time did not).\n"
+    "\n"
+    "Exit status: 0 no damaged ROM, no duplicate and no silent change, 1 damaged ROMs,\n"
+    "duplicates or silent changes found, 2 usage error or a DIR that is not a directory,\n"
+    "3 a file error stopped the search or the report could not be written.";
 
 QString FromView(std::string_view strText) {
     return QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
@@ -161,9 +167,18 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "BOX");
     const QCommandLineOption format({"f", "format"}, "Output format: " + FormatNames() + ".",
                                     "FORMAT", FromView(kDefaultFormat.strName));
+    const QCommandLineOption catalog(
+        "catalog",
+        "Keep a catalogue of the ROMs in FILE: unchanged files are not read again, and the "
+        "changes since the last search are reported.",
+        "FILE");
+    const QCommandLineOption reverify(
+        "reverify",
+        "With --catalog: read every ROM again and report those whose content changed while "
+        "their size and modification time did not (silent).");
     // Each option also has its entry in the man page (res/man/orbisco-cli.1.scd) and in the
     // bash completion (res/completion/orbisco-cli); a test holds the three together.
-    parser.addOptions({recursive, checks, dupes, producer, crc, only, format});
+    parser.addOptions({recursive, checks, dupes, producer, crc, only, format, catalog, reverify});
     parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
 
     const QString strTryHelp = QStringLiteral("\nTry 'orbisco-cli --help' for more information.");
@@ -233,6 +248,14 @@ CliParse ParseCliOptions(const QStringList& arguments,
         options.criteria.*(pBox->pFlag) = 1;
     }
     options.bFilter = parser.isSet(producer) || parser.isSet(crc) || parser.isSet(only);
+    if (parser.isSet(catalog)) {
+        options.strCatalog = QFile::encodeName(parser.value(catalog)).toStdString();
+        if (options.strCatalog.empty()) return UsageError("--catalog needs a FILE");
+    }
+    options.bReverify = parser.isSet(reverify);
+    if (options.bReverify && options.strCatalog.empty()) {
+        return UsageError("--reverify needs --catalog FILE" + strTryHelp);
+    }
 
     const QStringList positionals = parser.positionalArguments();
     if (positionals.isEmpty()) return UsageError("no DIR given" + strTryHelp);

@@ -17,6 +17,9 @@ struct CliOptions {
     bool bProducerGiven = false;
     SearchCriteria criteria;
     const OutputFormat* pFormat = &kDefaultFormat;
+    // --catalog: the catalogue file's path as bytes, empty for none; --reverify with it.
+    std::string strCatalog;
+    bool bReverify = false;
     // Each DIR as the file system spells it, trailing separators dropped.
     std::vector<std::string> dirs;
 };

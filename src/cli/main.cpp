@@ -1,9 +1,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,8 @@
 #include "display/DisplayText.h"
 #include "platform/FileError.h"
 #include "report/CatalogReport.h"
+#include "store/CatalogSession.h"
+#include "store/ChangeText.h"
 
 namespace {
 
@@ -61,6 +66,28 @@ int Finish(CStandardOutput& out, int nStatus) {
     return kExitFileError;
 }
 
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::vector<SearchedFolder> SearchedFolders(const CliOptions& options) {
+    std::vector<SearchedFolder> folders;
+    for (const std::string& strDir : options.dirs) folders.push_back({strDir, options.bRecursive});
+    return folders;
+}
+
+void ComplainAll(const std::vector<std::string>& messages, std::size_t nFirst) {
+    for (std::size_t i = nFirst; i < messages.size(); ++i) Complain(FileNameText(messages[i]));
+}
+
+bool HasSilentChange(const std::optional<std::vector<CatalogChange>>& changes) {
+    return changes && std::any_of(changes->begin(), changes->end(), [](const CatalogChange& c) {
+               return c.kind == ChangeKind::kSilent;
+           });
+}
+
 int Run(const CliOptions& options) {
     const OutputFormat& format = *options.pFormat;
     CTerminalHost host(options, format.bMessagesToStderr, ::isatty(STDERR_FILENO) == 1);
@@ -69,11 +96,28 @@ int Run(const CliOptions& options) {
     search.m_bRomChecks = options.bRomChecks ? 1 : 0;
     search.m_bDupeCheck = options.bDupeCheck ? 1 : 0;
 
+    std::optional<CCatalogSession> session;
+    if (!options.strCatalog.empty()) {
+        session.emplace(options.strCatalog, options.bReverify);
+        if (session->Begin(SearchedFolders(options), NowNs())) {
+            search.SetRecall(session->GetRecall());
+        }
+        ComplainAll(session->GetMessages(), 0);
+    }
+
     const std::optional<std::string> strError =
         RunSearches(search, options.dirs, options.bRecursive,
                     [&host](const ComboItem& item) { host.Select(item); });
     host.EndProgress();
     if (strError) Complain(FileNameText(*strError));
+    std::optional<std::vector<CatalogChange>> changes;
+    std::vector<ReportChange> reportChanges;
+    if (session) {
+        const std::size_t nShown = session->GetMessages().size();
+        changes = session->Finish(!strError && !search.WasCancelled());
+        ComplainAll(session->GetMessages(), nShown);
+        if (changes) reportChanges = ToReportChanges(*changes);
+    }
 
     const CatalogReport report{
         .doc = doc,
@@ -82,6 +126,7 @@ int Run(const CliOptions& options) {
         .counts = {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount},
         .messages = host.GetMessages(),
         .strError = strError,
+        .pChanges = changes ? &reportChanges : nullptr,
     };
     CStandardOutput out;
     try {
@@ -93,8 +138,9 @@ int Run(const CliOptions& options) {
     }
 
     if (strError) return Finish(out, kExitFileError);
-    return Finish(
-        out, search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 ? kExitFindings : kExitClean);
+    const bool bFindings =
+        search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 || HasSilentChange(changes);
+    return Finish(out, bFindings ? kExitFindings : kExitClean);
 }
 
 int RunMain(int argc, char* argv[]) {

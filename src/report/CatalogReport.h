@@ -19,6 +19,16 @@ struct ReportCounts {
     std::int64_t nDamaged = 0;
 };
 
+// One change a catalogue found since the last search: the path as bytes, "new",
+// "modified", "missing", "moved" or "silent", a moved ROM's old path, and for a silent change
+// its evidence in words.
+struct ReportChange {
+    std::string strPath;
+    std::string_view strChange;
+    std::string strFrom;
+    std::string strDetail;
+};
+
 // What a report is made of: the entries it lists, in the order it lists them, the counters
 // and message texts of the search, and the file error that stopped it, if one did.
 struct CatalogReport {
@@ -29,6 +39,8 @@ struct CatalogReport {
     std::optional<std::string> strError = {};  // "<path>: <reason>"
     ReportFeatures features = kNoFeatures;
     std::span<const ColumnDef> columns = kColumns;
+    // With a catalogue: its changes, in catalogue order, then the missing ones in path order.
+    const std::vector<ReportChange>* pChanges = nullptr;
 };
 
 // The entries as the list shows them, and as the catalogue holds them.
@@ -39,9 +51,10 @@ std::vector<int> CatalogueOrder(const COrbiscoDoc& doc);
 using ReportSink = std::function<void(std::string_view)>;
 using ReportWriterFunction = void (*)(const CatalogReport& report, const ReportSink& sink);
 
-// One object; the listed entries with their catalogue index, keys in a fixed order, UTF-8.
+// One object; the listed entries with their catalogue index, keys in a fixed order, UTF-8;
+// with a catalogue, "changes" after the counters.
 void WriteJson(const CatalogReport& report, const ReportSink& sink);
-// The table columns aligned, then the counters.
+// The table columns aligned, then the counters, then a catalogue's changes.
 void WriteTable(const CatalogReport& report, const ReportSink& sink);
 // The delimited columns with a header line.
 void WriteTsv(const CatalogReport& report, const ReportSink& sink);

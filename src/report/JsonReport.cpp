@@ -122,6 +122,22 @@ void AppendMessages(CReportWriter& writer, const CatalogReport& report) {
     });
 }
 
+void AppendChanges(CReportWriter& writer, const CatalogReport& report) {
+    const std::vector<ReportChange>& changes = *report.pChanges;
+    AppendList(writer, changes.size(), [&](std::string& json, std::size_t i) {
+        json += "    {\"path\": ";
+        AppendName(json, changes[i].strPath);
+        json += ", \"change\": \"";
+        json += changes[i].strChange;
+        json += '"';
+        if (!changes[i].strFrom.empty()) {
+            json += ", \"from\": ";
+            AppendName(json, changes[i].strFrom);
+        }
+        json += '}';
+    });
+}
+
 // The members of the object, in order; pWhen, when given, says whether a run writes one.
 struct JsonMember {
     std::string_view strKey;
@@ -144,6 +160,8 @@ constexpr JsonMember kMembers[] = {
      [](CReportWriter& writer, const CatalogReport& report) {
          writer.Text() += std::to_string(report.counts.nDamaged);
      }},
+    {"changes", AppendChanges,
+     [](const CatalogReport& report) { return report.pChanges != nullptr; }},
     {"error",
      [](CReportWriter& writer, const CatalogReport& report) {
          AppendName(writer.Text(), *report.strError);

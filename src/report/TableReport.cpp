@@ -34,6 +34,28 @@ std::string CounterLine(const CatalogReport& report) {
     return strLine + '\n';
 }
 
+// "moved     PATH (from OLD)", "silent    PATH: SHA-1 was ..., now ...; ...".
+std::string ChangeLine(const ReportChange& change) {
+    std::string strLine(change.strChange);
+    strLine.resize(10, ' ');
+    strLine += MakeTableCell(change.strPath, ColumnEncoding::kFileSystem).strText;
+    if (!change.strFrom.empty()) {
+        strLine +=
+            " (from " + MakeTableCell(change.strFrom, ColumnEncoding::kFileSystem).strText + ")";
+    }
+    if (!change.strDetail.empty()) strLine += ": " + change.strDetail;
+    return strLine + '\n';
+}
+
+void WriteChanges(CReportWriter& writer, const std::vector<ReportChange>& changes) {
+    writer.Text() += changes.empty() ? "No changes since the last search.\n"
+                                     : "Changes since the last search:\n";
+    for (const ReportChange& change : changes) {
+        writer.Text() += ChangeLine(change);
+        writer.Piece();
+    }
+}
+
 class CTableCells {
 public:
     explicit CTableCells(const CatalogReport& report)
@@ -97,4 +119,5 @@ void WriteTable(const CatalogReport& report, const ReportSink& sink) {
         write();
     }
     writer.Text() += CounterLine(report);
+    if (report.pChanges != nullptr) WriteChanges(writer, *report.pChanges);
 }

@@ -1,7 +1,9 @@
 // Writes the folders the orbisco-cli golden tests search. Every image comes from the ROM
 // fixture helper, so the folders are the same on every machine and every run.
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileStamp.h"
+#include "store/CatalogStore.h"
+#include "store/DigestSink.h"
+#include "store/RecordHistory.h"
 #include "support/RomFixture.h"
 
 namespace fs = std::filesystem;
@@ -207,6 +213,50 @@ void MakeWide(const fs::path& dir) {
 
 }  // namespace
 
+// A collection and what catalogues recorded of it a day after its files were written: one
+// file unchanged, one whose content no longer matches its record (same size and times), one
+// never recorded, one renamed since, and the record of one deleted since.
+void MakeCatalogued(const fs::path& root) {
+    const fs::path dir = root / "catalogued";
+    const std::int64_t nWrittenNs = 1'700'000'000LL * 1'000'000'000;
+    const char* const kNames[] = {"a-same.gb", "b-rotted.gb", "c-new.gb", "d-renamed.gb"};
+    std::uint32_t nSeed = 70;
+    for (const char* szName : kNames) {
+        WriteRom(dir / szName, Titled(std::string(szName).substr(0, 8), nSeed++));
+        const struct timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+        if (::utimensat(AT_FDCWD, (dir / szName).c_str(), times, 0) != 0) {
+            throw std::runtime_error("cannot date " + (dir / szName).string());
+        }
+    }
+    const auto record = [&](const char* szName, const std::string& strRecordedAs) {
+        const std::string strPath = (dir / szName).string();
+        Observation seen;
+        seen.locator.strPath = "catalogued/" + strRecordedAs;
+        seen.stamp = FileStamp::Of(strPath);
+        const std::vector<std::uint8_t> bytes = fixture::MakeRomImage(Titled(
+            std::string(szName).substr(0, 8), 70 + static_cast<std::uint32_t>(szName[0] - 'a')));
+        seen.nLength = bytes.size();
+        seen.bRead = true;
+        std::copy_n(bytes.begin(), seen.header.size(), seen.header.begin());
+        seen.nStatus = kRomSound;
+        CDigestSink sink;
+        sink.Consume(bytes.data(), bytes.size());
+        seen.digest = sink.Finish();
+        return CRecordHistory::Next(seen, nullptr, nWrittenNs + 86'400LL * 1'000'000'000);
+    };
+    CatalogRecord rotted = record("b-rotted.gb", "b-rotted.gb");
+    rotted.digest.sha1->at(0) ^= 0xFF;
+    rotted.digest.nCrc32 = *rotted.digest.nCrc32 ^ 1;
+    CatalogRecord gone = record("a-same.gb", "e-deleted.gb");
+    gone.stamp.nInode ^= 0x5555;
+    gone.digest.sha1->at(1) ^= 0xFF;
+    const std::vector<CatalogRecord> records = {record("a-same.gb", "a-same.gb"), rotted,
+                                                record("d-renamed.gb", "d-old-name.gb"), gone};
+    for (const char* szFile : {"catalog-json.sqlite3", "catalog-table.sqlite3"}) {
+        CCatalogStore((root / szFile).string()).Write(records, {});
+    }
+}
+
 int main(int argc, char* argv[]) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: MakeCliFixtures OUTPUT_DIR\n");
@@ -223,6 +273,7 @@ int main(int argc, char* argv[]) {
         fs::create_directories(root / "empty");
         MakeHostile(root / "hostile");
         MakeWide(root / "wide");
+        MakeCatalogued(root);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MakeCliFixtures: %s\n", error.what());
         return 1;

@@ -1,0 +1,61 @@
+#include "store/CatalogSession.h"
+
+#include <utility>
+
+#include "store/CatalogMemory.h"
+#include "store/CatalogStore.h"
+#include "store/StoreError.h"
+
+CCatalogSession::CCatalogSession(std::string strPath, bool bReverify)
+    : m_strPath(std::move(strPath)), m_bReverify(bReverify) {}
+
+CCatalogSession::~CCatalogSession() = default;
+
+bool CCatalogSession::Begin(std::vector<SearchedFolder> folders, std::int64_t nNowNs) {
+    try {
+        m_pStore = std::make_unique<CCatalogStore>(m_strPath);
+        m_pMemory = std::make_unique<CCatalogMemory>(*m_pStore, m_bReverify);
+        m_pMemory->Begin(std::move(folders), nNowNs);
+        return true;
+    } catch (const CStoreError& error) {
+        m_pMemory.reset();
+        m_pStore.reset();
+        std::string strMessage = std::string(error.what()) + ".";
+        if (error.GetProblem() == StoreProblem::kDamaged) {
+            try {
+                const std::string strAside =
+                    CCatalogStore::SetAside(m_strPath, nNowNs / 1'000'000'000);
+                strMessage += " It was kept as " + strAside + "; the next search starts a new one.";
+            } catch (const CStoreError& aside) {
+                strMessage += std::string(" It could not be set aside: ") + aside.what() + ".";
+            }
+        }
+        m_messages.push_back(strMessage + " This search runs without it.");
+        return false;
+    }
+}
+
+IRomRecall* CCatalogSession::GetRecall() {
+    return m_pMemory.get();
+}
+
+std::optional<std::vector<CatalogChange>> CCatalogSession::Finish(bool bComplete) {
+    if (!m_pMemory || !bComplete) return std::nullopt;
+    try {
+        std::vector<CatalogChange> changes = m_pMemory->Classify();
+        try {
+            m_pMemory->Keep();
+        } catch (const CStoreError& error) {
+            m_messages.push_back(std::string(error.what()) +
+                                 ". What this search found was not kept.");
+        }
+        return changes;
+    } catch (const CStoreError& error) {
+        m_messages.push_back(std::string(error.what()) + ". This search runs without it.");
+        return std::nullopt;
+    }
+}
+
+long long CCatalogSession::GetRecalledCount() const {
+    return m_pMemory ? m_pMemory->GetRecalledCount() : 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/ChangeClassifier.h"
+#include "store/SearchedFolder.h"
+
+class CCatalogMemory;
+class CCatalogStore;
+class IRomRecall;
+
+// The catalogue file around one run of searches, as both programs use it. Nothing here
+// raises: a file that cannot serve is told in a message and the searches run without it.
+class CCatalogSession {
+public:
+    CCatalogSession(std::string strPath, bool bReverify);
+    ~CCatalogSession();
+    CCatalogSession(const CCatalogSession&) = delete;
+    CCatalogSession& operator=(const CCatalogSession&) = delete;
+
+    // Opens the file and loads the records under the folders. False when the searches run
+    // without it; a damaged file is then set aside (nNowNs dates its new name).
+    bool Begin(std::vector<SearchedFolder> folders, std::int64_t nNowNs);
+    // Null unless Begin succeeded.
+    IRomRecall* GetRecall();
+    // After searches that ran to their end: the changes, with the records kept. Nothing (and
+    // nothing kept) when it is not open or the searches did not finish.
+    std::optional<std::vector<CatalogChange>> Finish(bool bComplete);
+
+    // What the user is told, in order: each a whole message.
+    const std::vector<std::string>& GetMessages() const { return m_messages; }
+    long long GetRecalledCount() const;
+
+private:
+    std::string m_strPath;
+    bool m_bReverify;
+    std::unique_ptr<CCatalogStore> m_pStore;
+    std::unique_ptr<CCatalogMemory> m_pMemory;
+    std::vector<std::string> m_messages;
+};
