@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "catalog/ColumnTable.h"
 #include "display/DisplayText.h"
 #include "header/GameboyHeader.h"
 #include "platform/FileError.h"
@@ -242,12 +243,18 @@ void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
 
 void CGameboyInfosFormView::ShowHeader(const std::string& strFileName, const HeaderBlock& block) {
     const H::Header h = block.data();
+    // The fields the list shows too read exactly as its columns.
+    const RowSource row{block, strFileName};
+    const auto column = [&row](ColumnId id) {
+        const ColumnDef& def = GetColumn(id);
+        return ColumnText(def.pText(row), def.encoding);
+    };
     const QString texts[kFieldCount] = {
-        FileNameText(strFileName),
-        DecoderText(H::GetTitle(h)),
-        QString::asprintf("1.%d", static_cast<int>(H::GetVersion(h))),
-        DecoderText(H::GetCompany(h)),
-        QString::asprintf("%u", H::GetRomBanks(h)),
+        column(ColumnId::kFileName),
+        column(ColumnId::kInternalName),
+        column(ColumnId::kVersion),
+        column(ColumnId::kCompany),
+        column(ColumnId::kRomBanks),
         DecoderText(H::GetRomSizeText(h, 1) + " = " + H::GetRomSizeText(h, 0)),
         DecoderText(H::GetMBCText(h)),
         QString::asprintf("%04Xh", static_cast<unsigned>(H::GetChecksum(h) & 0xFFFF)),
