@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/IdentityGroups.h"
 #include "catalog/RomReader.h"
 
 class CArchiveError;
@@ -50,7 +51,7 @@ private:
     std::uint8_t ComplementOf(std::uint32_t nEntry);
     // The entries whose checksums the walk needs, in the order it first needs them.
     std::vector<std::uint32_t> ListChecksumsNeeded();
-    bool NeedsChecksums(std::uint64_t nFirst, std::uint64_t nSecond);
+    bool NeedsChecksums(CIdentityGroups::Member nFirst, CIdentityGroups::Member nSecond);
     // Empty for a member the archive error handler was told of.
     std::optional<std::uint16_t> ChecksumOf(std::uint32_t nEntry);
     const RomLocator& LocatorOf(std::uint32_t nEntry) const;
@@ -58,9 +59,7 @@ private:
     void StartReading();
 
     const COrbiscoDoc& m_doc;
-    // The entries of each identity side by side, each group in catalogue order (see the unit).
-    std::vector<std::uint64_t> m_members;
-    std::vector<std::uint32_t> m_at;  // an entry's place in m_members when a later mate exists
+    std::optional<CIdentityGroups> m_groups;  // made when the pass runs
     std::vector<std::int16_t> m_complements;  // computed once each; -1 until then
     std::vector<std::optional<std::uint16_t>> m_checksums;
     std::vector<std::uint8_t> m_unreadable;  // 1 for a member whose archive error was told
