@@ -3,8 +3,10 @@
 # orbisco-cli alternately several times and prints every goal's ratio with its median.
 #
 #   bench/run.sh [--runs N] [--files N] [--full-files N] [--work DIR] [--dats DIR] [--no-micro]
+#                [--only-dupes]
 #
-# --dats names the folder of real DAT files to load (default ../shared/data/dats beside the
+# --only-dupes times the dupe pass against its scan over the collections with 30% copies and
+# nothing else. --dats names the folder of real DAT files to load (default ../shared/data/dats beside the
 # repository's folder); without one the DAT rows are left out.
 # Figures are medians of side-by-side runs on this machine; paste the output into
 # bench/RESULTS.md. The collections stay in --work (default a fresh temporary folder that is
@@ -18,6 +20,7 @@ full_files=5000
 work=""
 dats="../shared/data/dats"
 micro=1
+only_dupes=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
@@ -26,7 +29,8 @@ while [ $# -gt 0 ]; do
         --work) work="$2"; shift 2 ;;
         --dats) dats="$2"; shift 2 ;;
         --no-micro) micro=0; shift ;;
-        *) echo "usage: bench/run.sh [--runs N] [--files N] [--full-files N] [--work DIR] [--dats DIR] [--no-micro]" >&2
+        --only-dupes) only_dupes=1; shift ;;
+        *) echo "usage: bench/run.sh [--runs N] [--files N] [--full-files N] [--work DIR] [--dats DIR] [--no-micro] [--only-dupes]" >&2
            exit 2 ;;
     esac
 done
@@ -48,8 +52,9 @@ if [ -z "$work" ]; then
 fi
 mkdir -p "$work"
 
-# Roughly 4.5 KiB on disk per small image and 340 KiB per full-size one, plus room to spare.
-need_kib=$(( files * 5 + full_files * 400 + 1048576 ))
+# Roughly 4.5 KiB on disk per small image and 340 KiB per full-size one, in two collections
+# each, plus room to spare.
+need_kib=$(( files * 10 + full_files * 800 + 1048576 ))
 avail_kib=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
 if [ "$avail_kib" -lt "$need_kib" ]; then
     echo "bench/run.sh: $work has ${avail_kib} KiB free, needs about ${need_kib} KiB" >&2
@@ -66,6 +71,9 @@ generate() {  # folder, arguments...
 }
 generate catalog --count "$files" --seed 1 --dupes 100 --damaged 20
 generate full --count "$full_files" --seed 2 --dupes 100 --damaged 20 --full
+# 30% copies, for the dupe pass beside its scan.
+generate catalog30 --count "$files" --seed 1 --dupes 300 --damaged 20
+generate full30 --count "$full_files" --seed 2 --dupes 300 --damaged 20 --full
 mkdir -p "$work/empty"
 dat_files=()
 if [ -d "$dats" ]; then
@@ -94,6 +102,31 @@ record() {  # key, value
     samples[$1]+="$2"$'\n'
 }
 med() { printf '%s' "${samples[$1]}" | median; }
+
+# The core's scan and then its dupe pass, in one process: (scan + dupe pass) / scan, with ROM
+# checks off over the small images and on over the full-size ones, 30% copies each.
+measure_dupes() {
+    local line
+    line=$("$bin/orbisco-bench-scan" --dupes "$work/catalog30")
+    record dupes30_off "$(awk '{ for (i = 1; i < NF; ++i) v[$i] = $(i + 1); print 1 + v["dupes_s"] / v["scan_s"] }' <<<"$line")"
+    line=$("$bin/orbisco-bench-scan" --checks --dupes "$work/full30")
+    record dupes30_on "$(awk '{ for (i = 1; i < NF; ++i) v[$i] = $(i + 1); print 1 + v["dupes_s"] / v["scan_s"] }' <<<"$line")"
+}
+print_dupes() {
+    printf 'scan + dupe pass / scan, %d files of 512 B with 30%% copies, ROM checks off: %.3f   goal <= 1.3\n' \
+        "$files" "$(med dupes30_off)"
+    printf 'scan + dupe pass / scan, %d full-size images with 30%% copies, ROM checks on: %.3f   goal <= 1.03\n' \
+        "$full_files" "$(med dupes30_on)"
+}
+
+if [ "$only_dupes" -eq 1 ]; then
+    "$bin/orbisco-bench-scan" --dupes "$work/catalog30" >/dev/null  # warms the page cache
+    "$bin/orbisco-bench-scan" --checks --dupes "$work/full30" >/dev/null
+    for ((r = 1; r <= runs; r++)); do measure_dupes; done
+    echo "Orbisco dupe pass: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $runs runs each, medians"
+    print_dupes
+    exit 0
+fi
 
 # Warm the page cache and catch failures before anything is timed.
 timed "$bin/orbisco-floor" checks "$work/catalog" "$work/full" >/dev/null
@@ -137,6 +170,7 @@ for ((r = 1; r <= runs; r++)); do
     read -r scan_s dupes_s < <("$bin/orbisco-bench-scan" --dupes "$work/catalog" |
                                awk '{ for (i = 1; i < NF; ++i) v[$i] = $(i + 1); print v["scan_s"], v["dupes_s"] }')
     record dupe_share "$(awk -v a="$dupes_s" -v b="$scan_s" 'BEGIN { print a / b }')"
+    measure_dupes
     if [ ${#dat_files[@]} -gt 0 ]; then
         # Loading the DATs, beside the core scan of the catalogue timed in this run.
         read -r _ t _ < <("$bin/orbisco-bench-dat-load" "${dat_files[@]}")
@@ -173,6 +207,7 @@ fi
 echo
 printf 'dupe pass over the scanned catalogue of %d files (ROM checks off): %.2f%% of its scan\n' \
     "$files" "$(awk -v s="$(med dupe_share)" 'BEGIN { print s * 100 }')"
+print_dupes
 if [ ${#dat_files[@]} -gt 0 ]; then
     printf 'loading the %d DATs of %s: %.1f ms, %.2f%% of the core scan of %d files   goal <= 10%%\n' \
         "${#dat_files[@]}" "$dats" "$(awk -v t="$(med dat_load)" 'BEGIN { print t * 1000 }')" \
