@@ -1,7 +1,10 @@
 // Runs the core's scan and dupe pass over a real tree with a host that records nothing, and
 // times the two apart: what the dupe pass costs next to the scan of the same catalogue.
 //
-//   orbisco-bench-scan [--checks] [--dupes] [--repeat N] DIR
+// With --catalog FILE the scan keeps a catalogue in FILE, and its time includes loading the
+// records and writing what changed.
+//
+//   orbisco-bench-scan [--checks] [--dupes] [--repeat N] [--catalog FILE] DIR
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include "SilentHost.h"
 #include "catalog/CatalogSearch.h"
 #include "catalog/OrbiscoDoc.h"
+#include "store/CatalogSession.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ int main(int argc, char** argv) {
     bool bDupes = false;
     int nRepeat = 1;
     std::string strDir;
+    std::string strCatalog;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--checks") == 0)
             bChecks = true;
@@ -33,11 +38,15 @@ int main(int argc, char** argv) {
             bDupes = true;
         else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
             nRepeat = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--catalog") == 0 && i + 1 < argc)
+            strCatalog = argv[++i];
         else
             strDir = argv[i];
     }
     if (strDir.empty() || nRepeat < 1) {
-        std::fprintf(stderr, "usage: orbisco-bench-scan [--checks] [--dupes] [--repeat N] DIR\n");
+        std::fprintf(stderr,
+                     "usage: orbisco-bench-scan [--checks] [--dupes] [--repeat N] [--catalog FILE] "
+                     "DIR\n");
         return 2;
     }
     for (int n = 0; n < nRepeat; ++n) {
@@ -46,7 +55,15 @@ int main(int argc, char** argv) {
         CCatalogSearch search(doc, host);
         search.m_bRomChecks = bChecks ? 1 : 0;
         const auto scanStart = std::chrono::steady_clock::now();
+        CCatalogSession session(strCatalog, false);
+        if (!strCatalog.empty()) {
+            const auto nNowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+            if (session.Begin({{strDir, true}}, nNowNs)) search.SetRecall(session.GetRecall());
+        }
         search.ScanDirectoryTree(strDir, false);
+        if (!strCatalog.empty()) session.Finish(true);
         const int nRows = search.GetRows().GetRowCount();
         if (nRows > 0) (void)search.GetRows().GetItemData(0);  // settles the row order
         const double dScan = Seconds(scanStart);

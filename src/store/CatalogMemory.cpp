@@ -86,6 +86,9 @@ std::vector<CatalogRecord> CCatalogMemory::MoveSources() const {
     // A ROM with no record at its place may have come from a folder this search did not
     // cover; the file is asked for records of the same file or the same content.
     std::vector<CatalogRecord> sources;
+    // Asking per ROM costs two queries each; with no record outside the folders there is
+    // nothing to find.
+    if (m_store.GetRecordCount() <= static_cast<std::int64_t>(m_records.size())) return sources;
     std::set<std::int64_t> ids;
     for (const auto& [strKey, record] : m_records) ids.insert(record.nId);
     const auto take = [&](std::vector<CatalogRecord> found) {

@@ -277,6 +277,10 @@ std::vector<CatalogRecord> CCatalogStore::LoadAll() const {
     return Load(statement);
 }
 
+std::int64_t CCatalogStore::GetRecordCount() const {
+    return ReadInteger("SELECT count(*) FROM rom");
+}
+
 std::vector<CatalogRecord> CCatalogStore::LoadUnder(const SearchedFolder& folder) const {
     // Paths are compared as bytes, so "dir/" up to "dir0" ('/' + 1) is every path below.
     CStatement statement(*this, SelectSql("WHERE path >= ?1 AND path < ?2"));

@@ -37,6 +37,7 @@ public:
 
     // Records in catalogue order: the order their ROMs were first recorded.
     std::vector<CatalogRecord> LoadAll() const;
+    std::int64_t GetRecordCount() const;
     std::vector<CatalogRecord> LoadUnder(const SearchedFolder& folder) const;
     std::optional<CatalogRecord> Find(const RomLocator& locator) const;
     std::vector<CatalogRecord> FindByIdentity(std::uint64_t nDevice, std::uint64_t nInode) const;

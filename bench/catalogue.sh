@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The catalogue file's costs, each beside what it is measured against:
+#   fill      the first search with --catalog into a new file, against the same search
+#             without it (goal: at most 1.15x);
+#   repeat    the core scan (with checks) of the unchanged collection with the filled
+#             catalogue, page cache emptied first when root, against the stat-only parallel
+#             floor at its best thread count (goal: at most 1.3x); the same through
+#             orbisco-cli, whose JSON report of every entry comes on top, for reference;
+#   reverify  --reverify of the full-size images, against the checks pass without the
+#             catalogue (goal: at most 1.15x).
+#
+#   bench/catalogue.sh [--runs N] [--work DIR] [--threads "1 4 8 16 32"]
+#
+# --work holds the collections catalog/ and full/ that bench/run.sh generates (run it once
+# with the same --work first). Medians of alternating runs; paste the output into
+# bench/RESULTS.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=5
+work=/tmp/orbisco-bench-work
+threads="1 4 8 16 32"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --runs) runs="$2"; shift 2 ;;
+        --work) work="$2"; shift 2 ;;
+        --threads) threads="$2"; shift 2 ;;
+        *) echo "usage: bench/catalogue.sh [--runs N] [--work DIR] [--threads LIST]" >&2; exit 2 ;;
+    esac
+done
+for folder in catalog full; do
+    [ -d "$work/$folder" ] || { echo "bench/catalogue.sh: no $work/$folder; run bench/run.sh --work $work first" >&2; exit 1; }
+done
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBISCO_BUILD_BENCH=ON \
+      -DORBISCO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j 8 >/dev/null
+floor="$build/bench/orbisco-floor-parallel"
+cli="$build/orbisco-cli"
+scan="$build/bench/orbisco-bench-scan"
+db="$work/catalogue-bench"
+mkdir -p "$db"
+
+cold=1
+drop() { [ "$cold" = 1 ] && sync && echo 3 >/proc/sys/vm/drop_caches; return 0; }
+if ! { sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+    cold=0
+    echo "bench/catalogue.sh: cannot empty the page cache (not root?): the repeat runs are warm" >&2
+fi
+
+# Seconds of one run; orbisco-cli's status 1 (damage, dupes) is no failure.
+timed() {
+    local t0 t1 status=0
+    t0=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 || status=$?
+    t1=$EPOCHREALTIME
+    if [ "$status" -gt 1 ]; then echo "bench/catalogue.sh: '$*' failed ($status)" >&2; exit 1; fi
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+declare -A samples
+record() { samples[$1]+="$2"$'\n'; }
+med() { printf '%s' "${samples[$1]}" | median; }
+
+cli_catalog=("$cli" --recursive --checks --format json)
+# Warm the cache for the warm comparisons.
+timed "${cli_catalog[@]}" "$work/catalog" >/dev/null
+timed "${cli_catalog[@]}" "$work/full" >/dev/null
+
+for ((r = 1; r <= runs; r++)); do
+    rm -f "$db/fill.sqlite3"*
+    record without "$(timed "${cli_catalog[@]}" "$work/catalog")"
+    record fill "$(timed "${cli_catalog[@]}" --catalog "$db/fill.sqlite3" "$work/catalog")"
+
+    for t in $threads; do
+        drop
+        record "stat_$t" "$(timed "$floor" stat "$t" "$work/catalog")"
+    done
+    drop
+    record repeat "$(timed "$scan" --checks --catalog "$db/fill.sqlite3" "$work/catalog")"
+    drop
+    record repeat_cli "$(timed "${cli_catalog[@]}" --catalog "$db/fill.sqlite3" "$work/catalog")"
+
+    [ -f "$db/full.sqlite3" ] || timed "${cli_catalog[@]}" --catalog "$db/full.sqlite3" "$work/full" >/dev/null
+    record checks "$(timed "${cli_catalog[@]}" "$work/full")"
+    record reverify "$(timed "${cli_catalog[@]}" --catalog "$db/full.sqlite3" --reverify "$work/full")"
+done
+
+best_t="" best=""
+for t in $threads; do
+    m=$(med "stat_$t")
+    if [ -z "$best" ] || awk -v a="$m" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$m best_t=$t; fi
+done
+files=$(find "$work/catalog" -type f | wc -l)
+full=$(find "$work/full" -type f | wc -l)
+cache=$([ "$cold" = 1 ] && echo "page cache emptied" || echo "warm cache")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+printf '%-62s %9s %9s %7s\n' "job (orbisco-cli --recursive --checks --format json)" "median s" "against" "ratio"
+printf '%-62s %9.3f %9.3f %7s\n' "first fill of $files files vs the same search without" \
+    "$(med fill)" "$(med without)" "$(ratio "$(med fill)" "$(med without)")"
+printf '%-62s %9.3f %9.3f %7s\n' "core scan repeat, unchanged, $cache, vs stat floor ($best_t thr)" \
+    "$(med repeat)" "$best" "$(ratio "$(med repeat)" "$best")"
+printf '%-62s %9.3f %9.3f %7s\n' "  the same through orbisco-cli (JSON of every entry)" \
+    "$(med repeat_cli)" "$best" "$(ratio "$(med repeat_cli)" "$best")"
+printf '%-62s %9.3f %9.3f %7s\n' "--reverify of $full full-size images vs checks without" \
+    "$(med reverify)" "$(med checks)" "$(ratio "$(med reverify)" "$(med checks)")"
+echo "runs: $runs; stat floor medians by threads:$(for t in $threads; do printf ' %s=%.3f' "$t" "$(med "stat_$t")"; done)"
