@@ -16,6 +16,7 @@
 #include "catalog/ScopeFlag.h"
 #include "header/GameboyHeader.h"
 #include "platform/ArchiveError.h"
+#include "platform/FileError.h"
 #include "platform/ZipArchive.h"
 
 namespace {
@@ -239,7 +240,8 @@ void CCatalogSearch::ScanDirectory(const std::string& strDirectory, const std::s
                                    bool bFilter) {
     if (m_bCancelled) return;
     const CReadAheadScope scope(*this);
-    ScanCandidates(strDirectory, ToCandidates(ListMatches(strDirectory, strExtension)), bFilter);
+    ScanCandidates(strDirectory, ToCandidates(ListMatches(ReadFolder(strDirectory), strExtension)),
+                   bFilter);
 }
 
 void CCatalogSearch::ScanCandidates(const std::string& strDirectory,
@@ -307,6 +309,18 @@ void CCatalogSearch::ScanCandidatesAhead(CReadAhead& ahead, const std::string& s
     }
 }
 
+DirectoryEntries CCatalogSearch::ReadFolder(const std::string& strDirectory) {
+    DirectoryEntries entries = ReadDirectoryEntries(strDirectory);
+    // A flat scan reads its folder once per extension; it is noted once.
+    if (entries.nOpenErrno != 0 &&
+        (m_skippedFolders.empty() || !m_skippedFolders.back().starts_with(strDirectory + ": "))) {
+        m_skippedFolders.push_back(strDirectory + ": " +
+                                   CFileError::ReasonFromErrno(entries.nOpenErrno));
+        m_host.NoteSkippedFolder(m_skippedFolders.back());
+    }
+    return entries;
+}
+
 bool CCatalogSearch::IsScanned(const std::string& strDirectory) {
     // The walk asks once per folder; an index keeps a tree of many folders from comparing
     // each with all before it. The list only grows between the commands that empty it.
@@ -335,23 +349,23 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
     if (DirectoryId id; GetDirectoryId(strDirectory, id) && !m_walked.insert(id).second) return;
 
     const int nMessagesAtRead = m_nMessagesShown;
-    DirectoryEntries entries = ReadDirectoryEntries(strDirectory);
+    DirectoryEntries entries = ReadFolder(strDirectory);
     if (!IsScanned(strDirectory)) {
         if (m_bCancelled) return;
         ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gb")), bFilter);
         if (m_bCancelled) return;
         // After a message box the directory is read again: the user may have changed it
         // while the box stood open.
-        if (m_nMessagesShown != nMessagesAtRead) entries = ReadDirectoryEntries(strDirectory);
+        if (m_nMessagesShown != nMessagesAtRead) entries = ReadFolder(strDirectory);
         const int nMessagesAtGbc = m_nMessagesShown;
         ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gbc")), bFilter);
         if (m_bCancelled) return;
-        if (m_nMessagesShown != nMessagesAtGbc) entries = ReadDirectoryEntries(strDirectory);
+        if (m_nMessagesShown != nMessagesAtGbc) entries = ReadFolder(strDirectory);
         if (m_bArchives == 1) {
             const int nMessagesAtZip = m_nMessagesShown;
             ScanArchives(strDirectory, ListMatches(entries, "zip"), bFilter);
             if (m_bCancelled) return;
-            if (m_nMessagesShown != nMessagesAtZip) entries = ReadDirectoryEntries(strDirectory);
+            if (m_nMessagesShown != nMessagesAtZip) entries = ReadFolder(strDirectory);
         }
         m_scannedDirs.push_back(strDirectory);
     }
@@ -415,7 +429,7 @@ void CCatalogSearch::ScanFlatDirectory(const std::string& strDirectory, bool bFi
     ScanDirectory(strDirectory, "gb", bFilter);
     ScanDirectory(strDirectory, "gbc", bFilter);
     if (m_bArchives == 1 && !m_bCancelled) {
-        ScanArchives(strDirectory, ListMatches(strDirectory, "zip"), bFilter);
+        ScanArchives(strDirectory, ListMatches(ReadFolder(strDirectory), "zip"), bFilter);
     }
 }
 
@@ -430,6 +444,7 @@ void CCatalogSearch::WritePaneTexts() {
 
 void CCatalogSearch::BeginCommand() {
     m_bCancelled = false;
+    m_skippedFolders.clear();
     m_progress = {};
     m_nLastReportedFiles = 0;
     m_nLastReportTicks = NowMillis();

@@ -65,6 +65,9 @@ public:
     // Whole-file checksums the dupe pass took from what the workers read.
     long long GetChecksumsReadAhead() const { return m_nChecksumsReadAhead; }
     bool IsRunning() const { return m_bRunning; }
+    // The folders the last command passed over because they could not be opened, each as
+    // "<path>: <reason>", in the order met.
+    const std::vector<std::string>& GetSkippedFolders() const { return m_skippedFolders; }
     const CRomList& GetRows() const { return m_rows; }
     const COrbiscoDoc& GetDocument() const { return m_doc; }
 
@@ -101,6 +104,8 @@ private:
     CReadAhead* GetIdleReadAhead();
     // Keeps the read-ahead threads for the outermost scan call, and ends them when it ends.
     class CReadAheadScope;
+    // The folder's entries; one that cannot be opened gives none and is noted.
+    DirectoryEntries ReadFolder(const std::string& strDirectory);
     bool IsScanned(const std::string& strDirectory);
     void ForgetScannedIndex();
     // Reports progress when 1000 files, walked directories or dupe-pass entries or 100 ms
@@ -120,6 +125,7 @@ private:
     SearchProgress m_progress;
     std::int64_t m_nLastReportedFiles = 0;
     long long m_nLastReportTicks = 0;
+    std::vector<std::string> m_skippedFolders;
     std::unordered_set<DirectoryId, DirectoryIdHash> m_walked;  // by the running tree walk
     int m_nWalkDepth = 0;
     bool m_bReadAhead = true;

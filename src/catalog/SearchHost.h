@@ -49,6 +49,9 @@ public:
     // The three status panes: "%d ROMs", "%d Dupes", "%d damaged ROMs".
     virtual void SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
                               const std::string& strDamaged) = 0;
+    // A folder the search passed over because it could not be opened: the catalogue and the
+    // message boxes stay silent about it, but a host may keep or show the note.
+    virtual void NoteSkippedFolder(const std::string& strNote) { (void)strNote; }
     // The archive errors' pane, "%d archive errors"; written only while archives are searched.
     virtual void SetArchiveErrorPane(const std::string& strArchiveErrors) {
         (void)strArchiveErrors;

@@ -43,6 +43,16 @@ void CTerminalHost::ShowMessage(const std::string& strText) {
     std::fflush(stderr);
 }
 
+void CTerminalHost::NoteSkippedFolder(const std::string& strNote) {
+    // The desktop stays silent here; a terminal says it, so a partial catalogue never
+    // passes for the whole without a word.
+    EndProgress();
+    const QByteArray text =
+        "orbisco-cli: skipped " + TerminalSafe(FileNameText(strNote), false).toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    std::fflush(stderr);
+}
+
 bool CTerminalHost::ReportProgress(const SearchProgress& progress) {
     if (!m_bShowProgress) return true;
     const QString strWhat =

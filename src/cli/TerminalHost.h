@@ -26,6 +26,8 @@ public:
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
     bool ReportProgress(const SearchProgress& progress) override;
+    // Said on standard error: "orbisco-cli: skipped <path>: <reason>".
+    void NoteSkippedFolder(const std::string& strNote) override;
     std::optional<ComboItem> GetSelectedItem() override { return m_selected; }
     bool IsSearchDialogOpen() override { return m_options.bFilter; }
     void GatherCriteria(SearchCriteria& criteria) override;

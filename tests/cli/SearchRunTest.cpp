@@ -2,7 +2,10 @@
 // ends it where it stands with what was catalogued kept, and a DIR that cannot be read
 // through is refused before any search.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -14,6 +17,7 @@
 #include "catalog/OrbiscoDoc.h"
 #include "cli/CliOptions.h"
 #include "cli/SearchRun.h"
+#include "cli/TerminalHost.h"
 #include "support/ChildProcess.h"
 #include "support/RecordingHost.h"
 #include "support/RomFixture.h"
@@ -125,4 +129,40 @@ TEST(SearchRun, DirThatCannotBeOpenedIsRefusedWithTheReason) {
     const std::string strResult =
         fixture::RunUnprivileged([&] { return CheckDirectories({strLocked}).toStdString(); });
     EXPECT_EQ(strResult, strLocked + ": Permission denied");
+}
+
+// The desktop passes over a folder it cannot open without a word; the command line says so
+// on standard error, and the catalogue stays the same.
+TEST(SearchRun, SkippedFolderIsSaidOnStandardError) {
+    const CTempDir dir;
+    dir.WriteBytes("a.gb", Image(1, true));
+    dir.WriteBytes("locked/b.gb", Image(2, true));
+    std::filesystem::permissions(dir.Path() / "locked", std::filesystem::perms::none);
+    const std::string strResult = fixture::RunUnprivileged([&]() -> std::string {
+        char szPath[] = "/tmp/orbisco-stderr-XXXXXX";
+        const int fd = ::mkstemp(szPath);
+        if (fd < 0) return "no file for standard error";
+        ::unlink(szPath);
+        std::fflush(stderr);
+        const int nSaved = ::dup(STDERR_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        CliOptions options;
+        options.bRecursive = true;
+        CTerminalHost host(options, true, false);
+        COrbiscoDoc doc;
+        CCatalogSearch search(doc, host);
+        const std::optional<std::string> strError = RunSearches(
+            search, {dir.Str()}, true, [&host](const ComboItem& item) { host.Select(item); });
+        std::fflush(stderr);
+        ::dup2(nSaved, STDERR_FILENO);
+        ::close(nSaved);
+        std::string strErr(4096, '\0');
+        const ssize_t nRead = ::pread(fd, strErr.data(), strErr.size(), 0);
+        ::close(fd);
+        strErr.resize(nRead > 0 ? static_cast<std::size_t>(nRead) : 0);
+        if (strError) return "error " + *strError;
+        if (doc.GetEntryCount() != 1) return "catalogued " + std::to_string(doc.GetEntryCount());
+        return strErr;
+    });
+    EXPECT_EQ(strResult, "orbisco-cli: skipped " + dir.Str() + "/locked: Permission denied\n");
 }

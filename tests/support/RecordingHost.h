@@ -34,8 +34,10 @@ public:
     std::vector<Panes> panes;
     std::vector<std::string> archivePanes;
     std::vector<SearchProgress> progress;
+    std::vector<std::string> skippedFolders;
     // Every call in order: "message", "begin-wait", "end-wait", "progress", "selected",
-    // "dialog-open", "gather", "panes", "archive-pane".
+    // "dialog-open", "gather", "panes", "archive-pane". Skipped folders are only noted (the
+    // window shows nothing for them).
     std::vector<std::string> calls;
     int nWaitDepth = 0;
 
@@ -54,6 +56,9 @@ public:
         calls.push_back("message");
         messages.push_back(strText);
         if (onMessage) onMessage(strText);
+    }
+    void NoteSkippedFolder(const std::string& strNote) override {
+        skippedFolders.push_back(strNote);
     }
     void BeginWaitCursor() override {
         calls.push_back("begin-wait");
