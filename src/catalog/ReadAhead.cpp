@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/FileError.h"
+#include "platform/FileHandles.h"
+
 namespace {
 
 void Pause() {
@@ -28,7 +31,18 @@ unsigned CReadAhead::DefaultThreads() {
     return std::min(4u, nCores - 1);
 }
 
+unsigned CReadAhead::ThreadsWithinHandles(unsigned nThreads, std::size_t nSpareHandles) {
+    // Each reader holds a file, an archive's perhaps two; the consumer's own reads, the
+    // folders of the walk and the rest of the program keep a reserve.
+    constexpr std::size_t kReserve = 8;
+    constexpr std::size_t kPerReader = 2;
+    const std::size_t nBudget =
+        nSpareHandles > kReserve ? (nSpareHandles - kReserve) / kPerReader : 0;
+    return static_cast<unsigned>(std::min<std::size_t>(nThreads, nBudget));
+}
+
 CReadAhead::CReadAhead(unsigned nThreads) {
+    nThreads = ThreadsWithinHandles(nThreads, GetSpareFileHandles());
     try {
         for (unsigned i = 0; i < nThreads; ++i) m_threads.emplace_back([this] { Work(); });
     } catch (...) {
@@ -47,7 +61,7 @@ CReadAhead::~CReadAhead() {
 }
 
 bool CReadAhead::HasWork() const {
-    return m_pReader != nullptr && m_nNextClaim < m_nCount &&
+    return m_pReader != nullptr && !m_bGaveWay.load() && m_nNextClaim < m_nCount &&
            m_nNextClaim < m_nReleased.load() + kRing;
 }
 
@@ -80,6 +94,11 @@ void CReadAhead::Work() {
 void CReadAhead::ReadInto(const CRomReader& reader, const RomLocator& locator, ReadSlot& slot) {
     try {
         reader.Read(locator, slot.reading);
+    } catch (const CFileError& error) {
+        // Out of file handles: the workers give way, so the files they hold do not keep the
+        // consumer from reading what they could not.
+        if (error.IsOutOfHandles()) m_bGaveWay.store(true);
+        slot.error = std::current_exception();
     } catch (...) {
         slot.error = std::current_exception();
     }
@@ -112,6 +131,21 @@ void CReadAhead::Start(std::size_t nCount, LocatorAt locatorAt, std::size_t nFir
 }
 
 ReadSlot& CReadAhead::Take(std::size_t k) {
+    ReadSlot& slot = WaitFor(k);
+    // A consumer reads a failed ROM again itself; once the workers gave way it does so when
+    // none of them holds a file any more.
+    if (slot.error && m_bGaveWay.load()) WaitForReadsInFlight();
+    return slot;
+}
+
+void CReadAhead::WaitForReadsInFlight() {
+    std::unique_lock lock(m_mutex);
+    m_bConsumerWaiting.store(true);
+    m_cvReady.wait(lock, [this] { return m_nBusy.load() == 0; });
+    m_bConsumerWaiting.store(false);
+}
+
+ReadSlot& CReadAhead::WaitFor(std::size_t k) {
     std::atomic<std::uint8_t>& ready = m_ready[k % kRing];
     if (ready.load(std::memory_order_acquire) != 0) return m_slots[k % kRing];
     // No worker has claimed it yet (they are waking, or busy with nothing): reading it here
@@ -143,12 +177,12 @@ void CReadAhead::Release(std::size_t k) {
 }
 
 void CReadAhead::Stop() {
-    std::unique_lock lock(m_mutex);
-    if (m_pReader == nullptr) return;
-    m_pReader = nullptr;
-    m_bConsumerWaiting.store(true);
-    m_cvReady.wait(lock, [this] { return m_nBusy.load() == 0; });
-    m_bConsumerWaiting.store(false);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_pReader == nullptr) return;
+        m_pReader = nullptr;
+    }
+    WaitForReadsInFlight();
     for (std::size_t i = 0; i < kRing; ++i) {
         m_slots[i].Clear();
         m_ready[i].store(0);

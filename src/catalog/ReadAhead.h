@@ -28,6 +28,9 @@ class CReadAhead {
 public:
     // The worker count for this machine: none on one core.
     static unsigned DefaultThreads();
+    // As many of nThreads as the spare file handles allow, so the workers never take the
+    // handles the rest of the search needs; none when they are scarce.
+    static unsigned ThreadsWithinHandles(unsigned nThreads, std::size_t nSpareHandles);
 
     explicit CReadAhead(unsigned nThreads);
     ~CReadAhead();
@@ -44,7 +47,9 @@ public:
     void Start(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
                const CRomReader& reader);
     // Waits for ROM k, the next one not yet released. The slot is the caller's until
-    // Release(k).
+    // Release(k). Once a read found no file handle left, the workers read no further and
+    // a failed slot comes back when no read is in flight, so the caller's own read again
+    // has the handles the workers held.
     ReadSlot& Take(std::size_t k);
     void Release(std::size_t k);
     // Ends the batch: waits for reads in flight and discards every result not released.
@@ -56,7 +61,9 @@ public:
 private:
     void Work();
     bool HasWork() const;
-    static void ReadInto(const CRomReader& reader, const RomLocator& locator, ReadSlot& slot);
+    void ReadInto(const CRomReader& reader, const RomLocator& locator, ReadSlot& slot);
+    ReadSlot& WaitFor(std::size_t k);
+    void WaitForReadsInFlight();
     // Claims and reads ROM k on the consumer's thread when no worker has claimed it.
     bool ReadHereIfUnclaimed(std::size_t k);
 
@@ -76,6 +83,8 @@ private:
     std::atomic<unsigned> m_nIdle{0};
     std::atomic<bool> m_bConsumerWaiting{false};
     bool m_bQuit = false;
+    // A read found no file handle left: the workers stay idle until the object ends.
+    std::atomic<bool> m_bGaveWay{false};
     std::vector<ReadSlot> m_slots{kRing};
     std::vector<std::atomic<std::uint8_t>> m_ready = std::vector<std::atomic<std::uint8_t>>(kRing);
     std::vector<std::thread> m_threads;

@@ -94,15 +94,19 @@ DirectoryEntries ReadDirectoryEntries(const std::string& strDirectory) {
 #else
     const CDirHandle dir(strDirectory);
     if (dir.Get() == nullptr) {
-        if (errno == ENAMETOOLONG)
-            throw CFileError(strDirectory, CFileError::ReasonFromErrno(errno));
-        entries.nOpenErrno = errno;
+        // A path too long to open would lose what lies below it unseen, and a lack of file
+        // handles is the moment's, not the folder's: neither is passed over.
+        const int nErrno = errno;
+        if (nErrno == ENAMETOOLONG || nErrno == EMFILE || nErrno == ENFILE) {
+            throw CFileError(strDirectory, CFileError::ReasonFromErrno(nErrno), nErrno);
+        }
+        entries.nOpenErrno = nErrno;
         return entries;
     }
     for (;;) {
         const dirent* pEntry = nullptr;
         if (const int nErrno = ReadNextEntry(dir, pEntry); nErrno != 0) {
-            throw CFileError(strDirectory, CFileError::ReasonFromErrno(nErrno));
+            throw CFileError(strDirectory, CFileError::ReasonFromErrno(nErrno), nErrno);
         }
         if (pEntry == nullptr) break;
         Kind kind = Kind::kAsk;

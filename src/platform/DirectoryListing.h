@@ -30,7 +30,7 @@ struct DirectoryEntries {
 // Empty when the directory cannot be opened. A reading that fails once the directory is open
 // (a failing disk) raises CFileError naming the directory: a partial listing must not pass
 // for the whole. So does a path too long to open, since skipping it would lose its files
-// unseen.
+// unseen, and a lack of file handles.
 DirectoryEntries ReadDirectoryEntries(const std::string& strDirectory);
 // Opens and reads strDirectory to its end, keeping nothing: 0 when that works, otherwise
 // the errno value of the failure.

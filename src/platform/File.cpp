@@ -75,7 +75,8 @@ CFile::~CFile() {
 }
 
 void CFile::Fail() const {
-    throw CFileError(m_strPath, CFileError::ReasonFromErrno(errno));
+    const int nErrno = errno;
+    throw CFileError(m_strPath, CFileError::ReasonFromErrno(nErrno), nErrno);
 }
 
 std::size_t CFile::Read(void* pBuffer, std::size_t nCount) {
