@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -24,7 +25,7 @@ struct SearchResult {
     std::vector<std::tuple<std::string, std::string, HeaderBlock, std::uint8_t>> entries;
     std::vector<int> rows;
     std::vector<std::string> messages;
-    std::vector<int> counters;
+    std::vector<std::int64_t> counters;
     bool operator==(const SearchResult&) const = default;
 };
 
