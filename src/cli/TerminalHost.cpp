@@ -34,7 +34,7 @@ void CTerminalHost::ShowMessage(const std::string& strText) {
     // An echoed message is out; keeping it too would hold every report of a folder of many
     // copies (n(n-1)/2 of them) in memory for nothing.
     if (!m_bEchoMessages) {
-        m_messages.push_back(strText);
+        m_messages.Append(strText);
         return;
     }
     EndProgress();

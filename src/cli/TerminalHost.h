@@ -6,6 +6,7 @@
 
 #include "catalog/SearchHost.h"
 #include "cli/CliOptions.h"
+#include "report/MessageSpool.h"
 
 // The search host of orbisco-cli: the "combo box" is the DIR being searched, the "search
 // dialog" is open when a filter option was given, and message boxes are echoed to standard
@@ -19,7 +20,7 @@ public:
     // Clears the progress line, if one is showing.
     void EndProgress();
     // The messages not echoed.
-    const std::vector<std::string>& GetMessages() const { return m_messages; }
+    const CMessageSpool& GetMessages() const { return m_messages; }
 
     void ShowMessage(const std::string& strText) override;
     bool IsMessageModal() const override { return false; }
@@ -39,5 +40,7 @@ private:
     bool m_bShowProgress;
     bool m_bProgressShown = false;
     std::optional<ComboItem> m_selected;
-    std::vector<std::string> m_messages;
+    // Spilled to a temporary file beyond a budget: a folder of many copies reports n(n-1)/2
+    // pairs, far more than memory holds.
+    CMessageSpool m_messages;
 };

@@ -124,7 +124,7 @@ int Run(const CliOptions& options) {
         .rows =
             format.order == EntryOrder::kList ? ListOrder(search.GetRows()) : CatalogueOrder(doc),
         .counts = {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount},
-        .messages = host.GetMessages(),
+        .pMessageSpool = &host.GetMessages(),
         .strError = strError,
         .pChanges = changes ? &reportChanges : nullptr,
     };

@@ -10,6 +10,7 @@
 
 #include "catalog/ColumnTable.h"
 
+class CMessageSpool;
 class COrbiscoDoc;
 class CRomList;
 
@@ -36,6 +37,8 @@ struct CatalogReport {
     std::vector<int> rows;  // catalogue indices
     ReportCounts counts;
     std::span<const std::string> messages = {};
+    // When set, the messages come from here instead, in the order appended.
+    const CMessageSpool* pMessageSpool = nullptr;
     std::optional<std::string> strError = {};  // "<path>: <reason>"
     ReportFeatures features = kNoFeatures;
     std::span<const ColumnDef> columns = kColumns;

@@ -3,6 +3,7 @@
 
 #include "catalog/OrbiscoDoc.h"
 #include "report/CatalogReport.h"
+#include "report/MessageSpool.h"
 #include "report/ReportText.h"
 #include "report/ReportWriter.h"
 
@@ -116,6 +117,16 @@ void AppendEntries(CReportWriter& writer, const CatalogReport& report) {
 }
 
 void AppendMessages(CReportWriter& writer, const CatalogReport& report) {
+    if (report.pMessageSpool != nullptr) {
+        CMessageSpool::CCursor cursor(*report.pMessageSpool);
+        std::string strText;
+        AppendList(writer, report.pMessageSpool->GetCount(), [&](std::string& json, std::size_t) {
+            cursor.Next(strText);
+            json += "    ";
+            AppendName(json, strText);
+        });
+        return;
+    }
     AppendList(writer, report.messages.size(), [&](std::string& json, std::size_t i) {
         json += "    ";
         AppendName(json, report.messages[i]);
