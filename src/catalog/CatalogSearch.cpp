@@ -222,6 +222,7 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, b
     }
     if (!strMessage.empty()) {
         ++m_nMessagesShown;
+        m_host.NoteReportEntries(nEntry, -1);
         m_host.ShowMessage(strMessage);
         ++m_nDamagedCount;
     }
@@ -392,7 +393,9 @@ void CCatalogSearch::FindDupes() {
         m_progress.nDupeEntries = nDone;
         return KeepGoing({});
     };
-    const auto onPair = [this](const CRomEntry& first, const CRomEntry& second) {
+    const auto onPair = [this](int nFirst, int nSecond) {
+        const CRomEntry& first = m_doc.GetEntry(nFirst);
+        const CRomEntry& second = m_doc.GetEntry(nSecond);
         ++m_nDupeCount;
         std::string strMessage = "Found dupes!\n";
         strMessage.reserve(strMessage.size() + first.m_strFileName.size() + 3 +
@@ -400,6 +403,7 @@ void CCatalogSearch::FindDupes() {
         strMessage += first.m_strFileName;
         strMessage += " = ";
         strMessage += second.m_strFileName;
+        m_host.NoteReportEntries(nFirst, nSecond);
         m_host.ShowMessage(strMessage);
     };
     const CDupePass::GetReadAhead getReadAhead = [this] { return GetIdleReadAhead(); };

@@ -47,6 +47,8 @@ public:
     void ScanCandidates(const std::string& strDirectory, std::vector<RomCandidate> candidates,
                         bool bFilter);
     void FindDupes();
+    // The three counters as they stand, to the host's panes.
+    void WritePaneTexts();
 
     // Further work every scanned ROM's one read does (null for none); it must outlive the
     // searches it serves.
@@ -86,7 +88,6 @@ public:
 private:
     void BeginCommand();
     void ScanSelectedItem(const ComboItem& item);
-    void WritePaneTexts();
     // The matches' strings move into the entries.
     static std::vector<RomCandidate> ToCandidates(std::vector<DirectoryMatch> matches);
     CRomReader MakeReader(bool bFilter) const;

@@ -130,7 +130,6 @@ void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
         const std::uint32_t nPlace = groups.GetPlace(i);
         if (nPlace == G::kNoPlace) continue;
         const auto nFirstEntry = static_cast<std::uint32_t>(i);
-        const CRomEntry& first = m_doc.GetEntry(static_cast<int>(i));
         const G::Member nFirst = groups.GetMember(nPlace);
         for (std::size_t q = nPlace + 1;; ++q) {
             const G::Member nMember = groups.GetMember(q);
@@ -142,7 +141,7 @@ void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
                 bPair = nSumFirst && nSumFirst == ChecksumOf(j);
             }
             if (bPair) {
-                onPair(first, m_doc.GetEntry(static_cast<int>(j)));
+                onPair(static_cast<int>(nFirstEntry), static_cast<int>(j));
                 if (bRereadAfterPair && m_pAhead != nullptr && m_nNextRead < m_order.size()) {
                     StartReading();
                 }

@@ -25,8 +25,8 @@ class CDupePass {
 public:
     // Before each entry, with the number of entries judged; false ends the pass.
     using KeepGoing = std::function<bool(int nEntriesDone)>;
-    // Each duplicate pair, the earlier entry first, as the walk finds it.
-    using OnPair = std::function<void(const CRomEntry& first, const CRomEntry& second)>;
+    // Each duplicate pair by catalogue index, the earlier entry first, as the walk finds it.
+    using OnPair = std::function<void(int nFirst, int nSecond)>;
     // Asked once, when there are enough files to read: workers for the checksums, or null.
     using GetReadAhead = std::function<CReadAhead*()>;
 

@@ -19,6 +19,8 @@ public:
 enum UpdateHint : int {
     HINT_ROM_SELECTED = 10,
     HINT_ROM_SELECTED_LAST = HINT_ROM_SELECTED + 9,
+    // Sent when a search empties the catalogue: no entry is selected any more.
+    HINT_CATALOG_EMPTIED = 2,
 };
 
 inline int MakeSelectedHint(std::uint8_t status) {

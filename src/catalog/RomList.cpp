@@ -27,6 +27,7 @@ int CompareFileNames(std::string_view strA, std::string_view strB) {
 
 void CRomList::DeleteAllRows() {
     m_nGeneration += static_cast<unsigned>(m_pending.size()) + 1;
+    ++m_nEmptyCount;
     m_rows.clear();
     m_pending.clear();
 }

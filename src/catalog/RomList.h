@@ -29,6 +29,8 @@ public:
     unsigned GetGeneration() const {
         return m_nGeneration + static_cast<unsigned>(m_pending.size());
     }
+    // Counts the emptyings: what was cached per item data before one names other entries.
+    unsigned GetEmptyCount() const { return m_nEmptyCount; }
 
 private:
     void Settle() const;
@@ -45,4 +47,5 @@ private:
     mutable std::vector<RowKey> m_rows;
     mutable std::vector<int> m_pending;
     mutable unsigned m_nGeneration = 0;
+    unsigned m_nEmptyCount = 0;
 };

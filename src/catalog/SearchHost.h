@@ -37,6 +37,12 @@ public:
     // open: then what was read ahead of a box is read again after it. A host whose boxes
     // return at once (a terminal, a benchmark) says no.
     virtual bool IsMessageModal() const { return true; }
+    // Just before ShowMessage: the catalogue entries the report is about, a damaged entry
+    // (nSecond -1) or a duplicate pair. Hosts that show only the box's text ignore it.
+    virtual void NoteReportEntries(int nFirst, int nSecond) {
+        (void)nFirst;
+        (void)nSecond;
+    }
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
     // Called at least every 1000 files or 100 ms; false cancels the search where it stands.

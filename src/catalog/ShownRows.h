@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class COrbiscoDoc;
+class CRomList;
+struct ColumnDef;
+
+// Which of the list's rows the window shows, and in what order: the rows narrowed by a filter
+// text and sorted by a column. The list keeps its own order; this only maps shown positions
+// to list rows. While neither a filter nor a sort applies, the mapping is the identity and
+// costs nothing.
+class CShownRows {
+public:
+    CShownRows(const CRomList& rows, const COrbiscoDoc& doc);
+
+    // No column, or File Name ascending: the list's own order. Equal keys keep list order,
+    // in either direction. Number columns sort by value, text columns by their bytes with
+    // ASCII letters compared without regard to case.
+    void SetSort(const ColumnDef* pColumn, bool bDescending);
+    // UTF-8. A row is shown when its file name, internal name or company contains the text,
+    // ASCII letters compared without regard to case; an empty text shows every row.
+    void SetFilter(std::string_view strText);
+    // Brings the mapping up to date with the list, after rows were added or emptied.
+    void Update();
+
+    const ColumnDef* GetSortColumn() const { return m_pSortColumn; }
+    bool IsDescending() const { return m_bDescending; }
+    bool IsFiltered() const { return !m_strNeedle.empty(); }
+    int GetCount() const;
+    int GetListRow(int nShown) const;
+    // The shown position of a list row, or -1 when the filter hides it.
+    int FindShown(int nListRow) const;
+
+private:
+    bool IsIdentity() const;
+    bool IsListOrder() const;
+    bool Matches(int nItemData) const;
+    void ExtendHaystack();
+    void Sort();
+
+    const CRomList& m_rows;
+    const COrbiscoDoc& m_doc;
+    const ColumnDef* m_pSortColumn = nullptr;
+    bool m_bDescending = false;
+    std::string m_strNeedle;   // case folded
+    std::vector<int> m_shown;  // list rows, when the mapping is no identity
+    int m_nListRows = 0;       // the list's row count at the last Update
+    // The folded texts the filter searches, per catalogue entry: file name, internal name and
+    // company, NUL between them. Kept across keystrokes and grown as entries arrive.
+    std::string m_haystack;
+    std::vector<std::uint32_t> m_hayEnds;
+    unsigned m_nHayEmptyCount = 0;
+};

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/ColumnTable.h"
+#include "catalog/OrbiscoDoc.h"
+#include "catalog/RomList.h"
+#include "catalog/ShownRows.h"
+#include "support/RomFixture.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// A catalogue built without a scan: each ROM's name and recipe, in catalogue order.
+struct Catalogue {
+    COrbiscoDoc doc;
+    CRomList rows{doc};
+    CShownRows shown{rows, doc};
+
+    void Add(const std::string& strName, const fixture::RomRecipe& rom = {}) {
+        auto pEntry = std::make_unique<CRomEntry>();
+        pEntry->m_header = fixture::MakeHeader(rom);
+        pEntry->m_strFileName = strName;
+        pEntry->m_locator.strPath = "/home/user/roms/" + strName;
+        doc.AddEntry(std::move(pEntry));
+        rows.InsertRow(doc.GetEntryCount() - 1);
+    }
+    void Empty() {
+        rows.DeleteAllRows();
+        doc.RemoveAllEntries();
+    }
+    // The names of the shown rows, in shown order.
+    Strings Names() const {
+        Strings names;
+        for (int n = 0; n < shown.GetCount(); ++n) {
+            names.push_back(doc.GetEntry(rows.GetItemData(shown.GetListRow(n))).m_strFileName);
+        }
+        return names;
+    }
+};
+
+fixture::RomRecipe Rom(std::string strTitle, std::uint8_t nVersion = 0, std::uint8_t nOld = 0x01) {
+    fixture::RomRecipe rom;
+    rom.strTitle = std::move(strTitle);
+    rom.nVersion = nVersion;
+    rom.nOldLicensee = nOld;
+    return rom;
+}
+
+// Five ROMs whose names, titles and versions disagree on every order.
+void AddFive(Catalogue& c) {
+    c.Add("b.gb", Rom("zelda", 10, 0x01));
+    c.Add("A.gb", Rom("Tetris", 2, 0x08));
+    c.Add("c.gbc", Rom("alleyway", 1, 0x01));
+    c.Add("a.gb", Rom("TETRIS", 2, 0x33));
+    c.Add("d.gb", Rom("Mario", 9, 0x01));
+}
+
+}  // namespace
+
+// Each column sorts by its kind: numbers by value ("10" after "9"), texts by their letters
+// without regard to case; equal keys keep the list's own order in both directions.
+TEST(ShownRows, SortsEachColumnByValueWithTiesInListOrder) {
+    struct Case {
+        const char* szWhat;
+        int nColumn;
+        bool bDescending;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {"list order", -1, false, {"A.gb", "a.gb", "b.gb", "c.gbc", "d.gb"}},
+        {"file name ascending is the list order",
+         0,
+         false,
+         {"A.gb", "a.gb", "b.gb", "c.gbc", "d.gb"}},
+        {"file name descending, equal names in list order",
+         0,
+         true,
+         {"d.gb", "c.gbc", "b.gb", "A.gb", "a.gb"}},
+        {"internal name, case ignored", 1, false, {"c.gbc", "d.gb", "A.gb", "a.gb", "b.gb"}},
+        {"version by value", 2, false, {"c.gbc", "A.gb", "a.gb", "d.gb", "b.gb"}},
+        {"version by value, descending", 2, true, {"b.gb", "d.gb", "A.gb", "a.gb", "c.gbc"}},
+        {"old code by value", 3, false, {"b.gb", "c.gbc", "d.gb", "A.gb", "a.gb"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.szWhat);
+        Catalogue c;
+        AddFive(c);
+        c.shown.SetSort(
+            test.nColumn < 0 ? nullptr : &kColumns[static_cast<std::size_t>(test.nColumn)],
+            test.bDescending);
+        EXPECT_EQ(c.Names(), test.expected);
+    }
+}
+
+// ROM size and checksum columns: texts that sort wrongly as text ("½ MBit", "Fh" after "10h").
+TEST(ShownRows, SizeAndChecksumColumnsSortByTheirNumbers) {
+    Catalogue c;
+    fixture::RomRecipe big;
+    big.nSize = 0x40000;       // 256 KByte
+    fixture::RomRecipe small;  // 32 KByte
+    fixture::RomRecipe middle;
+    middle.nSize = 0x10000;  // 64 KByte
+    c.Add("big.gb", big);
+    c.Add("small.gb", small);
+    c.Add("middle.gb", middle);
+    c.shown.SetSort(&GetColumn(ColumnId::kRomSize), false);
+    EXPECT_EQ(c.Names(), (Strings{"small.gb", "middle.gb", "big.gb"}));
+    c.shown.SetSort(&GetColumn(ColumnId::kRomBanks), true);
+    EXPECT_EQ(c.Names(), (Strings{"big.gb", "middle.gb", "small.gb"}));
+
+    Catalogue sums;
+    for (const auto& [strName, nLow] : {std::pair{"x.gb", 0x10}, std::pair{"y.gb", 0x0F}}) {
+        fixture::RomRecipe rom;
+        rom.bFixChecksum = false;
+        rom.Poke(0x014E, 0x00).Poke(0x014F, static_cast<std::uint8_t>(nLow));
+        sums.Add(strName, rom);
+    }
+    sums.shown.SetSort(&GetColumn(ColumnId::kCrc), false);
+    EXPECT_EQ(sums.Names(), (Strings{"y.gb", "x.gb"}));
+}
+
+TEST(ShownRows, FilterMatchesNameTitleOrCompanyIgnoringCase) {
+    struct Case {
+        const char* szText;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {"", {"A.gb", "a.gb", "b.gb", "c.gbc", "d.gb"}},
+        {"GBC", {"c.gbc"}},            // file name
+        {"tetris", {"A.gb", "a.gb"}},  // internal name, either case
+        {"ZELDA", {"b.gb"}},
+        {"nintendo", {"b.gb", "c.gbc", "d.gb"}},  // company of old code 0x01
+        {"capcom", {"A.gb"}},                     // old code 0x08
+        {"gbzelda", {}},                          // never across the end of one text
+        {"nothing like it", {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.szText);
+        Catalogue c;
+        AddFive(c);
+        c.shown.SetFilter(test.szText);
+        EXPECT_EQ(c.Names(), test.expected);
+        EXPECT_EQ(c.shown.IsFiltered(), *test.szText != '\0');
+    }
+}
+
+TEST(ShownRows, FilterAndSortTogetherAndPositionsMapBack) {
+    Catalogue c;
+    AddFive(c);
+    c.shown.SetFilter("nintendo");
+    c.shown.SetSort(&GetColumn(ColumnId::kVersion), true);
+    EXPECT_EQ(c.Names(), (Strings{"b.gb", "d.gb", "c.gbc"}));
+    // List rows: A.gb 0, a.gb 1, b.gb 2, c.gbc 3, d.gb 4.
+    EXPECT_EQ(c.shown.FindShown(2), 0);
+    EXPECT_EQ(c.shown.FindShown(3), 2);
+    EXPECT_EQ(c.shown.FindShown(0), -1);
+    c.shown.SetFilter("");
+    c.shown.SetSort(nullptr, false);
+    EXPECT_EQ(c.shown.FindShown(4), 4);
+    EXPECT_EQ(c.shown.FindShown(5), -1);
+}
+
+// Rows that arrive later are shown in place after Update; after the list is emptied the
+// filter searches the new entries' texts, not the old ones at the same indexes.
+TEST(ShownRows, FollowsTheListAsItGrowsAndIsEmptied) {
+    Catalogue c;
+    AddFive(c);
+    c.shown.SetFilter("tetris");
+    EXPECT_EQ(c.Names(), (Strings{"A.gb", "a.gb"}));
+    c.Add("0.gb", Rom("TETRIS DX"));
+    c.shown.Update();
+    EXPECT_EQ(c.Names(), (Strings{"0.gb", "A.gb", "a.gb"}));
+
+    c.Empty();
+    c.Add("kirby.gb", Rom("KIRBY"));
+    c.Add("tetris.gb", Rom("TETRIS"));
+    c.shown.Update();
+    EXPECT_EQ(c.Names(), (Strings{"tetris.gb"}));
+    c.shown.SetFilter("kirby");
+    EXPECT_EQ(c.Names(), (Strings{"kirby.gb"}));
+}
