@@ -463,6 +463,7 @@ void CCatalogSearch::OnSearch() {
         ForgetScannedIndex();
         m_rows.DeleteAllRows();
         m_doc.RemoveAllEntries();
+        m_doc.UpdateAllViews(nullptr, HINT_CATALOG_EMPTIED);
         m_nNextItemData = 0;
         m_nRomCount = 0;
         m_nDupeCount = 0;

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -12,7 +11,9 @@
 
 #include "catalog/GbDirs.h"
 #include "display/DisplayText.h"
+#include "ui/LayoutSettings.h"
 #include "ui/MessageBox.h"
+#include "ui/PathChooserDlg.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -27,11 +28,24 @@ CDirectoriesDlg::FolderChooser& Chooser() {
     return s_chooser;
 }
 
+// Where the chooser opens: at the folder added last, or at the top of the user's own files,
+// never wherever the program was started from.
+QString StartFolder() {
+    const QString strLast = ReadLayoutValue(kLayoutLastFolder);
+    return !strLast.isEmpty() && QDir(strLast).exists() ? strLast : QDir::homePath();
+}
+
 QString ChooseFolder(QWidget* pParent, const QString& strTitle) {
     if (Chooser()) return Chooser()(pParent, strTitle);
-    // The chooser opens at the top of the user's own files, not wherever the program was
-    // started from.
-    return QFileDialog::getExistingDirectory(pParent, strTitle, QDir::homePath());
+    return CPathChooserDlg::ChooseFolder(pParent, strTitle, StartFolder());
+}
+
+// The list shows each directory's flag as a tick; the check box below changes it.
+void ShowFlag(QListWidgetItem* pItem, bool bSubdirs) {
+    pItem->setData(kFlagRole, bSubdirs ? 1 : 0);
+    pItem->setData(Qt::CheckStateRole, bSubdirs ? Qt::Checked : Qt::Unchecked);
+    pItem->setToolTip(bSubdirs ? QStringLiteral("Searched with its subdirectories")
+                               : QStringLiteral("Searched without its subdirectories"));
 }
 
 std::string PathOf(const QListWidgetItem* pItem) {
@@ -46,6 +60,8 @@ void CDirectoriesDlg::SetFolderChooser(FolderChooser chooser) {
 
 CDirectoriesDlg::CDirectoriesDlg(QWidget* pParent) : QDialog(pParent) {
     setWindowTitle(QStringLiteral("Directories"));
+    // A dialog of fixed controls: it keeps its size and offers no maximise button.
+    setWindowFlags(windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
     m_lstDirs = new QListWidget;
     m_lstDirs->setSelectionMode(QAbstractItemView::SingleSelection);
     m_btnAdd = new QPushButton(QStringLiteral("Add"));
@@ -66,6 +82,7 @@ CDirectoriesDlg::CDirectoriesDlg(QWidget* pParent) : QDialog(pParent) {
     pButtons->addStretch(1);
     pButtons->addWidget(pCancel);
     pGrid->addLayout(pButtons, 4, 0);
+    pGrid->setSizeConstraint(QLayout::SetFixedSize);
     m_lstDirs->setMinimumSize(334, 86);
 
     connect(m_btnAdd, &QPushButton::clicked, this, &CDirectoriesDlg::OnAdd);
@@ -95,7 +112,9 @@ void CDirectoriesDlg::AddDirectory(const std::string& strPath, bool bSubdirs) {
         ++nRow;
     }
     auto* pItem = new QListWidgetItem(strText);
-    pItem->setData(kFlagRole, bSubdirs ? 1 : 0);
+    // The tick shows the flag; only the check box below changes it.
+    pItem->setFlags(pItem->flags() & ~Qt::ItemIsUserCheckable);
+    ShowFlag(pItem, bSubdirs);
     pItem->setData(kPathRole, QByteArray::fromStdString(strPath));
     m_lstDirs->insertItem(nRow, pItem);
 }
@@ -119,6 +138,7 @@ void CDirectoriesDlg::OnAdd() {
         return;
     }
     AddDirectory(path.toStdString(), false);
+    WriteLayoutValue(kLayoutLastFolder, strChosen);
 }
 
 void CDirectoriesDlg::OnSelChangeDirs() {
@@ -142,7 +162,7 @@ void CDirectoriesDlg::OnDelete() {
 
 void CDirectoriesDlg::OnSubdirectories() {
     if (QListWidgetItem* pItem = GetSelectedItem()) {
-        pItem->setData(kFlagRole, m_chkSubdirs->isChecked() ? 1 : 0);
+        ShowFlag(pItem, m_chkSubdirs->isChecked());
     }
 }
 

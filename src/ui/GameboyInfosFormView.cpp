@@ -219,6 +219,10 @@ QWidget* CGameboyInfosFormView::MakeSramInfo() {
 }
 
 void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
+    if (nHint == HINT_CATALOG_EMPTIED) {
+        Clear();
+        return;
+    }
     if (nHint < HINT_ROM_SELECTED || nHint > HINT_ROM_SELECTED_LAST) return;
     if (m_doc.m_nSelected < 0 || m_doc.m_nSelected >= m_doc.GetEntryCount()) return;
     const RomLocator& locator = m_doc.GetEntry(m_doc.m_nSelected).m_locator;
@@ -267,6 +271,15 @@ void CGameboyInfosFormView::ShowHeader(const std::string& strFileName, const Hea
         m_fields[i]->setCursorPosition(0);
     }
     for (int i = 0; i < kBoxCount; ++i) m_boxes[i]->setChecked(kBoxInfo[i].pTest(h));
+}
+
+void CGameboyInfosFormView::Clear() {
+    for (QLineEdit* pField : m_fields) pField->clear();
+    for (QCheckBox* pBox : m_boxes) pBox->setChecked(false);
+    m_bMarkRomSize = false;
+    m_bMarkChecksum = false;
+    m_bMarkComplement = false;
+    ApplyMarks();
 }
 
 void CGameboyInfosFormView::ApplyMarks() {

@@ -49,7 +49,7 @@ public:
     ~CGameboyInfosFormView() override;
 
     // Hints 10 to 19 (HINT_ROM_SELECTED plus the status) show doc.GetEntry(doc.m_nSelected);
-    // every other hint is ignored.
+    // HINT_CATALOG_EMPTIED blanks the panel; every other hint is ignored.
     void OnUpdate(CDocView* pSender, int nHint) override;
 
     QLineEdit* GetField(Field field) const { return m_fields[field]; }
@@ -64,6 +64,7 @@ private:
     QWidget* MakeBox(Box box, bool bFramed);
     void ShowHeader(const std::string& strFileName, const HeaderBlock& h);
     void ApplyMarks();
+    void Clear();
 
     COrbiscoDoc& m_doc;
     std::array<QLineEdit*, kFieldCount> m_fields{};

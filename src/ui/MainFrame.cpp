@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -19,6 +21,8 @@
 #include "display/DisplayText.h"
 #include "ui/DirectoriesDlg.h"
 #include "ui/GameboyInfosFormView.h"
+#include "ui/LastReportDlg.h"
+#include "ui/LayoutSettings.h"
 #include "ui/MainToolBar.h"
 #include "ui/MessageBox.h"
 #include "ui/OrbiscoView.h"
@@ -65,6 +69,8 @@ CMainFrame::CMainFrame(COrbiscoDoc& doc, QWidget* pParent) : QMainWindow(pParent
     CreateStatusBar();
     ConnectCommands();
     m_pView->OnInitialUpdate();
+    RestoreLayout();
+    m_pView->UpdateEmptyHint();
     // The list is the active view: keys and commands go to it first.
     m_pView->setFocus();
 }
@@ -90,6 +96,8 @@ QAction* CMainFrame::GetAction(CommandId nId) const {
 void CMainFrame::CreateMenus() {
     QMenu* pFile = menuBar()->addMenu(QStringLiteral("&File"));
     pFile->addAction(AddCommand(ID_APP_EXIT, QStringLiteral("&Exit")));
+    pFile->addSeparator();
+    pFile->addAction(AddCommand(ID_FILE_LAST_REPORT, QStringLiteral("&Last Report...")));
 
     QMenu* pOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     pOptions->addAction(AddCommand(ID_OPTIONS_DIRECTORIES, QStringLiteral("&Directories")));
@@ -160,6 +168,8 @@ void CMainFrame::CreateToolBar() {
     m_wndToolBar->addSeparator();
     m_wndToolBar->addAction(GetAction(ID_APP_ABOUT));
     m_wndToolBar->addAction(GetAction(ID_CONTEXT_HELP));
+    m_wndToolBar->addSeparator();
+    m_wndToolBar->AddFilterEdit();
     LoadDirectoryCombo(kKeyGbDirs);
 }
 
@@ -178,6 +188,12 @@ void CMainFrame::CreateStatusBar() {
         pBar->addPermanentWidget(pPane);
         m_panes[i + 1] = pPane;
     }
+    m_pShownPane = new QLabel(pBar);
+    m_pShownPane->setObjectName(QStringLiteral("ShownPane"));
+    m_pShownPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pShownPane->setTextFormat(Qt::PlainText);
+    pBar->addPermanentWidget(m_pShownPane);
+    m_pShownPane->hide();
 }
 
 void CMainFrame::ConnectCommands() {
@@ -194,6 +210,9 @@ void CMainFrame::ConnectCommands() {
     connect(GetAction(ID_CERTAIN_ROMS), &QAction::triggered, m_pView, &COrbiscoView::OnCertainRoms);
     connect(GetAction(ID_SEARCH), &QAction::triggered, m_pView, &COrbiscoView::OnSearch);
     connect(GetAction(ID_SEARCH_ADD), &QAction::triggered, m_pView, &COrbiscoView::OnSearchAdd);
+    connect(GetAction(ID_FILE_LAST_REPORT), &QAction::triggered, this, &CMainFrame::OnLastReport);
+    connect(m_wndToolBar->m_pFilterEdit, &QLineEdit::textChanged, m_pView,
+            &COrbiscoView::SetFilterText);
     connect(m_pView, &COrbiscoView::SearchFinished, this, [this] {
         // Closing was refused while the search ran; it ends now.
         if (m_bCloseAfterSearch)
@@ -241,6 +260,7 @@ void CMainFrame::LoadDirectoryCombo(const char* szKey) {
         combo.setItemData(nIndex, entry.strShown, Qt::ToolTipRole);
     }
     combo.setCurrentIndex(-1);
+    m_pView->UpdateEmptyHint();
 }
 
 void CMainFrame::OnDirectories() {
@@ -274,7 +294,56 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent) {
         pEvent->ignore();
         return;
     }
+    SaveLayout();
     QMainWindow::closeEvent(pEvent);
+}
+
+QLineEdit& CMainFrame::GetFilterEdit() const {
+    return *m_wndToolBar->m_pFilterEdit;
+}
+
+void CMainFrame::OnLastReport() {
+    CLastReportDlg dialog(this, m_pView->GetFindings());
+    dialog.exec();
+}
+
+void CMainFrame::ShowStatusHint(const QString& strText) {
+    statusBar()->showMessage(strText);
+}
+
+void CMainFrame::UpdateShownPane() {
+    const CRomTableModel& model = m_pView->GetModel();
+    if (model.IsFiltered()) m_pShownPane->setText(QStringLiteral("%1 shown").arg(model.rowCount()));
+    m_pShownPane->setVisible(model.IsFiltered());
+}
+
+void CMainFrame::SaveLayout() {
+    WriteLayoutValue(kLayoutColumns, FormatColumns(*m_pView->horizontalHeader()));
+    WriteLayoutValue(kLayoutSplitter, FormatSizes(m_wndSplitter->sizes()));
+    const bool bMaximized = isMaximized();
+    WriteLayoutValue(kLayoutMaximized,
+                     bMaximized ? QStringLiteral("true") : QStringLiteral("false"));
+    // A maximised window keeps the place it had before, to go back to when it is restored.
+    if (!bMaximized) WriteLayoutValue(kLayoutWindow, FormatRect(normalGeometry()));
+}
+
+void CMainFrame::RestoreLayout() {
+    if (const auto places =
+            ParseColumns(ReadLayoutValue(kLayoutColumns), m_pView->GetModel().columnCount())) {
+        ApplyColumns(*m_pView->horizontalHeader(), *places);
+    }
+    if (const auto sizes = ParseSizes(ReadLayoutValue(kLayoutSplitter), m_wndSplitter->count())) {
+        m_wndSplitter->setSizes(*sizes);
+    }
+}
+
+bool CMainFrame::RestoreWindowPlace() {
+    if (ReadLayoutValue(kLayoutMaximized) != QStringLiteral("false")) return false;
+    const std::optional<QRect> place = ParseRect(ReadLayoutValue(kLayoutWindow));
+    if (!place) return false;
+    setGeometry(*place);
+    show();
+    return true;
 }
 
 bool CMainFrame::event(QEvent* pEvent) {

@@ -12,6 +12,7 @@ class CGameboyInfosFormView;
 class CMainToolBar;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 
@@ -43,6 +44,20 @@ public:
     void OnContextHelp();
     // Off while a search runs: nothing may start a second one or change what it reads.
     void EnableSearchCommands(bool bEnable);
+    void OnLastReport();
+    // A hint on what to do next, in the status bar until the next prompt covers it.
+    void ShowStatusHint(const QString& strText);
+    // "N shown" while a filter narrows the list; hidden otherwise.
+    void UpdateShownPane();
+    QLabel* GetShownPane() const { return m_pShownPane; }
+    QLineEdit& GetFilterEdit() const;
+
+    // The layout: column order, widths and visibility, the splitter, the window's place.
+    void SaveLayout();
+    void RestoreLayout();
+    // Places the window where it last stood unmaximised and shows it; false (nothing shown)
+    // when it was maximised or no valid place is stored.
+    bool RestoreWindowPlace();
 
     // No menu of bars to hide: the toolbar with the directory combo box is always there.
     QMenu* createPopupMenu() override { return nullptr; }
@@ -67,5 +82,6 @@ private:
     std::map<CommandId, QAction*> m_actions;
     std::array<QAction*, 2> m_blankActions{};
     std::array<QLabel*, 4> m_panes{};
+    QLabel* m_pShownPane = nullptr;
     bool m_bCloseAfterSearch = false;
 };

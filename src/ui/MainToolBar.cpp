@@ -1,6 +1,7 @@
 #include "ui/MainToolBar.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 #include "ui/Resources.h"
 #include "ui/ToolbarImages.h"
@@ -8,11 +9,12 @@
 namespace {
 
 constexpr int kDirComboWidth = 320;
+constexpr int kFilterWidth = 200;
 
 }  // namespace
 
 CMainToolBar::CMainToolBar(QWidget* pParent)
-    : QToolBar(pParent), m_wndDirCombo(new QComboBox(this)) {
+    : QToolBar(pParent), m_wndDirCombo(new QComboBox(this)), m_pFilterEdit(new QLineEdit(this)) {
     setObjectName(QStringLiteral("MainToolBar"));
     setMovable(false);
     setFloatable(false);
@@ -32,6 +34,20 @@ CMainToolBar::CMainToolBar(QWidget* pParent)
     m_font.setStyleHint(QFont::SansSerif);
     m_font.setPixelSize(12);
     m_wndDirCombo->setFont(m_font);
+
+    m_pFilterEdit->setObjectName(QStringLiteral("Filter"));
+    m_pFilterEdit->setPlaceholderText(QStringLiteral("Filter"));
+    m_pFilterEdit->setClearButtonEnabled(true);
+    m_pFilterEdit->setFixedWidth(kFilterWidth);
+    const QString strPrompt = QStringLiteral(
+        "Show only the ROMs whose file name, internal name or company holds this text");
+    m_pFilterEdit->setStatusTip(strPrompt);
+    m_pFilterEdit->setToolTip(strPrompt);
+    m_pFilterEdit->setWhatsThis(strPrompt);
+}
+
+void CMainToolBar::AddFilterEdit() {
+    addWidget(m_pFilterEdit);
 }
 
 void CMainToolBar::AddDirCombo() {

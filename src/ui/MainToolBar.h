@@ -4,6 +4,7 @@
 #include <QToolBar>
 
 class QComboBox;
+class QLineEdit;
 
 // The roles of a directory combo item: its data (1: with subdirectories, 0: alone) and its
 // text as the bytes the searches scan (the shown text is that, decoded for display).
@@ -18,7 +19,10 @@ public:
 
     // Adds the combo box at the toolbar's current end.
     void AddDirCombo();
+    // Adds the filter field at the toolbar's current end.
+    void AddFilterEdit();
 
     QComboBox* m_wndDirCombo;
+    QLineEdit* m_pFilterEdit;
     QFont m_font;
 };

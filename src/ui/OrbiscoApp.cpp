@@ -92,7 +92,8 @@ bool COrbiscoApp::InitInstance(const QStringList& arguments) {
     m_pMainWnd = std::make_unique<CMainFrame>(*m_pDoc);
     connect(m_pMainWnd->GetAction(ID_APP_ABOUT), &QAction::triggered, this,
             &COrbiscoApp::OnAppAbout);
-    m_pMainWnd->showMaximized();
+    // Maximised at the first start, and whenever it was maximised when it closed.
+    if (!m_pMainWnd->RestoreWindowPlace()) m_pMainWnd->showMaximized();
     m_pMainWnd->setWindowTitle(LoadResString(IDS_APP_NAME));
     if (commandLine.parser.isSet(commandLine.quitAfterStart)) {
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);

@@ -2,14 +2,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "catalog/ColumnTable.h"
 #include "catalog/ScopeFlag.h"
 #include "display/DisplayText.h"
+#include "platform/DirectoryListing.h"
 #include "platform/FileError.h"
 #include "ui/MainFrame.h"
 #include "ui/MainToolBar.h"
@@ -18,12 +29,34 @@
 #include "ui/SearchDlg.h"
 #include "ui/Settings.h"
 
+namespace {
+
+COrbiscoView::UrlOpener& Opener() {
+    static COrbiscoView::UrlOpener s_opener;
+    return s_opener;
+}
+
+// The subfolders of a folder, or 0 when it cannot be read.
+int CountSubfolders(const std::string& strDirectory) {
+    try {
+        return static_cast<int>(ListSubdirectories(strDirectory).size());
+    } catch (const CFileError&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+void COrbiscoView::SetUrlOpener(UrlOpener opener) {
+    Opener() = std::move(opener);
+}
+
 COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent)
     : QTableView(pParent),
       m_doc(doc),
       m_frame(frame),
       m_search(doc, *this),
-      m_model(m_search),
+      m_model(m_search, &m_findings),
       m_progressDlg(this),
       m_pSearchDlg(std::make_unique<CSearchDlg>(this)) {
     setModel(&m_model);
@@ -32,6 +65,8 @@ COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(true);
     setSortingEnabled(false);
+    // Tab moves on to the next control instead of from cell to cell.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -39,9 +74,11 @@ COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent
 
     QHeaderView* pHeader = horizontalHeader();
     pHeader->setSectionsMovable(true);
-    // Clicking a header sorts nothing and selects nothing: rows stay in file-name order.
-    pHeader->setSectionsClickable(false);
+    // A click sorts by the column; the indicator shows from the first click on.
+    pHeader->setSectionsClickable(true);
+    pHeader->setSortIndicatorShown(false);
     pHeader->setHighlightSections(false);
+    connect(pHeader, &QHeaderView::sectionClicked, this, &COrbiscoView::OnHeaderClicked);
     // Columns that start at width 0 must stay reachable by dragging.
     pHeader->setMinimumSectionSize(0);
     pHeader->setStretchLastSection(false);
@@ -51,6 +88,9 @@ COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &COrbiscoView::OnItemChanged);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &COrbiscoView::OnRowMenu);
+    CreateEmptyHint();
     // A posted message: the request is handled after the dialog's own handler returned.
     connect(m_pSearchDlg.get(), &CSearchDlg::SearchRequest, this, &COrbiscoView::OnSearchRequest,
             Qt::QueuedConnection);
@@ -100,6 +140,15 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
     {
         const CScopeFlag searching(m_bSearching);
         m_frame.EnableSearchCommands(false);
+        const std::optional<ComboItem> item = GetSelectedItem();
+        const bool bScanned =
+            item && std::find(m_search.m_scannedDirs.begin(), m_search.m_scannedDirs.end(),
+                              item->strText) != m_search.m_scannedDirs.end();
+        const std::int64_t nRomsBefore = bEmptiesList ? 0 : m_search.m_nRomCount;
+        if (item) {
+            m_findings.ClearReports();
+            if (bEmptiesList || m_search.m_bDupeCheck == 1) m_findings.ClearDupes();
+        }
         if (bEmptiesList) m_nSelectedItemData = -1;
         m_bHideReports = false;
         m_hiddenReports.clear();
@@ -112,6 +161,9 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         } catch (const CFileError& error) {
             strError = FileNameText(error.GetPath()) + QStringLiteral(": ") +
                        QString::fromLocal8Bit(error.GetReason());
+            // The counts of what was catalogued until the error, beside the rows it left.
+            m_search.WritePaneTexts();
+            m_findings.AddMessage(strError.toStdString());
         } catch (const std::bad_alloc&) {
             // Ends the search like a file error; what it catalogued stays.
             strError = QString::fromLatin1(kOutOfMemoryText);
@@ -119,17 +171,40 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         m_progressDlg.Finish();
         RefreshModel();
         if (!strError.isEmpty()) ShowOrbiscoMessage(window(), strError);
+        if (strError.isEmpty() && !m_search.WasCancelled())
+            HintAfterCommand(item, nRomsBefore, bScanned);
         if (!m_hiddenReports.isEmpty()) {
             ShowOrbiscoReportList(window(), m_hiddenReports, m_nReportsNotListed);
         }
         m_hiddenReports.clear();
         m_frame.EnableSearchCommands(true);
+        m_frame.UpdateShownPane();
+        UpdateEmptyHint();
     }
     emit SearchFinished();
 }
 
+void COrbiscoView::HintAfterCommand(const std::optional<ComboItem>& item, std::int64_t nRomsBefore,
+                                    bool bScanned) {
+    if (!item) {
+        m_frame.ShowStatusHint(
+            m_frame.GetDirCombo().count() == 0
+                ? QStringLiteral("No ROM directory yet: add one in Options, Directories")
+                : QStringLiteral("No directory picked: choose one in the box beside Search"));
+        return;
+    }
+    // A folder searched alone that holds no ROMs but subfolders: most likely they hold them.
+    if (item->nItemData != 0 || bScanned || m_search.m_nRomCount != nRomsBefore) return;
+    const int nSubfolders = CountSubfolders(item->strText);
+    if (nSubfolders == 0) return;
+    m_frame.ShowStatusHint(
+        QStringLiteral("0 ROMs; this folder has %1 %2: tick Subdirectories in Options, Directories")
+            .arg(nSubfolders)
+            .arg(nSubfolders == 1 ? QStringLiteral("subfolder") : QStringLiteral("subfolders")));
+}
+
 void COrbiscoView::OnCertainRoms() {
-    m_pSearchDlg->Create();
+    m_pSearchDlg->Create(m_search.m_criteria);
 }
 
 void COrbiscoView::OnSearchRequest(CSearchDlg::Request request) {
@@ -154,13 +229,146 @@ void COrbiscoView::CancelSearch() {
 void COrbiscoView::RefreshModel() {
     if (!m_model.NeedsRefresh()) return;
     m_model.Refresh();
+    RestoreSelection();
+}
+
+void COrbiscoView::RestoreSelection() {
+    // A reset clears the selection; Search & Add, a sort and a filter keep the selected entry
+    // selected, and that is no new selection for the document. The row it now stands in is
+    // the one a click compares with; a row it no longer stands in is no selection at all.
+    m_nLastSelected = -1;
     if (m_nSelectedItemData < 0) return;
-    // A reset clears the selection; Search & Add keeps the selected entry selected, and
-    // that is no new selection for the document.
-    const int nRow = m_search.GetRows().FindRow(m_nSelectedItemData);
+    const int nRow = m_model.FindRow(m_nSelectedItemData);
     if (nRow < 0) return;
     const CScopeFlag restoring(m_bRestoringSelection);
     selectRow(nRow);
+    m_nLastSelected = nRow;
+}
+
+int COrbiscoView::GetSelectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void COrbiscoView::OnHeaderClicked(int nSection) {
+    QHeaderView* pHeader = horizontalHeader();
+    const bool bDescending =
+        m_model.GetSortSection() == nSection && !m_model.GetShownRows().IsDescending();
+    pHeader->setSortIndicatorShown(true);
+    pHeader->setSortIndicator(nSection, bDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_model.SetSort(nSection, bDescending);
+    RestoreSelection();
+    if (const int nRow = GetSelectedRow(); nRow >= 0) scrollTo(m_model.index(nRow, 0));
+}
+
+void COrbiscoView::SetFilterText(const QString& strText) {
+    m_model.SetFilter(strText);
+    RestoreSelection();
+    m_frame.UpdateShownPane();
+}
+
+void COrbiscoView::keyPressEvent(QKeyEvent* pEvent) {
+    // The table's own copy takes one cell; the list copies the whole row.
+    if (pEvent->matches(QKeySequence::Copy)) {
+        OnCopyRow();
+        pEvent->accept();
+        return;
+    }
+    QTableView::keyPressEvent(pEvent);
+}
+
+QModelIndex COrbiscoView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // Home and End go to the first and the last row, not along the row's cells.
+    if ((action == MoveHome || action == MoveEnd) && m_model.rowCount() > 0) {
+        const int nColumn = currentIndex().isValid() ? currentIndex().column() : 0;
+        return m_model.index(action == MoveHome ? 0 : m_model.rowCount() - 1, nColumn);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void COrbiscoView::OnCopyPath() {
+    const int nRow = GetSelectedRow();
+    if (nRow >= 0) QApplication::clipboard()->setText(m_model.GetPathText(nRow));
+}
+
+void COrbiscoView::OnCopyRow() {
+    const int nRow = GetSelectedRow();
+    if (nRow >= 0)
+        QApplication::clipboard()->setText(m_model.GetRowTexts(nRow).join(QLatin1Char('\t')));
+}
+
+void COrbiscoView::OnOpenFolder() {
+    const int nRow = GetSelectedRow();
+    if (nRow < 0) return;
+    // An archive member's folder is the archive's.
+    const std::string& strPath = m_doc.GetEntry(m_model.GetItemData(nRow)).m_locator.strPath;
+    const QUrl url =
+        QUrl::fromLocalFile(QFileInfo(QFile::decodeName(strPath.c_str())).absolutePath());
+    // Through the desktop's own file manager; no shell ever sees the path.
+    const bool bOpened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+    if (!bOpened) {
+        ShowOrbiscoMessage(window(),
+                           QStringLiteral("No file manager could show ") + url.toLocalFile());
+    }
+}
+
+QMenu* COrbiscoView::CreateRowMenu(QWidget* pParent) {
+    auto* pMenu = new QMenu(pParent);
+    const bool bRow = GetSelectedRow() >= 0;
+    const std::pair<const char*, void (COrbiscoView::*)()> items[] = {
+        {"Copy &Path", &COrbiscoView::OnCopyPath},
+        {"&Copy Row", &COrbiscoView::OnCopyRow},
+        {"&Open Containing Folder", &COrbiscoView::OnOpenFolder},
+    };
+    for (const auto& [szText, handler] : items) {
+        QAction* pAction = pMenu->addAction(QString::fromLatin1(szText));
+        pAction->setEnabled(bRow);
+        connect(pAction, &QAction::triggered, this, handler);
+    }
+    pMenu->actions()[1]->setShortcut(QKeySequence::Copy);
+    return pMenu;
+}
+
+void COrbiscoView::OnRowMenu(const QPoint& pos) {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return;
+    selectRow(index.row());
+    QMenu* pMenu = CreateRowMenu(this);
+    pMenu->setAttribute(Qt::WA_DeleteOnClose);
+    pMenu->popup(viewport()->mapToGlobal(pos));
+}
+
+void COrbiscoView::CreateEmptyHint() {
+    m_pEmptyHint = new QWidget(viewport());
+    m_pEmptyHint->setObjectName(QStringLiteral("EmptyHint"));
+    auto* pLayout = new QVBoxLayout(m_pEmptyHint);
+    auto* pText =
+        new QLabel(QStringLiteral("No ROM directories yet.\nAdd the folders that hold "
+                                  "your ROMs, pick one in the box\nabove and press "
+                                  "Search."));
+    pText->setTextFormat(Qt::PlainText);
+    pText->setAlignment(Qt::AlignCenter);
+    pLayout->addWidget(pText);
+    auto* pButton = new QPushButton(QStringLiteral("&Directories..."));
+    pButton->setObjectName(QStringLiteral("EmptyHintButton"));
+    connect(pButton, &QPushButton::clicked, this, [this] { m_frame.OnDirectories(); });
+    pLayout->addWidget(pButton, 0, Qt::AlignHCenter);
+    m_pEmptyHint->hide();
+}
+
+void COrbiscoView::UpdateEmptyHint() {
+    const bool bShow = m_model.rowCount() == 0 && m_frame.GetDirCombo().count() == 0;
+    if (bShow) {
+        m_pEmptyHint->adjustSize();
+        const QRect area = viewport()->rect();
+        m_pEmptyHint->move(area.center() - m_pEmptyHint->rect().center());
+    }
+    m_pEmptyHint->setVisible(bShow);
+}
+
+void COrbiscoView::resizeEvent(QResizeEvent* pEvent) {
+    QTableView::resizeEvent(pEvent);
+    if (m_pEmptyHint && m_pEmptyHint->isVisible()) UpdateEmptyHint();
 }
 
 void COrbiscoView::OnItemChanged() {
@@ -197,9 +405,22 @@ void COrbiscoView::OnHeaderMenu(const QPoint& pos) {
     pMenu->popup(horizontalHeader()->viewport()->mapToGlobal(pos));
 }
 
+void COrbiscoView::NoteReportEntries(int nFirst, int nSecond) {
+    m_reportEntries = {nFirst, nSecond};
+    if (nSecond >= 0) m_findings.NoteDupePair(nFirst, nSecond);
+}
+
 void COrbiscoView::ShowMessage(const std::string& strText) {
+    const auto [nFirst, nSecond] = std::exchange(m_reportEntries, {-1, -1});
+    if (nFirst >= 0) {
+        m_findings.AddReport(m_doc, strText, nFirst, nSecond);
+    } else {
+        m_findings.AddMessage(strText);
+    }
     // The box lets events through: the list must show the rows it reports on.
     RefreshModel();
+    // The progress shows again at the next report; it must not stand over the box.
+    m_progressDlg.hide();
     if (m_bHideReports) {
         if (m_hiddenReports.size() < kMaxListedReports) {
             m_hiddenReports.append(FileNameText(strText));

@@ -3,10 +3,13 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTableView>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "catalog/CatalogSearch.h"
 #include "catalog/OrbiscoDoc.h"
+#include "catalog/SearchFindings.h"
 #include "catalog/SearchHost.h"
 #include "ui/Resources.h"
 #include "ui/RomTableModel.h"
@@ -15,6 +18,7 @@
 
 class CMainFrame;
 class QMenu;
+class QUrl;
 
 // The ROM list: one row per catalogued file in file-name order, sixteen columns. It owns the
 // search state and runs the search commands, and it is the window the core's searches talk
@@ -48,12 +52,31 @@ public:
     CSearchDlg& GetSearchDlg() { return *m_pSearchDlg; }
     // The header's right-click menu: every column, ticked while it is wider than 0.
     QMenu* CreateColumnMenu(QWidget* pParent);
+    // A row's right-click menu: Copy Path, Copy Row, Open Containing Folder.
+    QMenu* CreateRowMenu(QWidget* pParent);
+    const CSearchFindings& GetFindings() const { return m_findings; }
+
+    // A header click: the column sorts ascending, a second click descending. File Name
+    // ascending is the list's own order.
+    void OnHeaderClicked(int nSection);
+    void SetFilterText(const QString& strText);
+    void OnCopyPath();
+    void OnCopyRow();
+    void OnOpenFolder();
+    // The hint over an empty list while no ROM directory is configured.
+    void UpdateEmptyHint();
+    QWidget* GetEmptyHint() const { return m_pEmptyHint; }
+
+    // Tests replace the file manager; an empty function restores QDesktopServices.
+    using UrlOpener = std::function<bool(const QUrl& url)>;
+    static void SetUrlOpener(UrlOpener opener);
 
     // The rows change only through this view's own searches; hints need nothing here.
     void OnUpdate(CDocView*, int) override {}
 
     // ISearchHost
     void ShowMessage(const std::string& strText) override;
+    void NoteReportEntries(int nFirst, int nSecond) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     bool ReportProgress(const SearchProgress& progress) override;
@@ -70,15 +93,28 @@ public:
 signals:
     void SearchFinished();
 
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+
 private:
     void RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList);
+    void HintAfterCommand(const std::optional<ComboItem>& item, std::int64_t nRomsBefore,
+                          bool bScanned);
     void RefreshModel();
+    // After the model was reset: the entry selected before is selected again, silently.
+    void RestoreSelection();
+    int GetSelectedRow() const;
+    void OnRowMenu(const QPoint& pos);
+    void CreateEmptyHint();
     void ToggleSwitch(std::uint8_t& bSwitch, CommandId nCommand, const char* szKey);
     void OnHeaderMenu(const QPoint& pos);
 
     COrbiscoDoc& m_doc;
     CMainFrame& m_frame;
     CCatalogSearch m_search;
+    CSearchFindings m_findings;  // before the model, which reads it
     CRomTableModel m_model;
     CSearchProgressDlg m_progressDlg;
     QElapsedTimer m_progressPaint;  // since the list and the dialog were last brought up to date
@@ -90,5 +126,7 @@ private:
     int m_nLastSelected = -1;      // the last row whose selection updated the document
     bool m_bHideReports = false;   // the user asked for no more report boxes in this search
     QStringList m_hiddenReports;
-    std::int64_t m_nReportsNotListed = 0;  // hidden beyond kMaxListedReports, counted only
+    std::int64_t m_nReportsNotListed = 0;         // hidden beyond kMaxListedReports, counted only
+    std::pair<int, int> m_reportEntries{-1, -1};  // what the next report is about
+    QWidget* m_pEmptyHint = nullptr;
 };

@@ -12,7 +12,7 @@ struct StringEntry {
     std::string_view strText;  // UTF-8
 };
 
-constexpr std::array<StringEntry, 19> kStringTable = {{
+constexpr std::array<StringEntry, 24> kStringTable = {{
     {IDR_MAINFRAME, "Orbisco\n\nOrbi\n\n\nOrbisco.Document\nOrbi Document"},
     {ID_OPTIONS_DIRECTORIES, "Enter ROM directories"},
     {ID_OPTIONS_ROMCHECKS, "File size, CRC, CMP and logo check on/off"},
@@ -32,6 +32,11 @@ constexpr std::array<StringEntry, 19> kStringTable = {{
     {ID_APP_EXIT, "Exit Orbisco"},
     {ID_HELP_FINDER, "Help about Orbisco"},
     {ID_CONTEXT_HELP, "Help about Orbisco\nHelp"},
+    {ID_FILE_LAST_REPORT, "Show the reports of the last search again"},
+    {ID_FILE_EXPORT_LIST, "Save the shown rows as CSV, TSV or JSON"},
+    {ID_COPY_PATH, "Copy the full path of the selected ROM"},
+    {ID_COPY_ROW, "Copy every column of the selected row, separated by tabs"},
+    {ID_OPEN_FOLDER, "Show the folder of the selected ROM in the file manager"},
 }};
 
 }  // namespace

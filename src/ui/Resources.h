@@ -13,6 +13,11 @@ enum CommandId : int {
     ID_SEARCH_ADD = 32780,
     ID_OPTIONS_DUPECHECK = 32781,
     ID_BLANK = 32782,  // the two blank buttons: nothing handles them
+    ID_FILE_LAST_REPORT = 32790,
+    ID_FILE_EXPORT_LIST = 32791,
+    ID_COPY_PATH = 32792,
+    ID_COPY_ROW = 32793,
+    ID_OPEN_FOLDER = 32794,
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
     ID_HELP_FINDER = 57667,

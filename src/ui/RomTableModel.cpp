@@ -1,14 +1,24 @@
 #include "ui/RomTableModel.h"
 
 #include "catalog/CatalogSearch.h"
+#include "catalog/DamageTexts.h"
+#include "catalog/SearchFindings.h"
 #include "display/DisplayText.h"
+#include "ui/RowMarks.h"
 
-CRomTableModel::CRomTableModel(const CCatalogSearch& search, QObject* pParent)
+CRomTableModel::CRomTableModel(const CCatalogSearch& search, const CSearchFindings* pFindings,
+                               QObject* pParent)
     : QAbstractTableModel(pParent),
       m_search(search),
+      m_pFindings(pFindings),
       m_columns(SelectColumns(kColumns, kToList, kNoFeatures)),
-      m_nRowCount(search.GetRows().GetRowCount()),
-      m_nGeneration(search.GetRows().GetGeneration()) {}
+      m_shown(search.GetRows(), search.GetDocument()),
+      m_marks{MakeRowMark(RowMark::kDamaged), MakeRowMark(RowMark::kDupe),
+              MakeRowMark(RowMark::kDamagedDupe)} {
+    m_shown.Update();
+    m_nRowCount = m_shown.GetCount();
+    m_nGeneration = search.GetRows().GetGeneration();
+}
 
 int CRomTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_nRowCount;
@@ -18,16 +28,61 @@ int CRomTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
 }
 
-QVariant CRomTableModel::data(const QModelIndex& index, int nRole) const {
+bool CRomTableModel::IsListed(int nRow) const {
     // Rows past the core's current count can only be asked for between a search emptying the
     // list and the next refresh; they show nothing rather than read past the end.
-    if (nRole != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        index.row() >= m_search.GetRows().GetRowCount()) {
-        return {};
-    }
-    const CRomEntry& entry = m_search.GetDocument().GetEntry(GetItemData(index.row()));
-    const ColumnDef& column = GetColumn(index.column());
+    return nRow >= 0 && nRow < m_nRowCount && nRow < m_shown.GetCount() &&
+           m_shown.GetListRow(nRow) < m_search.GetRows().GetRowCount();
+}
+
+QString CRomTableModel::GetText(int nItemData, int nColumn) const {
+    const CRomEntry& entry = m_search.GetDocument().GetEntry(nItemData);
+    const ColumnDef& column = GetColumn(nColumn);
     return ColumnText(column.pText(RowSourceOf(entry)), column.encoding);
+}
+
+QString CRomTableModel::GetToolTip(int nItemData) const {
+    const CRomEntry& entry = m_search.GetDocument().GetEntry(nItemData);
+    QStringList lines = {FileNameText(entry.m_locator.GetDisplayPath())};
+    for (const std::string_view strFault : GetDamageTexts(entry.m_status)) {
+        lines << QString::fromLatin1(strFault.data(), static_cast<qsizetype>(strFault.size()));
+    }
+    if (m_pFindings) {
+        for (const int nPartner : m_pFindings->GetDupePartners(nItemData)) {
+            lines << QStringLiteral("Duplicate of ") +
+                         FileNameText(
+                             m_search.GetDocument().GetEntry(nPartner).m_locator.GetDisplayPath());
+        }
+        const int nMore =
+            m_pFindings->GetDupeCount(nItemData) - static_cast<int>(CSearchFindings::kKeptPartners);
+        if (nMore > 0) lines << QStringLiteral("and %1 more duplicates").arg(nMore);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QVariant CRomTableModel::GetMark(int nItemData) const {
+    const bool bDamaged = IsDamaged(m_search.GetDocument().GetEntry(nItemData).m_status);
+    const bool bDupe = m_pFindings && m_pFindings->IsDupe(nItemData);
+    if (bDamaged && bDupe) return m_marks[2];
+    if (bDamaged) return m_marks[0];
+    if (bDupe) return m_marks[1];
+    return {};
+}
+
+QVariant CRomTableModel::data(const QModelIndex& index, int nRole) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !IsListed(index.row())) return {};
+    switch (nRole) {
+        case Qt::DisplayRole:
+            return GetText(GetItemData(index.row()), index.column());
+        case Qt::ToolTipRole:
+            return GetToolTip(GetItemData(index.row()));
+        case Qt::DecorationRole:
+            return GetColumn(index.column()).id == ColumnId::kFileName
+                       ? GetMark(GetItemData(index.row()))
+                       : QVariant();
+        default:
+            return {};
+    }
 }
 
 QVariant CRomTableModel::headerData(int nSection, Qt::Orientation orientation, int nRole) const {
@@ -41,17 +96,59 @@ QVariant CRomTableModel::headerData(int nSection, Qt::Orientation orientation, i
     return {};
 }
 
+void CRomTableModel::sort(int nColumn, Qt::SortOrder order) {
+    SetSort(nColumn, order == Qt::DescendingOrder);
+}
+
 bool CRomTableModel::NeedsRefresh() const {
     return m_nGeneration != m_search.GetRows().GetGeneration();
 }
 
 void CRomTableModel::Refresh() {
     beginResetModel();
-    m_nRowCount = m_search.GetRows().GetRowCount();
+    m_shown.Update();
+    m_nRowCount = m_shown.GetCount();
+    m_nGeneration = m_search.GetRows().GetGeneration();
+    endResetModel();
+}
+
+void CRomTableModel::SetSort(int nSection, bool bDescending) {
+    beginResetModel();
+    m_nSortSection = nSection >= 0 && nSection < columnCount() ? nSection : -1;
+    m_shown.SetSort(m_nSortSection >= 0 ? &GetColumn(m_nSortSection) : nullptr, bDescending);
+    m_nRowCount = m_shown.GetCount();
+    m_nGeneration = m_search.GetRows().GetGeneration();
+    endResetModel();
+}
+
+void CRomTableModel::SetFilter(const QString& strText) {
+    beginResetModel();
+    m_shown.SetFilter(strText.toStdString());
+    m_nRowCount = m_shown.GetCount();
     m_nGeneration = m_search.GetRows().GetGeneration();
     endResetModel();
 }
 
 int CRomTableModel::GetItemData(int nRow) const {
-    return m_search.GetRows().GetItemData(nRow);
+    return m_search.GetRows().GetItemData(m_shown.GetListRow(nRow));
+}
+
+int CRomTableModel::FindRow(int nItemData) const {
+    const int nListRow = m_search.GetRows().FindRow(nItemData);
+    return nListRow < 0 ? -1 : m_shown.FindShown(nListRow);
+}
+
+QStringList CRomTableModel::GetRowTexts(int nRow) const {
+    QStringList texts;
+    if (!IsListed(nRow)) return texts;
+    for (int nColumn = 0; nColumn < columnCount(); ++nColumn) {
+        texts << GetText(GetItemData(nRow), nColumn);
+    }
+    return texts;
+}
+
+QString CRomTableModel::GetPathText(int nRow) const {
+    if (!IsListed(nRow)) return {};
+    return FileNameText(
+        m_search.GetDocument().GetEntry(GetItemData(nRow)).m_locator.GetDisplayPath());
 }

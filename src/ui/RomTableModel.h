@@ -1,39 +1,68 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
+#include <array>
 #include <vector>
 
 #include "catalog/ColumnTable.h"
+#include "catalog/ShownRows.h"
 
 class CCatalogSearch;
+class CSearchFindings;
 
 // The list rows of the catalogue, as a table: texts are formatted on demand from the stored
 // entry. The model presents the rows as they stood at its last Refresh, so a running search
-// reaches it in batches (one reset per refresh) rather than one signal per file.
+// reaches it in batches (one reset per refresh) rather than one signal per file. A sort and a
+// filter choose which rows show in which order; the core's list keeps its own order.
 class CRomTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit CRomTableModel(const CCatalogSearch& search, QObject* pParent = nullptr);
+    // pFindings, when given, marks damaged and duplicate rows and names them in tooltips.
+    explicit CRomTableModel(const CCatalogSearch& search,
+                            const CSearchFindings* pFindings = nullptr, QObject* pParent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int nRole = Qt::DisplayRole) const override;
     QVariant headerData(int nSection, Qt::Orientation orientation,
                         int nRole = Qt::DisplayRole) const override;
+    void sort(int nColumn, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // Whether the rows changed since the last Refresh.
     bool NeedsRefresh() const;
     void Refresh();
+    // nSection < 0: the list's own order.
+    void SetSort(int nSection, bool bDescending);
+    int GetSortSection() const { return m_nSortSection; }
+    void SetFilter(const QString& strText);
+    bool IsFiltered() const { return m_shown.IsFiltered(); }
+    const CShownRows& GetShownRows() const { return m_shown; }
     // The catalogue index of the entry shown in a row.
     int GetItemData(int nRow) const;
     // The column shown in a section, in the model's order.
     const ColumnDef& GetColumn(int nSection) const {
         return *m_columns[static_cast<std::size_t>(nSection)];
     }
+    // The shown row of an entry, or -1.
+    int FindRow(int nItemData) const;
+    // The texts of one shown row, every column in column order.
+    QStringList GetRowTexts(int nRow) const;
+    // The full path of the entry in a shown row, as the window writes it.
+    QString GetPathText(int nRow) const;
 
 private:
+    QString GetText(int nItemData, int nColumn) const;
+    QString GetToolTip(int nItemData) const;
+    QVariant GetMark(int nItemData) const;
+    bool IsListed(int nRow) const;
+
     const CCatalogSearch& m_search;
+    const CSearchFindings* m_pFindings;
     const std::vector<const ColumnDef*> m_columns;
+    CShownRows m_shown;
+    int m_nSortSection = -1;
     int m_nRowCount = 0;
     unsigned m_nGeneration = 0;
+    std::array<QIcon, 3> m_marks;
 };

@@ -34,6 +34,17 @@ public:
     void reject() override { m_onClose(); }
 
 protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+        if (pEvent->type() == QEvent::KeyPress) {
+            const int nKey = static_cast<QKeyEvent*>(pEvent)->key();
+            if (nKey == Qt::Key_Return || nKey == Qt::Key_Enter) {
+                accept();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(pWatched, pEvent);
+    }
+
     void keyPressEvent(QKeyEvent* pEvent) override {
         const bool bEnter = pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter;
         if (!bEnter) {
@@ -90,11 +101,20 @@ CSearchDlg::~CSearchDlg() {
     delete m_pWindow.data();
 }
 
-void CSearchDlg::Create() {
+void CSearchDlg::Create(const SearchCriteria& applied) {
     if (HasWindow()) return;
     BuildWindow();
     FillProducers();
+    // The producer of earlier gatherings still filters: the window must show it.
+    SelectProducer(applied.m_strProducer);
     m_pWindow->show();
+}
+
+void CSearchDlg::SelectProducer(const std::string& strProducer) {
+    if (strProducer.empty()) return;
+    const int nIndex =
+        m_cboProducer->findData(QByteArray::fromStdString(strProducer), kProducerRole);
+    m_cboProducer->setCurrentIndex(nIndex);
 }
 
 void CSearchDlg::DestroyWindow() {
@@ -124,6 +144,9 @@ void CSearchDlg::BuildWindow() {
     auto* pWindow = new CSearchWindow(m_pView, [this] { emit SearchRequest(Request::kClose); });
     m_pWindow = pWindow;
     pWindow->setWindowTitle(QStringLiteral("Search for..."));
+    // A dialog of fixed controls: it keeps its size and offers no maximise button.
+    pWindow->setWindowFlags(pWindow->windowFlags() &
+                            ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
 
     // Made in the tab order of the original form; placed below by groups.
     auto* pInternalName = new QComboBox;
@@ -135,6 +158,13 @@ void CSearchDlg::BuildWindow() {
     m_cboProducer->setInsertPolicy(QComboBox::NoInsert);
     m_cboProducer->setMaxVisibleItems(12);
     m_cboProducer->setObjectName(QStringLiteral("Producer"));
+    // The typed text is never read: no completer may turn it into a selected item when the
+    // field loses the focus, and Enter closes the window as elsewhere in it instead of
+    // picking the item the text names.
+    m_cboProducer->setCompleter(nullptr);
+    QObject::disconnect(m_cboProducer->lineEdit(), &QLineEdit::editingFinished, m_cboProducer,
+                        nullptr);
+    m_cboProducer->lineEdit()->installEventFilter(pWindow);
     QCheckBox* pGameboy = MakeBox("Gameboy");
     QCheckBox* pColor = MakeBox("Gameboy Color");
     QCheckBox* pColorOnly = MakeBox("Gameboy Color Only");
@@ -180,6 +210,7 @@ void CSearchDlg::BuildWindow() {
     pButtons->addWidget(pPlusSearch);
 
     auto* pGrid = new QGridLayout(pWindow);
+    pGrid->setSizeConstraint(QLayout::SetFixedSize);
     pGrid->addLayout(pNames, 0, 0);
     pGrid->addWidget(MakeGroup("Country", {pInternational, pJapan}), 0, 1);
     pGrid->addWidget(MakeGroup("Gameboy Type", {pGameboy, pSuper, pColor, pColorOnly}), 1, 0);

@@ -30,8 +30,9 @@ public:
 
     // The filter is on exactly while this is true.
     bool HasWindow() const { return !m_pWindow.isNull(); }
-    // Without a window, builds one afresh and shows it; with one, does nothing.
-    void Create();
+    // Without a window, builds one afresh and shows it; with one, does nothing. The producer
+    // combo shows the producer of the criteria that apply (none selected when it is empty).
+    void Create(const SearchCriteria& applied = {});
     void DestroyWindow();
     // Copies the controls into the criteria: the checksum text and the twenty boxes always,
     // the producer only when one of its list items is selected. Without a window, nothing.
@@ -45,6 +46,7 @@ signals:
 private:
     void BuildWindow();
     void FillProducers();
+    void SelectProducer(const std::string& strProducer);
     QCheckBox* MakeBox(const char* szLabel);
 
     QWidget* m_pView;

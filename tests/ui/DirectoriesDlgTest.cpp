@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
+#include <QDirIterator>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -12,6 +13,7 @@
 
 #include "ui/DirectoriesDlg.h"
 #include "ui/MessageBox.h"
+#include "ui/PathChooserDlg.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -174,11 +176,11 @@ private slots:
         // Answers the chooser from inside its own event loop, once it is up.
         QTimer answer;
         connect(&answer, &QTimer::timeout, [&] {
-            auto* pChooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* pChooser = qobject_cast<CPathChooserDlg*>(QApplication::activeModalWidget());
             if (!pChooser) return;
             answer.stop();
             strTitle = pChooser->windowTitle();
-            strShown = pChooser->directory().absolutePath();
+            strShown = pChooser->GetPath();
             pChooser->reject();
         });
         answer.start(0);
@@ -189,6 +191,75 @@ private slots:
         QVERIFY(QDir(home.path()).absolutePath() != QDir::currentPath());
         QCOMPARE(Items(dlg), QStringList{"/roms|0"});
         QVERIFY(m_messages.isEmpty());
+    }
+
+    // The chooser opens at the folder added last, and choosing writes nothing but the
+    // settings file: no history file of the toolkit's own appears in the home folder.
+    void chooserOpensAtTheLastAddedFolderAndWritesNothingElse() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString strRoms = home.filePath(QStringLiteral("roms"));
+        QVERIFY(QDir().mkpath(strRoms + QStringLiteral("/gb")));
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+        CDirectoriesDlg::SetFolderChooser({});
+        QStringList shown;
+        // Answers each chooser from inside its own event loop: the first picks roms/gb.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            auto* pChooser = qobject_cast<CPathChooserDlg*>(QApplication::activeModalWidget());
+            if (!pChooser) return;
+            shown << pChooser->GetPath();
+            if (shown.size() == 1) {
+                pChooser->GetPathEdit()->setText(strRoms + QStringLiteral("/gb"));
+                pChooser->accept();
+            } else {
+                pChooser->reject();
+            }
+        });
+        answer.start(0);
+        {
+            CDirectoriesDlg dlg;
+            dlg.GetAddButton()->click();
+            QCOMPARE(Items(dlg), QStringList{strRoms + QStringLiteral("/gb|0")});
+        }
+        CDirectoriesDlg again;
+        again.GetAddButton()->click();
+        answer.stop();
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QCOMPARE(shown, (QStringList{home.path(), strRoms + QStringLiteral("/gb")}));
+        QStringList written;
+        QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) written << QDir(home.path()).relativeFilePath(it.next());
+        written.sort();
+        QCOMPARE(written, (QStringList{"roms", "roms/gb"}));
+    }
+
+    // Each entry shows its flag as a tick that only the check box changes.
+    void listShowsEachSubdirectoryFlag() {
+        WriteSetting(kKeyGbDirs, "/a|1|/b|0|");
+        CDirectoriesDlg dlg;
+        QListWidget* pList = dlg.GetList();
+        QCOMPARE(pList->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(pList->item(1)->checkState(), Qt::Unchecked);
+        QVERIFY(!(pList->item(1)->flags() & Qt::ItemIsUserCheckable));
+        pList->setCurrentRow(1);
+        dlg.GetSubdirsBox()->click();
+        QCOMPARE(pList->item(1)->checkState(), Qt::Checked);
+        dlg.GetSubdirsBox()->click();
+        QCOMPARE(pList->item(1)->checkState(), Qt::Unchecked);
+    }
+
+    // A dialog of fixed controls: no maximise button, and its size is fixed.
+    void keepsItsSizeWithoutAMaximiseButton() {
+        CDirectoriesDlg dlg;
+        dlg.show();
+        QVERIFY(!(dlg.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
     }
 
     void selectionShowsAndSubdirectoriesSetsTheFlag() {

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -282,8 +283,10 @@ private slots:
             }
         }
         QCOMPARE(menus, (QStringList{"&File", "&Options", "&?"}));
-        QCOMPARE(items, (QStringList{"&Exit", "&Directories", "-", "&ROM Checks", "Du&pe Check",
-                                     "&Help Topics", "-", "Inf&o about Orbisco..."}));
+        // The program's own items follow the others, after a separator.
+        QCOMPARE(items,
+                 (QStringList{"&Exit", "-", "&Last Report...", "&Directories", "-", "&ROM Checks",
+                              "Du&pe Check", "&Help Topics", "-", "Inf&o about Orbisco..."}));
         QCOMPARE(frame.GetAction(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(frame.GetAction(ID_CONTEXT_HELP)->shortcut(),
                  QKeySequence(Qt::SHIFT | Qt::Key_F1));
@@ -298,9 +301,9 @@ private slots:
         COrbiscoDoc doc;
         CMainFrame frame(doc);
         const QList<QAction*> actions = frame.GetToolBar().actions();
-        QCOMPARE(actions.size(), 10);
+        QCOMPARE(actions.size(), 12);
         struct Expected {
-            int nId;  // 0: separator, -1: the combo box
+            int nId;  // 0: separator, -1: the combo box, -2: the filter field
             const char* szPrompt;
             const char* szTip;
         };
@@ -315,6 +318,8 @@ private slots:
             {0, "", ""},
             {ID_APP_ABOUT, "Infos about Orbisco", "Infos"},
             {ID_CONTEXT_HELP, "Help about Orbisco", "Help"},
+            {0, "", ""},
+            {-2, "", ""},
         };
         for (int i = 0; i < actions.size(); ++i) {
             const Expected& item = expected[i];
@@ -328,6 +333,8 @@ private slots:
                 QCOMPARE(frame.GetDirCombo().statusTip(), QString::fromUtf8(item.szPrompt));
                 QCOMPARE(frame.GetDirCombo().toolTip(), QString::fromUtf8(item.szTip));
                 QCOMPARE(frame.GetDirCombo().width(), 320);
+            } else if (item.nId == -2) {
+                QCOMPARE(frame.GetToolBar().widgetForAction(pAction), &frame.GetFilterEdit());
             } else {
                 QCOMPARE(pAction->data().toInt(), item.nId);
                 QCOMPARE(pAction->statusTip(), QString::fromUtf8(item.szPrompt));

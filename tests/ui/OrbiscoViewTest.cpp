@@ -141,7 +141,9 @@ private slots:
         QVERIFY(view.showGrid());
         QHeaderView* pHeader = view.horizontalHeader();
         QVERIFY(pHeader->sectionsMovable());
-        QVERIFY(!pHeader->sectionsClickable());
+        // Clickable for sorting, but no indicator until the first click.
+        QVERIFY(pHeader->sectionsClickable());
+        QVERIFY(!pHeader->isSortIndicatorShown());
         QCOMPARE(pHeader->minimumSectionSize(), 0);
         QCOMPARE(view.GetModel().columnCount(), static_cast<int>(std::size(kListColumns)));
         for (int i = 0; i < view.GetModel().columnCount(); ++i) {
@@ -268,12 +270,16 @@ private slots:
         QCOMPARE(spy.m_hints, (QList<int>{nDamagedHint, nSoundHint}));
         QCOMPARE(window.doc.m_nSelected, 1);
 
-        // After a new search the same list index sends nothing: the panel keeps its entry.
+        // A new search empties the panel, and a click at the index selected before shows
+        // that row's entry: the panel always shows the row clicked.
         window.frame.GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(spy.m_hints, (QList<int>{nDamagedHint, nSoundHint, HINT_CATALOG_EMPTIED}));
         view.selectRow(0);
-        QCOMPARE(spy.m_hints.size(), 2);
+        QCOMPARE(spy.m_hints,
+                 (QList<int>{nDamagedHint, nSoundHint, HINT_CATALOG_EMPTIED, nSoundHint}));
+        QCOMPARE(window.doc.m_nSelected, 1);
         view.selectRow(1);
-        QCOMPARE(spy.m_hints.size(), 3);
+        QCOMPARE(spy.m_hints.size(), 5);
     }
 
     void searchAndAddKeepsTheSelectedEntry() {
@@ -432,9 +438,9 @@ private slots:
 
         QCOMPARE(recorder.m_messages, QStringList{QString::fromStdString(
                                           strGone + ": " + CFileError::ReasonFromErrno(ENOENT))});
-        // What was catalogued stays; the panes keep their earlier texts.
+        // What was catalogued stays, and the panes count it.
         QCOMPARE(window.Column(0), QStringList{"a.gb"});
-        QCOMPARE(window.Panes(), (QStringList{"0 ROMs", "0 Dupes", "0 damaged ROMs"}));
+        QCOMPARE(window.Panes(), (QStringList{"1 ROMs", "0 Dupes", "0 damaged ROMs"}));
         QVERIFY(window.frame.GetAction(ID_SEARCH)->isEnabled());
     }
 

@@ -233,6 +233,49 @@ private slots:
         QCOMPARE(criteria.m_strProducer, std::string());
     }
 
+    // Reopened, the window shows the producer that still filters.
+    void reopeningShowsTheProducerThatApplies() {
+        CSearchDlg& dlg = *m_pDlg;
+        SearchCriteria applied;
+        applied.m_strProducer = "Capcom";
+        dlg.Create(applied);
+        QCOMPARE(Producer(dlg)->currentText(), QStringLiteral("Capcom"));
+        SearchCriteria criteria;
+        dlg.GatherCriteria(criteria);
+        QCOMPARE(criteria.m_strProducer, std::string("Capcom"));
+        dlg.DestroyWindow();
+        dlg.Create(SearchCriteria{});
+        QCOMPARE(Producer(dlg)->currentIndex(), -1);
+    }
+
+    // Text typed into the producer field picks no item: not when the field loses the focus,
+    // not at Enter.
+    void typedProducerTextNeverPicksAnItem() {
+        CSearchDlg& dlg = *m_pDlg;
+        dlg.Create();
+        QDialog* pWindow = dlg.GetWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(pWindow));
+        pWindow->activateWindow();
+        Producer(dlg)->setCurrentIndex(Producer(dlg)->findText("Capcom"));
+        Producer(dlg)->lineEdit()->clear();
+        Producer(dlg)->setFocus();
+        QTest::keyClicks(Producer(dlg)->lineEdit(), "Konami");
+        Crc(dlg)->setFocus();
+        QTest::keyClick(Producer(dlg)->lineEdit(), Qt::Key_Return);
+        SearchCriteria criteria;
+        dlg.GatherCriteria(criteria);
+        QCOMPARE(criteria.m_strProducer, std::string("Capcom"));
+        QCOMPARE(Producer(dlg)->currentIndex(), Producer(dlg)->findText("Capcom"));
+    }
+
+    void keepsItsSizeWithoutAMaximiseButton() {
+        m_pDlg->Create();
+        QDialog* pWindow = m_pDlg->GetWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(pWindow));
+        QVERIFY(!(pWindow->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(pWindow->minimumSize(), pWindow->maximumSize());
+    }
+
     void eachOpeningStartsAfresh() {
         CSearchDlg& dlg = *m_pDlg;
         SearchCriteria criteria;

@@ -1,0 +1,73 @@
+#include "ui/LastReportDlg.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include "catalog/SearchFindings.h"
+#include "display/DisplayText.h"
+#include "ui/MessageBox.h"
+#include "ui/PathChooserDlg.h"
+
+QString MakeLastReportText(const CSearchFindings& findings) {
+    const std::vector<std::string>& reports = findings.GetReports();
+    const auto nCount = static_cast<qsizetype>(reports.size()) + findings.GetReportsNotKept();
+    if (nCount == 0) return QStringLiteral("The last search reported nothing.");
+    QStringList parts = {nCount == 1
+                             ? QStringLiteral("The last search reported 1 thing:")
+                             : QStringLiteral("The last search reported %1 things:").arg(nCount)};
+    for (const std::string& strReport : reports) parts << FileNameText(strReport);
+    if (findings.GetReportsNotKept() > 0) {
+        parts << QStringLiteral("(%1 more not kept)").arg(findings.GetReportsNotKept());
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+CLastReportDlg::CLastReportDlg(QWidget* pParent, const CSearchFindings& findings)
+    : QDialog(pParent), m_pText(new QPlainTextEdit(MakeLastReportText(findings))) {
+    setWindowTitle(QStringLiteral("Last Report"));
+    auto* pLayout = new QVBoxLayout(this);
+    // Plain text: file names are shown literally, however long the list.
+    m_pText->setReadOnly(true);
+    m_pText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_pText->setMinimumSize(520, 300);
+    pLayout->addWidget(m_pText);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close);
+    QPushButton* pCopy = pButtons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
+    QPushButton* pSave =
+        pButtons->addButton(QStringLiteral("&Save as..."), QDialogButtonBox::ActionRole);
+    connect(pCopy, &QPushButton::clicked, this, &CLastReportDlg::OnCopy);
+    connect(pSave, &QPushButton::clicked, this, &CLastReportDlg::OnSaveAs);
+    connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    pLayout->addWidget(pButtons);
+}
+
+QString CLastReportDlg::GetText() const {
+    return m_pText->toPlainText();
+}
+
+void CLastReportDlg::OnCopy() {
+    QApplication::clipboard()->setText(GetText());
+}
+
+void CLastReportDlg::OnSaveAs() {
+    const std::optional<CPathChooserDlg::SaveChoice> choice =
+        CPathChooserDlg::ChooseSaveFile(this, QStringLiteral("Save the report as"),
+                                        QDir::home().filePath(QStringLiteral("orbisco-report.txt")),
+                                        {{QStringLiteral("Text"), QStringLiteral("txt")}});
+    if (choice) SaveTo(choice->strPath);
+}
+
+bool CLastReportDlg::SaveTo(const QString& strPath) {
+    QSaveFile file(strPath);
+    const QByteArray text = GetText().toUtf8() + '\n';
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+        return true;
+    ShowOrbiscoMessage(this, strPath + QStringLiteral(": ") + file.errorString());
+    return false;
+}

@@ -1,0 +1,109 @@
+#include "ui/LayoutSettings.h"
+
+#include <QHeaderView>
+#include <QSettings>
+#include <QStringList>
+#include <algorithm>
+
+#include "ui/Settings.h"
+
+namespace {
+
+constexpr int kMaxWidth = 100000;  // wider than any screen: a larger number is garbage
+
+QString LayoutKey(const char* szKey) {
+    return QStringLiteral("Layout/") + QString::fromUtf8(szKey);
+}
+
+// A decimal number in [nMin, nMax], nothing else.
+std::optional<int> ParseNumber(const QString& strText, int nMin, int nMax) {
+    bool bOk = false;
+    const int n = strText.trimmed().toInt(&bOk);
+    if (!bOk || n < nMin || n > nMax) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+QString ReadLayoutValue(const char* szKey) {
+    const QVariant value =
+        QSettings(SettingsFilePath(), QSettings::IniFormat).value(LayoutKey(szKey));
+    // A list or a number someone wrote by hand reads as its text or as nothing.
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+void WriteLayoutValue(const char* szKey, const QString& strValue) {
+    QSettings(SettingsFilePath(), QSettings::IniFormat).setValue(LayoutKey(szKey), strValue);
+}
+
+QString FormatColumns(const QHeaderView& header) {
+    QStringList places;
+    for (int nVisual = 0; nVisual < header.count(); ++nVisual) {
+        const int nLogical = header.logicalIndex(nVisual);
+        places << QStringLiteral("%1:%2").arg(nLogical).arg(header.sectionSize(nLogical));
+    }
+    return places.join(QLatin1Char(','));
+}
+
+std::optional<std::vector<ColumnPlace>> ParseColumns(const QString& strValue, int nColumns) {
+    const QStringList parts = strValue.split(QLatin1Char(','));
+    if (parts.size() != nColumns) return std::nullopt;
+    std::vector<ColumnPlace> places;
+    std::vector<bool> seen(static_cast<std::size_t>(nColumns), false);
+    for (const QString& strPart : parts) {
+        const QStringList pair = strPart.split(QLatin1Char(':'));
+        if (pair.size() != 2) return std::nullopt;
+        const std::optional<int> nLogical = ParseNumber(pair[0], 0, nColumns - 1);
+        const std::optional<int> nWidth = ParseNumber(pair[1], 0, kMaxWidth);
+        if (!nLogical || !nWidth || seen[static_cast<std::size_t>(*nLogical)]) return std::nullopt;
+        seen[static_cast<std::size_t>(*nLogical)] = true;
+        places.emplace_back(*nLogical, *nWidth);
+    }
+    return places;
+}
+
+void ApplyColumns(QHeaderView& header, const std::vector<ColumnPlace>& places) {
+    for (int nVisual = 0; nVisual < static_cast<int>(places.size()); ++nVisual) {
+        const auto [nLogical, nWidth] = places[static_cast<std::size_t>(nVisual)];
+        header.moveSection(header.visualIndex(nLogical), nVisual);
+        header.resizeSection(nLogical, nWidth);
+    }
+}
+
+QString FormatSizes(const QList<int>& sizes) {
+    QStringList parts;
+    for (const int n : sizes) parts << QString::number(n);
+    return parts.join(QLatin1Char(','));
+}
+
+std::optional<QList<int>> ParseSizes(const QString& strValue, int nCount) {
+    const QStringList parts = strValue.split(QLatin1Char(','));
+    if (parts.size() != nCount) return std::nullopt;
+    QList<int> sizes;
+    for (const QString& strPart : parts) {
+        const std::optional<int> n = ParseNumber(strPart, 0, kMaxWidth);
+        if (!n) return std::nullopt;
+        sizes << *n;
+    }
+    if (std::all_of(sizes.begin(), sizes.end(), [](int n) { return n == 0; })) return std::nullopt;
+    return sizes;
+}
+
+QString FormatRect(const QRect& rect) {
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+std::optional<QRect> ParseRect(const QString& strValue) {
+    const QStringList parts = strValue.split(QLatin1Char(','));
+    if (parts.size() != 4) return std::nullopt;
+    const std::optional<int> x = ParseNumber(parts[0], -kMaxWidth, kMaxWidth);
+    const std::optional<int> y = ParseNumber(parts[1], -kMaxWidth, kMaxWidth);
+    const std::optional<int> w = ParseNumber(parts[2], 100, kMaxWidth);
+    const std::optional<int> h = ParseNumber(parts[3], 100, kMaxWidth);
+    if (!x || !y || !w || !h) return std::nullopt;
+    return QRect(*x, *y, *w, *h);
+}
