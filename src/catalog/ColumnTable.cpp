@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalog/DamageTexts.h"
 #include "header/GameboyHeader.h"
 
 namespace {
@@ -107,6 +108,10 @@ std::string Status(const RowSource& row) {
 
 std::string Path(const RowSource& row) {
     return row.pEntry != nullptr ? row.pEntry->m_locator.GetDisplayPath() : std::string();
+}
+
+std::string Faults(const RowSource& row) {
+    return row.pEntry != nullptr ? JoinDamageTexts(row.pEntry->m_status) : std::string();
 }
 
 }  // namespace column_text

@@ -31,6 +31,7 @@ enum class ColumnId : std::uint8_t {
     kCrc,
     kCmp,
     kStatus,
+    kFaults,
     kPath,
     kCount
 };
@@ -98,6 +99,7 @@ std::string Crc(const RowSource& row);
 std::string Cmp(const RowSource& row);
 std::string Status(const RowSource& row);
 std::string Path(const RowSource& row);
+std::string Faults(const RowSource& row);
 }  // namespace column_text
 
 // A hidden column that the user shows gets this width.
@@ -133,7 +135,9 @@ inline constexpr std::array<ColumnDef, static_cast<std::size_t>(kCount)> kTable 
     {kCmp,           "CMP",            kHide, false, kCp, t::Cmp,           kAll},
     // Scripts want the damage status and where the file lies; the list shows neither.
     {kStatus,        "Status",         0,     false, kCp, t::Status,        kToDelimited},
-    {kPath,          "Path",           0,     false, kFs, t::Path,          kToDelimited},
+    // The list's status: what is wrong, in the damage report's words.
+    {kFaults,        "Status",         kHide, false, kCp, t::Faults,        kToList},
+    {kPath,          "Path",           300,   false, kFs, t::Path,          kToDelimited | kToList},
     // clang-format on
 }};
 }  // namespace column_rows

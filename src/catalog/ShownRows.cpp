@@ -50,6 +50,7 @@ constexpr std::array<NumberKey, static_cast<std::size_t>(ColumnId::kCount)> kNum
     },
     [](const CRomEntry& e) -> std::uint64_t { return H::GetComplement(e.m_header.data()); },
     [](const CRomEntry& e) -> std::uint64_t { return e.m_status; },  // Status
+    nullptr,                                                         // Status texts
     nullptr,                                                         // Path
 }};
 

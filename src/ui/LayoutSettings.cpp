@@ -26,6 +26,8 @@ std::optional<int> ParseNumber(const QString& strText, int nMin, int nMax) {
 }  // namespace
 
 QString ReadLayoutValue(const char* szKey) {
+    // Without a place for the store nothing is read or written anywhere else.
+    if (SettingsFilePath().isEmpty()) return {};
     const QVariant value =
         QSettings(SettingsFilePath(), QSettings::IniFormat).value(LayoutKey(szKey));
     // A list or a number someone wrote by hand reads as its text or as nothing.
@@ -33,6 +35,7 @@ QString ReadLayoutValue(const char* szKey) {
 }
 
 void WriteLayoutValue(const char* szKey, const QString& strValue) {
+    if (SettingsFilePath().isEmpty()) return;
     QSettings(SettingsFilePath(), QSettings::IniFormat).setValue(LayoutKey(szKey), strValue);
 }
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,9 +24,11 @@
 #include "ui/GameboyInfosFormView.h"
 #include "ui/LastReportDlg.h"
 #include "ui/LayoutSettings.h"
+#include "ui/ListExport.h"
 #include "ui/MainToolBar.h"
 #include "ui/MessageBox.h"
 #include "ui/OrbiscoView.h"
+#include "ui/PathChooserDlg.h"
 #include "ui/Resources.h"
 #include "ui/Settings.h"
 #include "ui/ToolbarImages.h"
@@ -98,6 +101,7 @@ void CMainFrame::CreateMenus() {
     pFile->addAction(AddCommand(ID_APP_EXIT, QStringLiteral("&Exit")));
     pFile->addSeparator();
     pFile->addAction(AddCommand(ID_FILE_LAST_REPORT, QStringLiteral("&Last Report...")));
+    pFile->addAction(AddCommand(ID_FILE_EXPORT_LIST, QStringLiteral("E&xport List...")));
 
     QMenu* pOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     pOptions->addAction(AddCommand(ID_OPTIONS_DIRECTORIES, QStringLiteral("&Directories")));
@@ -211,6 +215,7 @@ void CMainFrame::ConnectCommands() {
     connect(GetAction(ID_SEARCH), &QAction::triggered, m_pView, &COrbiscoView::OnSearch);
     connect(GetAction(ID_SEARCH_ADD), &QAction::triggered, m_pView, &COrbiscoView::OnSearchAdd);
     connect(GetAction(ID_FILE_LAST_REPORT), &QAction::triggered, this, &CMainFrame::OnLastReport);
+    connect(GetAction(ID_FILE_EXPORT_LIST), &QAction::triggered, this, &CMainFrame::OnExportList);
     connect(m_wndToolBar->m_pFilterEdit, &QLineEdit::textChanged, m_pView,
             &COrbiscoView::SetFilterText);
     connect(m_pView, &COrbiscoView::SearchFinished, this, [this] {
@@ -305,6 +310,23 @@ QLineEdit& CMainFrame::GetFilterEdit() const {
 void CMainFrame::OnLastReport() {
     CLastReportDlg dialog(this, m_pView->GetFindings());
     dialog.exec();
+}
+
+void CMainFrame::OnExportList() {
+    const std::vector<ExportFormat>& formats = GetExportFormats();
+    std::vector<CPathChooserDlg::FileType> types;
+    for (const ExportFormat& format : formats) {
+        types.push_back({QString::fromLatin1(format.szName), QString::fromLatin1(format.szSuffix)});
+    }
+    const std::optional<CPathChooserDlg::SaveChoice> choice = CPathChooserDlg::ChooseSaveFile(
+        this, QStringLiteral("Export List"),
+        QDir::home().filePath(QStringLiteral("orbisco-list.") + types.front().strSuffix), types);
+    if (!choice || choice->nType < 0 || choice->nType >= static_cast<int>(formats.size())) return;
+    QString strError;
+    if (!ExportList(choice->strPath, formats[static_cast<std::size_t>(choice->nType)],
+                    m_pView->GetSearch(), m_pView->GetModel(), m_pView->GetFindings(), strError)) {
+        ShowOrbiscoMessage(this, choice->strPath + QStringLiteral(": ") + strError);
+    }
 }
 
 void CMainFrame::ShowStatusHint(const QString& strText) {

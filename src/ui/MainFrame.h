@@ -45,6 +45,8 @@ public:
     // Off while a search runs: nothing may start a second one or change what it reads.
     void EnableSearchCommands(bool bEnable);
     void OnLastReport();
+    // Saves the shown rows as CSV, TSV or JSON, the format chosen by the file type.
+    void OnExportList();
     // A hint on what to do next, in the status bar until the next prompt covers it.
     void ShowStatusHint(const QString& strText);
     // "N shown" while a filter narrows the list; hidden otherwise.

@@ -48,6 +48,8 @@ constexpr ListColumn kListColumns[] = {
     {"SRAM Size", 0},
     {"CRC", 0},
     {"CMP", 0},
+    {"Status", 0},
+    {"Path", 0},
 };
 
 // Records the hints the list view sends to the other views.
