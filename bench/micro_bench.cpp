@@ -18,7 +18,9 @@
 #include "catalog/CatalogSearch.h"
 #include "catalog/ColumnTable.h"
 #include "catalog/OrbiscoDoc.h"
+#include "catalog/RomList.h"
 #include "catalog/SearchCriteria.h"
+#include "catalog/ShownRows.h"
 #include "header/GameboyHeader.h"
 #include "platform/RomSource.h"
 
@@ -115,6 +117,60 @@ void BM_FindDupes(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FindDupes)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The list's sort and filter over a catalogue, as a header click and a keystroke in the
+// filter field run them: the whole shown order made afresh.
+struct ListRig {
+    std::unique_ptr<COrbiscoDoc> pDoc;
+    CRomList rows;
+    explicit ListRig(std::size_t nEntries) : pDoc(MakeCatalogue(nEntries)), rows(*pDoc) {
+        for (int i = 0; i < pDoc->GetEntryCount(); ++i) rows.InsertRow(i);
+        rows.GetItemData(0);  // the rows settle into the list's own order once
+    }
+};
+
+// Arg 1: the column (0 File Name descending, 1 Internal Name, 2 Version, 5 Company).
+void BM_SortShownRows(benchmark::State& state) {
+    ListRig rig(static_cast<std::size_t>(state.range(0)));
+    CShownRows shown(rig.rows, *rig.pDoc);
+    const auto nColumn = static_cast<std::size_t>(state.range(1));
+    bool bDescending = false;
+    for (auto _ : state) {
+        // Alternating directions, so no pass starts from the order it makes.
+        bDescending = !bDescending;
+        shown.SetSort(&kColumns[nColumn], nColumn == 0 || bDescending);
+        benchmark::DoNotOptimize(shown.GetListRow(0));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SortShownRows)
+    ->ArgsProduct({{100000}, {0, 1, 2, 5}})
+    ->ArgNames({"rows", "column"})
+    ->Unit(benchmark::kMillisecond);
+
+// Arg 1: 0 a keystroke with the filter's texts already gathered, 1 the first keystroke,
+// which gathers them.
+void BM_FilterShownRows(benchmark::State& state) {
+    ListRig rig(static_cast<std::size_t>(state.range(0)));
+    const bool bFirst = state.range(1) == 1;
+    auto pShown = std::make_unique<CShownRows>(rig.rows, *rig.pDoc);
+    const char* texts[] = {"game1", "game12", "game123", "nintendo"};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        if (bFirst) {
+            state.PauseTiming();
+            pShown = std::make_unique<CShownRows>(rig.rows, *rig.pDoc);
+            state.ResumeTiming();
+        }
+        pShown->SetFilter(texts[i++ % std::size(texts)]);
+        benchmark::DoNotOptimize(pShown->GetCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FilterShownRows)
+    ->ArgsProduct({{100000}, {0, 1}})
+    ->ArgNames({"rows", "first"})
+    ->Unit(benchmark::kMillisecond);
 
 // The same with the processor's caches emptied before each pass, as after a scan that has
 // read many other things: a repeated pass over 10^5 warm entries finds their headers in
