@@ -1,6 +1,8 @@
 // Writes docs/screenshot.png: the main window with a catalogue of fixture ROMs loaded and a
 // damaged entry selected. Run by scripts/screenshot under Xvfb; settings stay in a temporary
-// directory, so the user's own store is never touched.
+// directory, so the user's own store is never touched. The ROMs lie where a collector keeps
+// them, /home/user/roms, when that folder can be made for the run (and it goes again after);
+// otherwise in a temporary folder.
 #include <QApplication>
 #include <QComboBox>
 #include <QSettings>
@@ -8,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
 
 #include "catalog/OrbiscoDoc.h"
 #include "support/RomFixture.h"
@@ -38,13 +44,55 @@ constexpr Sample kSamples[] = {
     {"Star Pilot.gbc", "STAR PILOT", 0x33, {'5', '2'}, 0x10, 0xC0, 0x200000, false},
     {"Robo Puzzle.gb", "ROBO PUZZLE", 0x33, {'B', '2'}, 0x06, 0x00, 0x40000, false},
     {"Tide Runner.gbc", "TIDE RUNNER", 0x33, {'5', '1'}, 0x19, 0x80, 0x80000, false},
+    {"Orbit Quest (copy).gb", "ORBIT QUEST", 0x01, {'0', '0'}, 0x01, 0x00, 0x20000, false},
 };
 
-void WriteSamples(const fixture::CTempDir& dir) {
+namespace fs = std::filesystem;
+
+// A realistic home for the collection, made for this run and removed after it.
+class CCollection {
+public:
+    CCollection() {
+        const fs::path home("/home/user");
+        std::error_code error;
+        if (!fs::exists(home, error) && fs::create_directories(home / "roms", error)) {
+            m_made = home;
+            m_root = home / "roms";
+        } else {
+            m_root = m_fallback.Path() / "roms";
+            fs::create_directories(m_root);
+        }
+    }
+    ~CCollection() {
+        std::error_code error;
+        if (m_made) fs::remove_all(*m_made, error);
+    }
+    CCollection(const CCollection&) = delete;
+    CCollection& operator=(const CCollection&) = delete;
+
+    const fs::path& Root() const { return m_root; }
+    void Write(const std::string& strRelative, const fixture::RomRecipe& rom) const {
+        const fs::path path = m_root / strRelative;
+        fs::create_directories(path.parent_path());
+        const std::vector<std::uint8_t> bytes = fixture::MakeRomImage(rom);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+
+private:
+    fixture::CTempDir m_fallback;
+    std::optional<fs::path> m_made;
+    fs::path m_root;
+};
+
+void WriteSamples(const CCollection& collection) {
     std::uint32_t nSeed = 1;
     for (const Sample& sample : kSamples) {
         fixture::RomRecipe rom;
-        rom.nSeed = nSeed++;
+        // The copy is the first ROM again, under another name in another folder.
+        rom.nSeed = sample.szFile[0] == 'O' ? 1 : nSeed;
+        ++nSeed;
         rom.nSize = sample.nSize;
         rom.strTitle = sample.szTitle;
         rom.nOldLicensee = sample.nOldLicensee;
@@ -53,7 +101,13 @@ void WriteSamples(const fixture::CTempDir& dir) {
         rom.nCartType = sample.nCartType;
         rom.nCgbFlag = sample.nCgbFlag;
         rom.bFixChecksum = !sample.bDamaged;
-        dir.WriteRom(sample.szFile, rom);
+        const bool bCopy = std::string(sample.szFile).find("(copy)") != std::string::npos;
+        const bool bColor = std::string(sample.szFile).ends_with(".gbc");
+        collection.Write(std::string(bCopy    ? "backup/"
+                                     : bColor ? "gbc/"
+                                              : "gb/") +
+                             sample.szFile,
+                         rom);
     }
 }
 
@@ -70,9 +124,9 @@ int main(int argc, char* argv[]) {
     QTemporaryDir settings;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
 
-    fixture::CTempDir roms;
-    WriteSamples(roms);
-    WriteSetting(kKeyGbDirs, roms.Str() + "|0|");
+    const CCollection collection;
+    WriteSamples(collection);
+    WriteSetting(kKeyGbDirs, collection.Root().string() + "|1|");
     WriteSwitch(kKeyRomChecks, true);
     WriteSwitch(kKeyDupeCheck, true);
     // The damage report would wait for a click; the screenshot shows the list instead.
@@ -85,6 +139,7 @@ int main(int argc, char* argv[]) {
     frame.show();
     frame.GetDirCombo().setCurrentIndex(0);
     frame.GetView().OnSearch();
+    // The damaged ROM, with its mark and the header it has.
     frame.GetView().selectRow(1);
 
     int nResult = 1;
