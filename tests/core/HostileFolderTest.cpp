@@ -1,10 +1,8 @@
 // Folders full of junk: whatever a search meets, it ends with the catalogue it could make or
 // with one file error naming the file, never crashes or hangs, and changes no file.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include "catalog/GbDirs.h"
 #include "catalog/OrbiscoDoc.h"
 #include "platform/FileError.h"
+#include "support/ChildProcess.h"
 #include "support/RecordingHost.h"
 #include "support/RomFixture.h"
 
@@ -248,38 +247,6 @@ TEST(HostileFolder, EachCaseEndsAsDocumented) {
     for (const HostileCase& c : kCases) RunCase(c);
 }
 
-// Root reads every file whatever its permissions, so these checks run as the unprivileged
-// user 'nobody' in a child process when the tests run as root. Returns what went wrong.
-std::string RunUnprivileged(const std::function<std::string()>& check) {
-    if (::geteuid() != 0) return check();
-    int fds[2];
-    if (::pipe(fds) != 0) return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string strResult;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0) {
-            strResult = "cannot become nobody";
-        } else {
-            strResult = check();
-        }
-        if (::write(fds[1], strResult.data(), strResult.size()) < 0) ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string strResult;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-        strResult.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int nStatus = 0;
-    ::waitpid(pid, &nStatus, 0);
-    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0) return "the check's process failed";
-    return strResult;
-}
-
 TEST(HostileFolder, UnreadableFileEndsTheSearchWithItsName) {
     const CTempDir dir;
     dir.WriteBytes("a.gb", Image(1));
@@ -288,7 +255,7 @@ TEST(HostileFolder, UnreadableFileEndsTheSearchWithItsName) {
     fs::permissions(strLocked, fs::perms::none);
     const auto before = Snapshot(dir.Path());
 
-    const std::string strProblem = RunUnprivileged([&]() -> std::string {
+    const std::string strProblem = fixture::RunUnprivileged([&]() -> std::string {
         CRecordingHost host;
         host.selected = MakeComboItem({dir.Str(), false});
         COrbiscoDoc doc;
@@ -316,7 +283,7 @@ TEST(HostileFolder, UnlistableFolderIsPassedOver) {
     dir.WriteBytes("z/c.gb", Image(3));
     fs::permissions(dir.Path() / "locked", fs::perms::none);
 
-    const std::string strProblem = RunUnprivileged([&]() -> std::string {
+    const std::string strProblem = fixture::RunUnprivileged([&]() -> std::string {
         CRecordingHost host;
         host.selected = MakeComboItem({dir.Str(), true});
         COrbiscoDoc doc;
