@@ -410,6 +410,11 @@ void COrbiscoView::NoteReportEntries(int nFirst, int nSecond) {
     if (nSecond >= 0) m_findings.NoteDupePair(nFirst, nSecond);
 }
 
+void COrbiscoView::NoteSkippedFolder(const std::string& strNote) {
+    // No box, as before; the last report says it, so a partial list never passes for whole.
+    m_findings.AddMessage("Skipped " + strNote);
+}
+
 void COrbiscoView::ShowMessage(const std::string& strText) {
     const auto [nFirst, nSecond] = std::exchange(m_reportEntries, {-1, -1});
     if (nFirst >= 0) {

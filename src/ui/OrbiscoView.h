@@ -77,6 +77,7 @@ public:
     // ISearchHost
     void ShowMessage(const std::string& strText) override;
     void NoteReportEntries(int nFirst, int nSecond) override;
+    void NoteSkippedFolder(const std::string& strNote) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     bool ReportProgress(const SearchProgress& progress) override;
