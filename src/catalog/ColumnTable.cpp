@@ -114,6 +114,11 @@ std::string Faults(const RowSource& row) {
     return row.pEntry != nullptr ? JoinDamageTexts(row.pEntry->m_status) : std::string();
 }
 
+std::string Archive(const RowSource& row) {
+    const bool bMember = row.pEntry != nullptr && row.pEntry->m_locator.IsMember();
+    return bMember ? row.pEntry->m_locator.strPath : std::string();
+}
+
 }  // namespace column_text
 
 std::vector<const ColumnDef*> SelectColumns(std::span<const ColumnDef> table, ColumnOutput output,

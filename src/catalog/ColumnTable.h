@@ -33,6 +33,7 @@ enum class ColumnId : std::uint8_t {
     kStatus,
     kFaults,
     kPath,
+    kArchive,
     kCount
 };
 
@@ -49,6 +50,7 @@ enum ColumnOutput : std::uint8_t {
 // is exactly the plain catalogue's.
 using ReportFeatures = std::uint32_t;
 inline constexpr ReportFeatures kNoFeatures = 0;
+inline constexpr ReportFeatures kFeatureArchives = 1u << 1;  // archives are searched
 
 // How a column's bytes read.
 enum class ColumnEncoding : std::uint8_t {
@@ -100,6 +102,7 @@ std::string Cmp(const RowSource& row);
 std::string Status(const RowSource& row);
 std::string Path(const RowSource& row);
 std::string Faults(const RowSource& row);
+std::string Archive(const RowSource& row);
 }  // namespace column_text
 
 // A hidden column that the user shows gets this width.
@@ -138,6 +141,9 @@ inline constexpr std::array<ColumnDef, static_cast<std::size_t>(kCount)> kTable 
     // The list's status: what is wrong, in the damage report's words.
     {kFaults,        "Status",         kHide, false, kCp, t::Faults,        kToList},
     {kPath,          "Path",           300,   false, kFs, t::Path,          kToDelimited | kToList},
+    // The archive a member lies in, empty for a file.
+    {kArchive,       "Archive",        0,     false, kFs, t::Archive,       kToDelimited,
+     kFeatureArchives},
     // clang-format on
 }};
 }  // namespace column_rows

@@ -35,9 +35,10 @@ const char* const kClosing =
     "modified, missing, moved (with its old path), and with --reverify silent (the\n"
     "content changed, size and time did not).\n"
     "\n"
-    "Exit status: 0 no damaged ROM, no duplicate and no silent change, 1 damaged ROMs,\n"
-    "duplicates or silent changes found, 2 usage error or a DIR that is not a directory,\n"
-    "3 a file error stopped the search or the report could not be written.";
+    "Exit status: 0 no damaged ROM, no duplicate, no silent change and no archive error,\n"
+    "1 damaged ROMs, duplicates, silent changes or archive errors found, 2 usage error or\n"
+    "a DIR that is not a directory, 3 a file error stopped the search or the report could\n"
+    "not be written.";
 
 QString FromView(std::string_view strText) {
     return QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
@@ -157,6 +158,9 @@ CliParse ParseCliOptions(const QStringList& arguments,
         {"c", "checks"},
         "ROM Checks: check each file's size, global checksum, complement and Nintendo logo.");
     const QCommandLineOption dupes({"d", "dupes"}, "Dupe Check: report duplicate ROMs.");
+    const QCommandLineOption archives(
+        "archives",
+        "Look in Archives: also catalogue the .gb and .gbc members of each folder's .zip files.");
     const QCommandLineOption producer(
         "producer", "Filter: ROMs of this company, named exactly as in the licensee table.",
         "NAME");
@@ -178,7 +182,8 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "their size and modification time did not (silent).");
     // Each option also has its entry in the man page (res/man/orbisco-cli.1.scd) and in the
     // bash completion (res/completion/orbisco-cli); a test holds the three together.
-    parser.addOptions({recursive, checks, dupes, producer, crc, only, format, catalog, reverify});
+    parser.addOptions(
+        {recursive, checks, dupes, archives, producer, crc, only, format, catalog, reverify});
     parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
 
     const QString strTryHelp = QStringLiteral("\nTry 'orbisco-cli --help' for more information.");
@@ -206,6 +211,7 @@ CliParse ParseCliOptions(const QStringList& arguments,
     options.bRecursive = parser.isSet(recursive);
     options.bRomChecks = parser.isSet(checks);
     options.bDupeCheck = parser.isSet(dupes);
+    options.bArchives = parser.isSet(archives);
 
     const QString strFormat = parser.value(format);
     options.pFormat = nullptr;

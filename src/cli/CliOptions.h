@@ -12,6 +12,7 @@ struct CliOptions {
     bool bRecursive = false;
     bool bRomChecks = false;
     bool bDupeCheck = false;
+    bool bArchives = false;  // Look in Archives
     // Any of --producer, --crc and --only: the searches filter, as with the dialog open.
     bool bFilter = false;
     bool bProducerGiven = false;

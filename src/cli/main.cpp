@@ -95,6 +95,7 @@ int Run(const CliOptions& options) {
     CCatalogSearch search(doc, host);
     search.m_bRomChecks = options.bRomChecks ? 1 : 0;
     search.m_bDupeCheck = options.bDupeCheck ? 1 : 0;
+    search.m_bArchives = options.bArchives ? 1 : 0;
 
     std::optional<CCatalogSession> session;
     if (!options.strCatalog.empty()) {
@@ -123,9 +124,11 @@ int Run(const CliOptions& options) {
         .doc = doc,
         .rows =
             format.order == EntryOrder::kList ? ListOrder(search.GetRows()) : CatalogueOrder(doc),
-        .counts = {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount},
+        .counts = {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount,
+                   search.m_nArchiveErrorCount},
         .pMessageSpool = &host.GetMessages(),
         .strError = strError,
+        .features = options.bArchives ? kFeatureArchives : kNoFeatures,
         .pChanges = changes ? &reportChanges : nullptr,
     };
     CStandardOutput out;
@@ -138,8 +141,8 @@ int Run(const CliOptions& options) {
     }
 
     if (strError) return Finish(out, kExitFileError);
-    const bool bFindings =
-        search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 || HasSilentChange(changes);
+    const bool bFindings = search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 ||
+                           search.m_nArchiveErrorCount > 0 || HasSilentChange(changes);
     return Finish(out, bFindings ? kExitFindings : kExitClean);
 }
 

@@ -18,6 +18,7 @@ struct ReportCounts {
     std::int64_t nRoms = 0;
     std::int64_t nDupes = 0;
     std::int64_t nDamaged = 0;
+    std::int64_t nArchiveErrors = 0;  // reported with kFeatureArchives
 };
 
 // One change a catalogue found since the last search: the path as bytes, "new",

@@ -43,6 +43,10 @@ void AppendColumns(std::string& json, const JsonEntry& item) {
     json += "      }";
 }
 
+bool IsMember(const JsonEntry& item) {
+    return item.entry.m_locator.IsMember();
+}
+
 // The members of an entry, in order; pWhen, when given, says whether an entry has one (a
 // feature of the run, or a fact of the entry).
 struct JsonEntryMember {
@@ -60,6 +64,16 @@ constexpr JsonEntryMember kEntryMembers[] = {
      }},
     {"fileName",
      [](std::string& json, const JsonEntry& item) { AppendName(json, item.entry.m_strFileName); }},
+    {"archive",
+     [](std::string& json, const JsonEntry& item) {
+         AppendName(json, item.entry.m_locator.strPath);
+     },
+     IsMember},
+    {"member",
+     [](std::string& json, const JsonEntry& item) {
+         AppendName(json, item.entry.m_locator.strMember);
+     },
+     IsMember},
     {"status",
      [](std::string& json, const JsonEntry& item) { json += std::to_string(item.entry.m_status); }},
     {"columns", AppendColumns},
@@ -171,6 +185,11 @@ constexpr JsonMember kMembers[] = {
      [](CReportWriter& writer, const CatalogReport& report) {
          writer.Text() += std::to_string(report.counts.nDamaged);
      }},
+    {"archiveErrorCount",
+     [](CReportWriter& writer, const CatalogReport& report) {
+         writer.Text() += std::to_string(report.counts.nArchiveErrors);
+     },
+     [](const CatalogReport& report) { return (report.features & kFeatureArchives) != 0; }},
     {"changes", AppendChanges,
      [](const CatalogReport& report) { return report.pChanges != nullptr; }},
     {"error",

@@ -22,6 +22,10 @@ constexpr CounterText kCounterTexts[] = {
     {[](const CatalogReport& report) {
         return std::to_string(report.counts.nDamaged) + " damaged ROMs";
     }},
+    {[](const CatalogReport& report) {
+         return std::to_string(report.counts.nArchiveErrors) + " archive errors";
+     },
+     [](const CatalogReport& report) { return (report.features & kFeatureArchives) != 0; }},
 };
 
 std::string CounterLine(const CatalogReport& report) {

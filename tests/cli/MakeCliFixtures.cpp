@@ -16,6 +16,7 @@
 #include "store/DigestSink.h"
 #include "store/RecordHistory.h"
 #include "support/RomFixture.h"
+#include "support/ZipFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -211,6 +212,50 @@ void MakeWide(const fs::path& dir) {
     WriteRom(dir / "plain.gb", Titled("PLAIN", 92));
 }
 
+fixture::RawZipMember ZipMember(std::string strName, std::vector<std::uint8_t> content,
+                                bool bDeflate = true) {
+    fixture::RawZipMember member;
+    member.strName = std::move(strName);
+    member.content = std::move(content);
+    member.bDeflate = bDeflate;
+    return member;
+}
+
+// Archives beside a loose ROM: members in folders, a copy of the loose ROM, a damaged ROM,
+// hostile member names, and every kind of damaged archive the scan reports and passes.
+void MakeArchives(const fs::path& dir) {
+    const std::vector<std::uint8_t> loose = fixture::MakeRomImage(Titled("LOOSE", 100));
+    WriteFile(dir / "loose.gb", loose);
+    fixture::RomRecipe color = Titled("COLOR", 101);
+    color.nCgbFlag = 0x80;
+    WriteFile(dir / "a-set.zip",
+              fixture::BuildRawZip({ZipMember("Game (World).gb", loose),
+                                    ZipMember("sub/Color.gbc", fixture::MakeRomImage(color), false),
+                                    ZipMember("readme.txt", {'h', 'i'}),
+                                    ZipMember("__MACOSX/sub/._Color.gbc", {0, 5, 22, 7})}));
+    fixture::RawZipMember badCrc =
+        ZipMember("bad-crc.gb", fixture::MakeRomImage(Titled("CRC", 102)));
+    badCrc.nCrc = 0x12345678;
+    fixture::RawZipMember locked =
+        ZipMember("locked.gb", fixture::MakeRomImage(Titled("LOCK", 103)));
+    locked.nFlags = 0x0001;
+    fixture::RawZipMember imploded =
+        ZipMember("old.gb", fixture::MakeRomImage(Titled("OLD", 104)), false);
+    imploded.nMethod = 6;
+    WriteFile(dir / "b-damaged.zip", fixture::BuildRawZip({badCrc, locked, imploded}));
+    WriteFile(dir / "c-not-a-zip.zip", {'n', 'o', 't', ' ', 'a', ' ', 'z', 'i', 'p', '\n'});
+    fixture::RomRecipe sum = Titled("SUM", 105);
+    sum.bFixChecksum = false;
+    sum.Poke(0x014E, 0xDE).Poke(0x014F, 0xAD);
+    WriteFile(dir / "d-names.ZIP",
+              fixture::BuildRawZip(
+                  {ZipMember("../up.gb", fixture::MakeRomImage(sum)),
+                   ZipMember("esc\x1B[31m\xFF.gb", fixture::MakeRomImage(Titled("ESC", 106)))}));
+    WriteFile(
+        dir / "sub" / "deep.zip",
+        fixture::BuildRawZip({ZipMember("deep.gb", fixture::MakeRomImage(Titled("DEEP", 107)))}));
+}
+
 }  // namespace
 
 // A collection and what catalogues recorded of it a day after its files were written: one
@@ -274,6 +319,7 @@ int main(int argc, char* argv[]) {
         MakeHostile(root / "hostile");
         MakeWide(root / "wide");
         MakeCatalogued(root);
+        MakeArchives(root / "archives");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MakeCliFixtures: %s\n", error.what());
         return 1;

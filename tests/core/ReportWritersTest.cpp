@@ -155,12 +155,13 @@ std::vector<ColumnDef> WithExtraColumn(std::size_t nAt) {
     return columns;
 }
 
-// Where the extra column lands among one output's columns.
+// Where the extra column lands among one output's columns, with only its feature on.
 std::size_t PositionIn(const std::vector<ColumnDef>& columns, ColumnOutput output) {
     std::size_t nPosition = 0;
     for (const ColumnDef& column : columns) {
         if (column.id == ColumnId::kCount) return nPosition;
-        if ((column.outputs & output) != 0) ++nPosition;
+        const bool bShown = (column.onlyWhen & ~kExtraFeature) == 0;
+        if ((column.outputs & output) != 0 && bShown) ++nPosition;
     }
     return nPosition;
 }
