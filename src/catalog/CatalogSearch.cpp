@@ -11,6 +11,7 @@
 
 #include "catalog/ContentWork.h"
 #include "catalog/DupePass.h"
+#include "catalog/GbDirs.h"
 #include "catalog/ReadAhead.h"
 #include "catalog/RomRecall.h"
 #include "catalog/ScopeFlag.h"
@@ -420,8 +421,7 @@ void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
         bFilter = true;
     }
     if (item.nItemData == kScanWithSubdirectories) {
-        const std::size_t nSuffix = std::min<std::size_t>(4, item.strText.size());
-        ScanDirectoryTree(item.strText.substr(0, item.strText.size() - nSuffix), bFilter);
+        ScanDirectoryTree(GetComboItemDir(item).strPath, bFilter);
     } else {
         ScanFlatDirectory(item.strText, bFilter);
         if (!m_bCancelled) m_scannedDirs.push_back(item.strText);

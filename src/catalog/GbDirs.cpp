@@ -1,5 +1,7 @@
 #include "catalog/GbDirs.h"
 
+#include <algorithm>
+
 #include "platform/DirectoryListing.h"
 
 std::vector<GbDir> ParseGbDirs(std::string_view strValue) {
@@ -31,4 +33,10 @@ std::string FormatGbDirs(const std::vector<GbDir>& dirs) {
 ComboItem MakeComboItem(const GbDir& dir) {
     if (!dir.bSubdirs) return {dir.strPath, 0};
     return {dir.strPath + kPathSeparator + "...", 1};
+}
+
+GbDir GetComboItemDir(const ComboItem& item) {
+    if (item.nItemData != kScanWithSubdirectories) return {item.strText, false};
+    const std::size_t nSuffix = std::min<std::size_t>(4, item.strText.size());
+    return {item.strText.substr(0, item.strText.size() - nSuffix), true};
 }

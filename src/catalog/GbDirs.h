@@ -21,3 +21,5 @@ std::string FormatGbDirs(const std::vector<GbDir>& dirs);
 // The directory combo item of a directory: with subdirectories the text gains the
 // separator and "..." and the item data is 1.
 ComboItem MakeComboItem(const GbDir& dir);
+// The directory a combo item searches, and whether with its subdirectories.
+GbDir GetComboItemDir(const ComboItem& item);

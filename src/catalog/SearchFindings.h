@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class COrbiscoDoc;
@@ -31,6 +32,17 @@ public:
     // Any other message of the search (a file error), as it is.
     void AddMessage(const std::string& strText);
     const std::vector<std::string>& GetReports() const { return m_reports; }
+
+    // An entry whose content changed while its size and date did not, with the evidence.
+    void NoteSilentChange(int nEntry, std::string strDetail) {
+        m_silent[nEntry] = std::move(strDetail);
+    }
+    void ClearSilentChanges() { m_silent.clear(); }
+    // Null unless the entry changed silently.
+    const std::string* GetSilentChange(int nEntry) const {
+        const auto it = m_silent.find(nEntry);
+        return it == m_silent.end() ? nullptr : &it->second;
+    }
     int GetReportsNotKept() const { return m_nNotKept; }
 
 private:
@@ -41,6 +53,7 @@ private:
     void Keep(std::string strText);
 
     std::unordered_map<int, Partners> m_dupes;
+    std::unordered_map<int, std::string> m_silent;
     std::vector<std::string> m_reports;
     int m_nNotKept = 0;
 };

@@ -60,6 +60,8 @@ using ReportWriterFunction = void (*)(const CatalogReport& report, const ReportS
 void WriteJson(const CatalogReport& report, const ReportSink& sink);
 // The table columns aligned, then the counters, then a catalogue's changes.
 void WriteTable(const CatalogReport& report, const ReportSink& sink);
+// A catalogue's changes alone, as the table ends with them.
+void WriteTableChanges(const std::vector<ReportChange>& changes, const ReportSink& sink);
 // The delimited columns with a header line.
 void WriteTsv(const CatalogReport& report, const ReportSink& sink);
 void WriteCsv(const CatalogReport& report, const ReportSink& sink);

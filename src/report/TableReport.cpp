@@ -125,3 +125,8 @@ void WriteTable(const CatalogReport& report, const ReportSink& sink) {
     writer.Text() += CounterLine(report);
     if (report.pChanges != nullptr) WriteChanges(writer, *report.pChanges);
 }
+
+void WriteTableChanges(const std::vector<ReportChange>& changes, const ReportSink& sink) {
+    CReportWriter writer(sink);
+    WriteChanges(writer, changes);
+}

@@ -29,8 +29,13 @@ QString MakeLastReportText(const CSearchFindings& findings) {
 }
 
 CLastReportDlg::CLastReportDlg(QWidget* pParent, const CSearchFindings& findings)
-    : QDialog(pParent), m_pText(new QPlainTextEdit(MakeLastReportText(findings))) {
-    setWindowTitle(QStringLiteral("Last Report"));
+    : CLastReportDlg(pParent, QStringLiteral("Last Report"), MakeLastReportText(findings),
+                     QStringLiteral("orbisco-report.txt")) {}
+
+CLastReportDlg::CLastReportDlg(QWidget* pParent, const QString& strTitle, const QString& strText,
+                               const QString& strFileName)
+    : QDialog(pParent), m_pText(new QPlainTextEdit(strText)), m_strFileName(strFileName) {
+    setWindowTitle(strTitle);
     auto* pLayout = new QVBoxLayout(this);
     // Plain text: file names are shown literally, however long the list.
     m_pText->setReadOnly(true);
@@ -56,10 +61,9 @@ void CLastReportDlg::OnCopy() {
 }
 
 void CLastReportDlg::OnSaveAs() {
-    const std::optional<CPathChooserDlg::SaveChoice> choice =
-        CPathChooserDlg::ChooseSaveFile(this, QStringLiteral("Save the report as"),
-                                        QDir::home().filePath(QStringLiteral("orbisco-report.txt")),
-                                        {{QStringLiteral("Text"), QStringLiteral("txt")}});
+    const std::optional<CPathChooserDlg::SaveChoice> choice = CPathChooserDlg::ChooseSaveFile(
+        this, QStringLiteral("Save the report as"), QDir::home().filePath(m_strFileName),
+        {{QStringLiteral("Text"), QStringLiteral("txt")}});
     if (choice) SaveTo(choice->strPath);
 }
 

@@ -42,8 +42,12 @@ constexpr std::array<int, 3> kPaneIds = {ID_INDICATOR_ROMS, ID_INDICATOR_DUPES,
                                          ID_INDICATOR_DAMAGED};
 
 // The commands a running search must not see started.
-constexpr std::array<CommandId, 5> kSearchLockedCommands = {
-    ID_SEARCH, ID_SEARCH_ADD, ID_OPTIONS_DIRECTORIES, ID_OPTIONS_ROMCHECKS, ID_OPTIONS_DUPECHECK};
+constexpr std::array<CommandId, 6> kSearchLockedCommands = {ID_SEARCH,
+                                                            ID_SEARCH_ADD,
+                                                            ID_OPTIONS_DIRECTORIES,
+                                                            ID_OPTIONS_ROMCHECKS,
+                                                            ID_OPTIONS_DUPECHECK,
+                                                            ID_OPTIONS_KEEP_CATALOGUE};
 
 // Where the help topics are: no help file exists, so the README is the help.
 QString FindReadme() {
@@ -102,6 +106,8 @@ void CMainFrame::CreateMenus() {
     pFile->addSeparator();
     pFile->addAction(AddCommand(ID_FILE_LAST_REPORT, QStringLiteral("&Last Report...")));
     pFile->addAction(AddCommand(ID_FILE_EXPORT_LIST, QStringLiteral("E&xport List...")));
+    pFile->addAction(
+        AddCommand(ID_FILE_VERIFY_COLLECTION, QStringLiteral("&Verify Collection...")));
 
     QMenu* pOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     pOptions->addAction(AddCommand(ID_OPTIONS_DIRECTORIES, QStringLiteral("&Directories")));
@@ -109,7 +115,8 @@ void CMainFrame::CreateMenus() {
     // Checked as the menu is drawn; the list view sets both marks from the settings.
     for (const auto& [nId, strText] :
          {std::pair{ID_OPTIONS_ROMCHECKS, QStringLiteral("&ROM Checks")},
-          std::pair{ID_OPTIONS_DUPECHECK, QStringLiteral("Du&pe Check")}}) {
+          std::pair{ID_OPTIONS_DUPECHECK, QStringLiteral("Du&pe Check")},
+          std::pair{ID_OPTIONS_KEEP_CATALOGUE, QStringLiteral("&Keep Catalogue")}}) {
         QAction* pSwitch = AddCommand(nId, strText);
         pSwitch->setCheckable(true);
         pSwitch->setChecked(true);
@@ -216,6 +223,10 @@ void CMainFrame::ConnectCommands() {
     connect(GetAction(ID_SEARCH_ADD), &QAction::triggered, m_pView, &COrbiscoView::OnSearchAdd);
     connect(GetAction(ID_FILE_LAST_REPORT), &QAction::triggered, this, &CMainFrame::OnLastReport);
     connect(GetAction(ID_FILE_EXPORT_LIST), &QAction::triggered, this, &CMainFrame::OnExportList);
+    connect(GetAction(ID_OPTIONS_KEEP_CATALOGUE), &QAction::triggered, m_pView,
+            &COrbiscoView::OnKeepCatalogue);
+    connect(GetAction(ID_FILE_VERIFY_COLLECTION), &QAction::triggered, m_pView,
+            &COrbiscoView::OnVerifyCollection);
     connect(m_wndToolBar->m_pFilterEdit, &QLineEdit::textChanged, m_pView,
             &COrbiscoView::SetFilterText);
     connect(m_pView, &COrbiscoView::SearchFinished, this, [this] {
@@ -289,6 +300,8 @@ void CMainFrame::OnContextHelp() {
 
 void CMainFrame::EnableSearchCommands(bool bEnable) {
     for (const CommandId nId : kSearchLockedCommands) GetAction(nId)->setEnabled(bEnable);
+    // Without a kept catalogue there is nothing to verify against.
+    GetAction(ID_FILE_VERIFY_COLLECTION)->setEnabled(bEnable && m_pView->IsKeepingCatalogue());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent) {

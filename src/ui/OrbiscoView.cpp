@@ -14,14 +14,20 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <utility>
 
 #include "catalog/ColumnTable.h"
+#include "catalog/GbDirs.h"
 #include "catalog/ScopeFlag.h"
 #include "display/DisplayText.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileError.h"
+#include "store/CatalogSession.h"
+#include "store/ChangeText.h"
+#include "ui/KeptCatalogue.h"
+#include "ui/LastReportDlg.h"
 #include "ui/MainFrame.h"
 #include "ui/MainToolBar.h"
 #include "ui/MessageBox.h"
@@ -34,6 +40,12 @@ namespace {
 COrbiscoView::UrlOpener& Opener() {
     static COrbiscoView::UrlOpener s_opener;
     return s_opener;
+}
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // The subfolders of a folder, or 0 when it cannot be read.
@@ -104,6 +116,9 @@ void COrbiscoView::OnInitialUpdate() {
     m_frame.GetAction(ID_OPTIONS_ROMCHECKS)->setChecked(m_search.m_bRomChecks == 1);
     m_search.m_bDupeCheck = ReadSwitch(kKeyDupeCheck) ? 1 : 0;
     m_frame.GetAction(ID_OPTIONS_DUPECHECK)->setChecked(m_search.m_bDupeCheck == 1);
+    m_bKeepCatalogue = ReadSwitch(kKeyKeepCatalogue) ? 1 : 0;
+    m_frame.GetAction(ID_OPTIONS_KEEP_CATALOGUE)->setChecked(m_bKeepCatalogue == 1);
+    m_frame.EnableSearchCommands(!m_bSearching);
     for (int i = 0; i < m_model.columnCount(); ++i) {
         const ColumnDef& column = m_model.GetColumn(i);
         horizontalHeader()->resizeSection(i, column.bShown ? column.nWidth : 0);
@@ -124,6 +139,20 @@ void COrbiscoView::OnDupeCheck() {
     ToggleSwitch(m_search.m_bDupeCheck, ID_OPTIONS_DUPECHECK, kKeyDupeCheck);
 }
 
+void COrbiscoView::OnKeepCatalogue() {
+    ToggleSwitch(m_bKeepCatalogue, ID_OPTIONS_KEEP_CATALOGUE, kKeyKeepCatalogue);
+    m_frame.EnableSearchCommands(!m_bSearching);
+}
+
+void COrbiscoView::OnVerifyCollection() {
+    if (m_bKeepCatalogue != 1) {
+        m_frame.ShowStatusHint(QStringLiteral(
+            "Nothing to verify against: turn on Options, Keep Catalogue and search"));
+        return;
+    }
+    RunCommand(&CCatalogSearch::OnSearch, m_frame.GetDirCombo().currentIndex() >= 0, true);
+}
+
 void COrbiscoView::OnSearch() {
     // A Search with a directory selected empties the list; without one it changes nothing.
     RunCommand(&CCatalogSearch::OnSearch, m_frame.GetDirCombo().currentIndex() >= 0);
@@ -133,7 +162,49 @@ void COrbiscoView::OnSearchAdd() {
     RunCommand(&CCatalogSearch::OnSearchAdd, false);
 }
 
-void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList) {
+std::unique_ptr<CCatalogSession> COrbiscoView::BeginCatalogue(const std::optional<ComboItem>& item,
+                                                              bool bReverify) {
+    if (!item || m_bKeepCatalogue != 1) return nullptr;
+    const QString strPath = CatalogueFilePath();
+    // Without a folder for it the session says why it cannot open the file.
+    if (!strPath.isEmpty()) MakeCatalogueFolder(strPath);
+    auto pSession = std::make_unique<CCatalogSession>(strPath.toStdString(), bReverify);
+    const GbDir dir = GetComboItemDir(*item);
+    if (pSession->Begin({{dir.strPath, dir.bSubdirs}}, NowNs()))
+        m_search.SetRecall(pSession->GetRecall());
+    return pSession;
+}
+
+void COrbiscoView::EndCatalogue(CCatalogSession& session, bool bComplete) {
+    m_search.SetRecall(nullptr);
+    const std::optional<std::vector<CatalogChange>> changes = session.Finish(bComplete);
+    // One box for every problem of this search's catalogue; the search ran without it.
+    QStringList problems;
+    for (const std::string& strMessage : session.GetMessages())
+        problems << FileNameText(strMessage);
+    if (!problems.isEmpty()) ShowOrbiscoMessage(window(), problems.join(QLatin1Char('\n')));
+    // The window of an earlier search would speak of changes this one no longer has.
+    delete m_pChangesDlg;
+    if (!changes || changes->empty()) return;
+    const std::vector<ReportChange> reportChanges = ToReportChanges(*changes);
+    for (std::size_t i = 0; i < changes->size(); ++i) {
+        if ((*changes)[i].kind != ChangeKind::kSilent) continue;
+        const std::string strPath = (*changes)[i].locator.GetDisplayPath();
+        for (int nEntry = 0; nEntry < m_doc.GetEntryCount(); ++nEntry) {
+            if (m_doc.GetEntry(nEntry).m_locator.GetDisplayPath() == strPath)
+                m_findings.NoteSilentChange(nEntry, reportChanges[i].strDetail);
+        }
+    }
+    delete m_pChangesDlg;
+    m_pChangesDlg =
+        new CLastReportDlg(this, QStringLiteral("Changes"), MakeChangesText(reportChanges),
+                           QStringLiteral("orbisco-changes.txt"));
+    m_pChangesDlg->setAttribute(Qt::WA_DeleteOnClose);
+    m_pChangesDlg->show();
+}
+
+void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList,
+                              bool bReverify) {
     // A search waits in its message boxes and progress reports with events running; none
     // may start inside another.
     if (m_bSearching) return;
@@ -149,7 +220,11 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
             m_findings.ClearReports();
             if (bEmptiesList || m_search.m_bDupeCheck == 1) m_findings.ClearDupes();
         }
-        if (bEmptiesList) m_nSelectedItemData = -1;
+        if (bEmptiesList) {
+            m_nSelectedItemData = -1;
+            m_findings.ClearSilentChanges();
+        }
+        const std::unique_ptr<CCatalogSession> pCatalogue = BeginCatalogue(item, bReverify);
         m_bHideReports = false;
         m_hiddenReports.clear();
         m_nReportsNotListed = 0;
@@ -169,6 +244,7 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
             strError = QString::fromLatin1(kOutOfMemoryText);
         }
         m_progressDlg.Finish();
+        if (pCatalogue) EndCatalogue(*pCatalogue, strError.isEmpty() && !m_search.WasCancelled());
         RefreshModel();
         if (!strError.isEmpty()) ShowOrbiscoMessage(window(), strError);
         if (strError.isEmpty() && !m_search.WasCancelled())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
@@ -11,10 +12,13 @@
 #include "catalog/OrbiscoDoc.h"
 #include "catalog/SearchFindings.h"
 #include "catalog/SearchHost.h"
+#include "ui/LastReportDlg.h"
 #include "ui/Resources.h"
 #include "ui/RomTableModel.h"
 #include "ui/SearchDlg.h"
 #include "ui/SearchProgressDlg.h"
+
+class CCatalogSession;
 
 class CMainFrame;
 class QMenu;
@@ -36,6 +40,13 @@ public:
     void OnDupeCheck();
     void OnSearch();
     void OnSearchAdd();
+    void OnKeepCatalogue();
+    bool IsKeepingCatalogue() const { return m_bKeepCatalogue == 1; }
+    // A Search of the selected directory that reads every file again, whatever the
+    // catalogue kept, and tells a changed content under an unchanged size and date.
+    void OnVerifyCollection();
+    // The window of the last search's changes; null when it found none or it was closed.
+    CLastReportDlg* GetChangesDlg() const { return m_pChangesDlg; }
     void OnItemChanged();
     // Opens the modeless search dialog; with its window open, nothing happens.
     void OnCertainRoms();
@@ -100,7 +111,11 @@ protected:
     void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
-    void RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList);
+    void RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList, bool bReverify = false);
+    // The catalogue for a search of item, when one is kept; its problems are told after.
+    std::unique_ptr<CCatalogSession> BeginCatalogue(const std::optional<ComboItem>& item,
+                                                    bool bReverify);
+    void EndCatalogue(CCatalogSession& session, bool bComplete);
     void HintAfterCommand(const std::optional<ComboItem>& item, std::int64_t nRomsBefore,
                           bool bScanned);
     void RefreshModel();
@@ -130,4 +145,6 @@ private:
     std::int64_t m_nReportsNotListed = 0;         // hidden beyond kMaxListedReports, counted only
     std::pair<int, int> m_reportEntries{-1, -1};  // what the next report is about
     QWidget* m_pEmptyHint = nullptr;
+    std::uint8_t m_bKeepCatalogue = 0;
+    QPointer<CLastReportDlg> m_pChangesDlg;
 };

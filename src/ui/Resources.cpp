@@ -12,7 +12,7 @@ struct StringEntry {
     std::string_view strText;  // UTF-8
 };
 
-constexpr std::array<StringEntry, 24> kStringTable = {{
+constexpr std::array<StringEntry, 26> kStringTable = {{
     {IDR_MAINFRAME, "Orbisco\n\nOrbi\n\n\nOrbisco.Document\nOrbi Document"},
     {ID_OPTIONS_DIRECTORIES, "Enter ROM directories"},
     {ID_OPTIONS_ROMCHECKS, "File size, CRC, CMP and logo check on/off"},
@@ -37,6 +37,11 @@ constexpr std::array<StringEntry, 24> kStringTable = {{
     {ID_COPY_PATH, "Copy the full path of the selected ROM"},
     {ID_COPY_ROW, "Copy every column of the selected row, separated by tabs"},
     {ID_OPEN_FOLDER, "Show the folder of the selected ROM in the file manager"},
+    {ID_OPTIONS_KEEP_CATALOGUE,
+     "Keep a catalogue of the searched files, to tell what changed on/off"},
+    {ID_FILE_VERIFY_COLLECTION,
+     "Read every file of the selected directory again and compare it with the catalogue (needs "
+     "Options, Keep Catalogue)"},
 }};
 
 }  // namespace

@@ -38,7 +38,17 @@ bool CRomTableModel::IsListed(int nRow) const {
 QString CRomTableModel::GetText(int nItemData, int nColumn) const {
     const CRomEntry& entry = m_search.GetDocument().GetEntry(nItemData);
     const ColumnDef& column = GetColumn(nColumn);
-    return ColumnText(column.pText(RowSourceOf(entry)), column.encoding);
+    QString strText = ColumnText(column.pText(RowSourceOf(entry)), column.encoding);
+    // A content changed under an unchanged size and date is damage the header cannot show.
+    if (column.id == ColumnId::kFaults && IsSilentlyChanged(nItemData)) {
+        if (!strText.isEmpty()) strText += QStringLiteral(", ");
+        strText += QStringLiteral("silent change");
+    }
+    return strText;
+}
+
+bool CRomTableModel::IsSilentlyChanged(int nItemData) const {
+    return m_pFindings && m_pFindings->GetSilentChange(nItemData) != nullptr;
 }
 
 QString CRomTableModel::GetToolTip(int nItemData) const {
@@ -46,6 +56,10 @@ QString CRomTableModel::GetToolTip(int nItemData) const {
     QStringList lines = {FileNameText(entry.m_locator.GetDisplayPath())};
     for (const std::string_view strFault : GetDamageTexts(entry.m_status)) {
         lines << QString::fromLatin1(strFault.data(), static_cast<qsizetype>(strFault.size()));
+    }
+    if (const std::string* pDetail =
+            m_pFindings ? m_pFindings->GetSilentChange(nItemData) : nullptr) {
+        lines << QStringLiteral("Silent change: ") + QString::fromUtf8(*pDetail);
     }
     if (m_pFindings) {
         for (const int nPartner : m_pFindings->GetDupePartners(nItemData)) {
@@ -61,7 +75,8 @@ QString CRomTableModel::GetToolTip(int nItemData) const {
 }
 
 QVariant CRomTableModel::GetMark(int nItemData) const {
-    const bool bDamaged = IsDamaged(m_search.GetDocument().GetEntry(nItemData).m_status);
+    const bool bDamaged = IsDamaged(m_search.GetDocument().GetEntry(nItemData).m_status) ||
+                          IsSilentlyChanged(nItemData);
     const bool bDupe = m_pFindings && m_pFindings->IsDupe(nItemData);
     if (bDamaged && bDupe) return m_marks[2];
     if (bDamaged) return m_marks[0];

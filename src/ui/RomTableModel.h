@@ -55,6 +55,7 @@ private:
     QString GetText(int nItemData, int nColumn) const;
     QString GetToolTip(int nItemData) const;
     QVariant GetMark(int nItemData) const;
+    bool IsSilentlyChanged(int nItemData) const;
     bool IsListed(int nRow) const;
 
     const CCatalogSearch& m_search;

@@ -23,3 +23,4 @@ void WriteSwitch(const char* szKey, bool bOn);
 inline constexpr const char* kKeyGbDirs = "GB Dirs";
 inline constexpr const char* kKeyRomChecks = "ROMChecks";
 inline constexpr const char* kKeyDupeCheck = "DupeCheck";
+inline constexpr const char* kKeyKeepCatalogue = "KeepCatalogue";

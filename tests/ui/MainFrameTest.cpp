@@ -285,8 +285,9 @@ private slots:
         QCOMPARE(menus, (QStringList{"&File", "&Options", "&?"}));
         // The program's own items follow the others, after a separator.
         QCOMPARE(items, (QStringList{"&Exit", "-", "&Last Report...", "E&xport List...",
-                                     "&Directories", "-", "&ROM Checks", "Du&pe Check",
-                                     "&Help Topics", "-", "Inf&o about Orbisco..."}));
+                                     "&Verify Collection...", "&Directories", "-", "&ROM Checks",
+                                     "Du&pe Check", "&Keep Catalogue", "&Help Topics", "-",
+                                     "Inf&o about Orbisco..."}));
         QCOMPARE(frame.GetAction(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(frame.GetAction(ID_CONTEXT_HELP)->shortcut(),
                  QKeySequence(Qt::SHIFT | Qt::Key_F1));
