@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -66,12 +65,6 @@ int Finish(CStandardOutput& out, int nStatus) {
     return kExitFileError;
 }
 
-std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 std::vector<SearchedFolder> SearchedFolders(const CliOptions& options) {
     std::vector<SearchedFolder> folders;
     for (const std::string& strDir : options.dirs) folders.push_back({strDir, options.bRecursive});
@@ -100,7 +93,7 @@ int Run(const CliOptions& options) {
     std::optional<CCatalogSession> session;
     if (!options.strCatalog.empty()) {
         session.emplace(options.strCatalog, options.bReverify);
-        if (session->Begin(SearchedFolders(options), NowNs())) {
+        if (session->Begin(SearchedFolders(options), WallClockNs())) {
             search.SetRecall(session->GetRecall());
         }
         ComplainAll(session->GetMessages(), 0);

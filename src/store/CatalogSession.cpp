@@ -1,10 +1,17 @@
 #include "store/CatalogSession.h"
 
+#include <chrono>
 #include <utility>
 
 #include "store/CatalogMemory.h"
 #include "store/CatalogStore.h"
 #include "store/StoreError.h"
+
+std::int64_t WallClockNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 CCatalogSession::CCatalogSession(std::string strPath, bool bReverify)
     : m_strPath(std::move(strPath)), m_bReverify(bReverify) {}

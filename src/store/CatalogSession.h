@@ -13,6 +13,9 @@ class CCatalogMemory;
 class CCatalogStore;
 class IRomRecall;
 
+// The wall clock in nanoseconds since the epoch: when a run of searches began.
+std::int64_t WallClockNs();
+
 // The catalogue file around one run of searches, as both programs use it. Nothing here
 // raises: a file that cannot serve is told in a message and the searches run without it.
 class CCatalogSession {

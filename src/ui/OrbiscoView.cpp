@@ -14,7 +14,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
 #include <new>
 #include <utility>
 
@@ -40,12 +39,6 @@ namespace {
 COrbiscoView::UrlOpener& Opener() {
     static COrbiscoView::UrlOpener s_opener;
     return s_opener;
-}
-
-std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 // The subfolders of a folder, or 0 when it cannot be read.
@@ -170,7 +163,7 @@ std::unique_ptr<CCatalogSession> COrbiscoView::BeginCatalogue(const std::optiona
     if (!strPath.isEmpty()) MakeCatalogueFolder(strPath);
     auto pSession = std::make_unique<CCatalogSession>(strPath.toStdString(), bReverify);
     const GbDir dir = GetComboItemDir(*item);
-    if (pSession->Begin({{dir.strPath, dir.bSubdirs}}, NowNs()))
+    if (pSession->Begin({{dir.strPath, dir.bSubdirs}}, WallClockNs()))
         m_search.SetRecall(pSession->GetRecall());
     return pSession;
 }
