@@ -14,6 +14,7 @@
 #include "catalog/ColumnTable.h"
 #include "display/DisplayText.h"
 #include "header/GameboyHeader.h"
+#include "platform/ArchiveError.h"
 #include "platform/FileError.h"
 #include "platform/RomSource.h"
 #include "ui/MessageBox.h"
@@ -236,12 +237,22 @@ void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
         ShowOrbiscoMessage(this, FileNameText(error.GetPath()) + QStringLiteral(": ") +
                                      QString::fromLocal8Bit(error.GetReason()));
         return;
+    } catch (const CArchiveError& error) {
+        // The member's archive changed since the scan: as for a file, the entry stays.
+        const RomLocator where{error.GetArchive(), error.GetMember()};
+        ShowOrbiscoMessage(this, FileNameText(where.GetDisplayPath()) + QStringLiteral(": ") +
+                                     QString::fromStdString(error.GetReason()));
+        return;
     }
     const int nStatus = nHint - HINT_ROM_SELECTED;
     m_bMarkRomSize = nStatus == kRomBadSize;
     m_bMarkChecksum = nStatus == kRomBadChecksum || nStatus == kRomBadChecksumComplement;
     m_bMarkComplement = nStatus == kRomBadComplement || nStatus == kRomBadChecksumComplement;
-    ShowHeader(locator.GetFileName(), h);
+    // A member shows its archive's name, '#' and its path inside it.
+    const std::string strArchiveName =
+        locator.IsMember() ? RomLocator{locator.strPath, {}}.GetFileName() : std::string();
+    ShowHeader(
+        locator.IsMember() ? strArchiveName + '#' + locator.strMember : locator.GetFileName(), h);
     ApplyMarks();
 }
 

@@ -42,12 +42,13 @@ constexpr std::array<int, 3> kPaneIds = {ID_INDICATOR_ROMS, ID_INDICATOR_DUPES,
                                          ID_INDICATOR_DAMAGED};
 
 // The commands a running search must not see started.
-constexpr std::array<CommandId, 6> kSearchLockedCommands = {ID_SEARCH,
+constexpr std::array<CommandId, 7> kSearchLockedCommands = {ID_SEARCH,
                                                             ID_SEARCH_ADD,
                                                             ID_OPTIONS_DIRECTORIES,
                                                             ID_OPTIONS_ROMCHECKS,
                                                             ID_OPTIONS_DUPECHECK,
-                                                            ID_OPTIONS_KEEP_CATALOGUE};
+                                                            ID_OPTIONS_KEEP_CATALOGUE,
+                                                            ID_OPTIONS_ARCHIVES};
 
 // Where the help topics are: no help file exists, so the README is the help.
 QString FindReadme() {
@@ -116,7 +117,8 @@ void CMainFrame::CreateMenus() {
     for (const auto& [nId, strText] :
          {std::pair{ID_OPTIONS_ROMCHECKS, QStringLiteral("&ROM Checks")},
           std::pair{ID_OPTIONS_DUPECHECK, QStringLiteral("Du&pe Check")},
-          std::pair{ID_OPTIONS_KEEP_CATALOGUE, QStringLiteral("&Keep Catalogue")}}) {
+          std::pair{ID_OPTIONS_KEEP_CATALOGUE, QStringLiteral("&Keep Catalogue")},
+          std::pair{ID_OPTIONS_ARCHIVES, QStringLiteral("Look in &Archives")}}) {
         QAction* pSwitch = AddCommand(nId, strText);
         pSwitch->setCheckable(true);
         pSwitch->setChecked(true);
@@ -176,6 +178,7 @@ void CMainFrame::CreateToolBar() {
     m_wndToolBar->addAction(GetAction(ID_SEARCH));
     m_wndToolBar->addAction(GetAction(ID_SEARCH_ADD));
     m_wndToolBar->addAction(GetAction(ID_CERTAIN_ROMS));
+    m_wndToolBar->addAction(GetAction(ID_OPTIONS_ARCHIVES));
     m_wndToolBar->addSeparator();
     m_wndToolBar->addAction(GetAction(ID_APP_ABOUT));
     m_wndToolBar->addAction(GetAction(ID_CONTEXT_HELP));
@@ -205,6 +208,14 @@ void CMainFrame::CreateStatusBar() {
     m_pShownPane->setTextFormat(Qt::PlainText);
     pBar->addPermanentWidget(m_pShownPane);
     m_pShownPane->hide();
+    // Shown only while Look in Archives is on, so the bar is as before with it off.
+    m_pArchivePane = new QLabel(pBar);
+    m_pArchivePane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pArchivePane->setTextFormat(Qt::PlainText);
+    m_pArchivePane->setMinimumWidth(WidestPaneText(*m_pArchivePane, ID_INDICATOR_ARCHIVE_ERRORS));
+    m_pArchivePane->setText(LoadResString(ID_INDICATOR_ARCHIVE_ERRORS));
+    m_pArchivePane->setVisible(false);
+    pBar->addPermanentWidget(m_pArchivePane);
 }
 
 void CMainFrame::ConnectCommands() {
@@ -218,6 +229,8 @@ void CMainFrame::ConnectCommands() {
             &COrbiscoView::OnRomChecks);
     connect(GetAction(ID_OPTIONS_DUPECHECK), &QAction::triggered, m_pView,
             &COrbiscoView::OnDupeCheck);
+    connect(GetAction(ID_OPTIONS_ARCHIVES), &QAction::triggered, m_pView,
+            &COrbiscoView::OnArchives);
     connect(GetAction(ID_CERTAIN_ROMS), &QAction::triggered, m_pView, &COrbiscoView::OnCertainRoms);
     connect(GetAction(ID_SEARCH), &QAction::triggered, m_pView, &COrbiscoView::OnSearch);
     connect(GetAction(ID_SEARCH_ADD), &QAction::triggered, m_pView, &COrbiscoView::OnSearchAdd);

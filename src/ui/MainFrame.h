@@ -35,6 +35,7 @@ public:
     // Pane 0 is the idle text; panes 1 to 3 the counters.
     QString GetPaneText(int nPane) const;
     void SetPaneText(int nPane, const QString& strText);
+    QLabel* GetArchivePane() const { return m_pArchivePane; }
     QLabel* GetPane(int nPane) const;
 
     // Empties the combo box, fills it from the setting, sorted, and selects nothing.
@@ -84,6 +85,7 @@ private:
     std::map<CommandId, QAction*> m_actions;
     std::array<QAction*, 2> m_blankActions{};
     std::array<QLabel*, 4> m_panes{};
+    QLabel* m_pArchivePane = nullptr;  // the archive errors, while archives are searched
     QLabel* m_pShownPane = nullptr;
     bool m_bCloseAfterSearch = false;
 };

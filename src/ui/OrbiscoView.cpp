@@ -112,6 +112,9 @@ void COrbiscoView::OnInitialUpdate() {
     m_bKeepCatalogue = ReadSwitch(kKeyKeepCatalogue) ? 1 : 0;
     m_frame.GetAction(ID_OPTIONS_KEEP_CATALOGUE)->setChecked(m_bKeepCatalogue == 1);
     m_frame.EnableSearchCommands(!m_bSearching);
+    m_search.m_bArchives = ReadSwitch(kKeyArchives) ? 1 : 0;
+    m_frame.GetAction(ID_OPTIONS_ARCHIVES)->setChecked(m_search.m_bArchives == 1);
+    m_frame.GetArchivePane()->setVisible(m_search.m_bArchives == 1);
     for (int i = 0; i < m_model.columnCount(); ++i) {
         const ColumnDef& column = m_model.GetColumn(i);
         horizontalHeader()->resizeSection(i, column.bShown ? column.nWidth : 0);
@@ -144,6 +147,11 @@ void COrbiscoView::OnVerifyCollection() {
         return;
     }
     RunCommand(&CCatalogSearch::OnSearch, m_frame.GetDirCombo().currentIndex() >= 0, true);
+}
+
+void COrbiscoView::OnArchives() {
+    ToggleSwitch(m_search.m_bArchives, ID_OPTIONS_ARCHIVES, kKeyArchives);
+    m_frame.GetArchivePane()->setVisible(m_search.m_bArchives == 1);
 }
 
 void COrbiscoView::OnSearch() {
@@ -545,6 +553,10 @@ bool COrbiscoView::IsSearchDialogOpen() {
 
 void COrbiscoView::GatherCriteria(SearchCriteria& criteria) {
     m_pSearchDlg->GatherCriteria(criteria);
+}
+
+void COrbiscoView::SetArchiveErrorPane(const std::string& strArchiveErrors) {
+    m_frame.GetArchivePane()->setText(QString::fromStdString(strArchiveErrors));
 }
 
 void COrbiscoView::SetPaneTexts(const std::string& strRoms, const std::string& strDupes,

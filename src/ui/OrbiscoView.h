@@ -38,6 +38,7 @@ public:
 
     void OnRomChecks();
     void OnDupeCheck();
+    void OnArchives();
     void OnSearch();
     void OnSearchAdd();
     void OnKeepCatalogue();
@@ -95,6 +96,7 @@ public:
     std::optional<ComboItem> GetSelectedItem() override;
     bool IsSearchDialogOpen() override;
     void GatherCriteria(SearchCriteria& criteria) override;
+    void SetArchiveErrorPane(const std::string& strArchiveErrors) override;
     void SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
                       const std::string& strDamaged) override;
 

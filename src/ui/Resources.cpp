@@ -12,7 +12,7 @@ struct StringEntry {
     std::string_view strText;  // UTF-8
 };
 
-constexpr std::array<StringEntry, 26> kStringTable = {{
+constexpr std::array<StringEntry, 28> kStringTable = {{
     {IDR_MAINFRAME, "Orbisco\n\nOrbi\n\n\nOrbisco.Document\nOrbi Document"},
     {ID_OPTIONS_DIRECTORIES, "Enter ROM directories"},
     {ID_OPTIONS_ROMCHECKS, "File size, CRC, CMP and logo check on/off"},
@@ -20,6 +20,7 @@ constexpr std::array<StringEntry, 26> kStringTable = {{
     {ID_CERTAIN_ROMS, "Search for certain ROMs\nCertain ROMs"},
     {ID_SEARCH_ADD, "Search for ROMs and add them to list\nSearch && Add"},
     {ID_OPTIONS_DUPECHECK, "Dupe check on/off"},
+    {ID_OPTIONS_ARCHIVES, "Look in zip archives on/off\nLook in Archives"},
     {IDS_APP_NAME, "Orbisco"},
     {IDS_IDLE_TEXT, "Orbisco " ORBISCO_VERSION},
     {IDS_CONTEXT_HELP_MODE, "W\u00e4hlen Sie das Objekt, zu dem Sie Hilfe w\u00fcnschen."},
@@ -28,6 +29,7 @@ constexpr std::array<StringEntry, 26> kStringTable = {{
     {ID_INDICATOR_ROMS, "0 ROMs"},
     {ID_INDICATOR_DUPES, "0 Dupes"},
     {ID_INDICATOR_DAMAGED, "0 damaged ROMs"},
+    {ID_INDICATOR_ARCHIVE_ERRORS, "0 archive errors"},
     {ID_APP_ABOUT, "Infos about Orbisco\nInfos"},
     {ID_APP_EXIT, "Exit Orbisco"},
     {ID_HELP_FINDER, "Help about Orbisco"},

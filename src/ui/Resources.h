@@ -13,6 +13,7 @@ enum CommandId : int {
     ID_SEARCH_ADD = 32780,
     ID_OPTIONS_DUPECHECK = 32781,
     ID_BLANK = 32782,  // the two blank buttons: nothing handles them
+    ID_OPTIONS_ARCHIVES = 32783,
     ID_FILE_LAST_REPORT = 32790,
     ID_FILE_EXPORT_LIST = 32791,
     ID_COPY_PATH = 32792,
@@ -39,6 +40,7 @@ enum ResourceId : int {
     ID_INDICATOR_ROMS = 57349,
     ID_INDICATOR_DUPES = 57350,
     ID_INDICATOR_DAMAGED = 57351,
+    ID_INDICATOR_ARCHIVE_ERRORS = 57352,  // shown while archives are searched
 };
 
 // The string of an id, as the string table holds it ("" when it has none).

@@ -24,3 +24,4 @@ inline constexpr const char* kKeyGbDirs = "GB Dirs";
 inline constexpr const char* kKeyRomChecks = "ROMChecks";
 inline constexpr const char* kKeyDupeCheck = "DupeCheck";
 inline constexpr const char* kKeyKeepCatalogue = "KeepCatalogue";
+inline constexpr const char* kKeyArchives = "Archives";

@@ -178,8 +178,12 @@ private slots:
         QFETCH(bool, bOn);
         uitest::StoreValue(kKeyRomChecks, strStored);
         uitest::StoreValue(kKeyDupeCheck, strStored);
+        uitest::StoreValue(kKeyArchives, strStored);
         COrbiscoDoc doc;
         CMainFrame frame(doc);
+        QCOMPARE(frame.GetAction(ID_OPTIONS_ARCHIVES)->isChecked(), bOn);
+        QCOMPARE(frame.GetView().GetSearch().m_bArchives, bOn ? 1 : 0);
+        QCOMPARE(frame.GetArchivePane()->isVisibleTo(&frame), bOn);
         QCOMPARE(frame.GetAction(ID_OPTIONS_ROMCHECKS)->isChecked(), bOn);
         QCOMPARE(frame.GetAction(ID_OPTIONS_DUPECHECK)->isChecked(), bOn);
         QCOMPARE(frame.GetView().GetSearch().m_bRomChecks, bOn ? 1 : 0);
@@ -192,7 +196,8 @@ private slots:
         QTest::addColumn<QString>("strStored");
         QTest::addColumn<QString>("strAfterOne");
         for (const auto& [command, szKey] : {std::pair{ID_OPTIONS_ROMCHECKS, kKeyRomChecks},
-                                             std::pair{ID_OPTIONS_DUPECHECK, kKeyDupeCheck}}) {
+                                             std::pair{ID_OPTIONS_DUPECHECK, kKeyDupeCheck},
+                                             std::pair{ID_OPTIONS_ARCHIVES, kKeyArchives}}) {
             const QByteArray name(szKey);
             const int nCommand = command;
             QTest::newRow(name + " absent")
@@ -222,9 +227,10 @@ private slots:
         pSwitch->trigger();
         QCOMPARE(uitest::StoredValue(key.constData()), strAfterTwo);
         QCOMPARE(pSwitch->isChecked(), strAfterTwo == QStringLiteral("true"));
-        const std::uint8_t bSwitch = nCommand == ID_OPTIONS_ROMCHECKS
-                                         ? frame.GetView().GetSearch().m_bRomChecks
-                                         : frame.GetView().GetSearch().m_bDupeCheck;
+        const CCatalogSearch& search = frame.GetView().GetSearch();
+        const std::uint8_t bSwitch = nCommand == ID_OPTIONS_ROMCHECKS   ? search.m_bRomChecks
+                                     : nCommand == ID_OPTIONS_DUPECHECK ? search.m_bDupeCheck
+                                                                        : search.m_bArchives;
         QCOMPARE(bSwitch, strAfterTwo == QStringLiteral("true") ? 1 : 0);
     }
 
@@ -286,8 +292,8 @@ private slots:
         // The program's own items follow the others, after a separator.
         QCOMPARE(items, (QStringList{"&Exit", "-", "&Last Report...", "E&xport List...",
                                      "&Verify Collection...", "&Directories", "-", "&ROM Checks",
-                                     "Du&pe Check", "&Keep Catalogue", "&Help Topics", "-",
-                                     "Inf&o about Orbisco..."}));
+                                     "Du&pe Check", "&Keep Catalogue", "Look in &Archives",
+                                     "&Help Topics", "-", "Inf&o about Orbisco..."}));
         QCOMPARE(frame.GetAction(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(frame.GetAction(ID_CONTEXT_HELP)->shortcut(),
                  QKeySequence(Qt::SHIFT | Qt::Key_F1));
@@ -302,7 +308,7 @@ private slots:
         COrbiscoDoc doc;
         CMainFrame frame(doc);
         const QList<QAction*> actions = frame.GetToolBar().actions();
-        QCOMPARE(actions.size(), 12);
+        QCOMPARE(actions.size(), 13);
         struct Expected {
             int nId;  // 0: separator, -1: the combo box, -2: the filter field
             const char* szPrompt;
@@ -316,6 +322,7 @@ private slots:
             {ID_SEARCH, "Search for ROMs", "Search"},
             {ID_SEARCH_ADD, "Search for ROMs and add them to list", "Search & Add"},
             {ID_CERTAIN_ROMS, "Search for certain ROMs", "Certain ROMs"},
+            {ID_OPTIONS_ARCHIVES, "Look in zip archives on/off", "Look in Archives"},
             {0, "", ""},
             {ID_APP_ABOUT, "Infos about Orbisco", "Infos"},
             {ID_CONTEXT_HELP, "Help about Orbisco", "Help"},
