@@ -2,19 +2,23 @@
 // times the two apart: what the dupe pass costs next to the scan of the same catalogue.
 //
 // With --catalog FILE the scan keeps a catalogue in FILE, and its time includes loading the
-// records and writing what changed.
+// records and writing what changed. With --dat the scan also matches every ROM against the
+// DATs, as orbisco-cli --dat does.
 //
-//   orbisco-bench-scan [--checks] [--dupes] [--repeat N] [--catalog FILE] DIR
+//   orbisco-bench-scan [--checks] [--dupes] [--dat FILE]... [--repeat N] [--catalog FILE] DIR
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "SilentHost.h"
 #include "catalog/CatalogSearch.h"
 #include "catalog/OrbiscoDoc.h"
+#include "dat/DatReader.h"
+#include "dat/DatVerifier.h"
 #include "store/CatalogSession.h"
 
 namespace {
@@ -31,11 +35,14 @@ int main(int argc, char** argv) {
     int nRepeat = 1;
     std::string strDir;
     std::string strCatalog;
+    std::vector<CDatFile> dats;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--checks") == 0)
             bChecks = true;
         else if (std::strcmp(argv[i], "--dupes") == 0)
             bDupes = true;
+        else if (std::strcmp(argv[i], "--dat") == 0 && i + 1 < argc)
+            dats.push_back(LoadDatFile(argv[++i]));
         else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
             nRepeat = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--catalog") == 0 && i + 1 < argc)
@@ -45,14 +52,19 @@ int main(int argc, char** argv) {
     }
     if (strDir.empty() || nRepeat < 1) {
         std::fprintf(stderr,
-                     "usage: orbisco-bench-scan [--checks] [--dupes] [--repeat N] [--catalog FILE] "
+                     "usage: orbisco-bench-scan [--checks] [--dupes] [--dat FILE]... [--repeat N] "
+                     "[--catalog FILE] "
                      "DIR\n");
         return 2;
     }
+    const bool bDats = !dats.empty();
+    const CDatSet set(std::move(dats));
     for (int n = 0; n < nRepeat; ++n) {
         COrbiscoDoc doc;
         bench::CSilentHost host;
         CCatalogSearch search(doc, host);
+        CDatVerifier verifier(set);
+        if (bDats) search.SetContentWork(&verifier);
         search.m_bRomChecks = bChecks ? 1 : 0;
         const auto scanStart = std::chrono::steady_clock::now();
         CCatalogSession session(strCatalog, false);

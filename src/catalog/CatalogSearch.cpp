@@ -77,7 +77,13 @@ CCatalogSearch::CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host)
         const int nThreads = std::atoi(szReadAhead);
         m_bReadAhead = nThreads > 0;
         if (nThreads > 0) m_nReadAheadThreads = static_cast<unsigned>(std::min(nThreads, 16));
+        m_bThreadsFixed = true;
     }
+}
+
+unsigned CCatalogSearch::GetReadAheadThreads() const {
+    if (m_bThreadsFixed || m_pContentWork == nullptr) return m_nReadAheadThreads;
+    return std::max(m_nReadAheadThreads, std::min(m_pContentWork->GetWantedThreads(), 16u));
 }
 
 CCatalogSearch::~CCatalogSearch() = default;
@@ -380,7 +386,7 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
 CReadAhead* CCatalogSearch::GetIdleReadAhead() {
     // A pass started from inside a message box of another one reads for itself.
     if (!m_bReadAhead || (m_pReadAhead != nullptr && m_pReadAhead->IsStarted())) return nullptr;
-    if (!m_pReadAhead) m_pReadAhead = std::make_unique<CReadAhead>(m_nReadAheadThreads);
+    if (!m_pReadAhead) m_pReadAhead = std::make_unique<CReadAhead>(GetReadAheadThreads());
     return m_pReadAhead->GetThreadCount() > 0 ? m_pReadAhead.get() : nullptr;
 }
 

@@ -112,6 +112,8 @@ private:
     // Reports progress when 1000 files, walked directories or dupe-pass entries or 100 ms
     // have passed since the last report; false once the host cancelled.
     bool KeepGoing(const std::string& strDirectory);
+    // The worker count for the next scan: the content work may want more than reading alone.
+    unsigned GetReadAheadThreads() const;
     std::uint8_t RunRomChecks(const CRomEntry& entry, const RomReading& reading,
                               std::string& strMessage) const;
 
@@ -131,6 +133,7 @@ private:
     int m_nWalkDepth = 0;
     bool m_bReadAhead = true;
     unsigned m_nReadAheadThreads;
+    bool m_bThreadsFixed = false;  // by ORBISCO_READ_AHEAD
     int m_nScanDepth = 0;
     long long m_nFilesReadAhead = 0;
     long long m_nChecksumsReadAhead = 0;

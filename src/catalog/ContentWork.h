@@ -19,4 +19,7 @@ public:
     // document's entry nEntry, with the sink MakeSink gave for it after its whole read.
     // Sinks of ROMs the filter left out or an error ended are dropped without a call.
     virtual void OnCatalogued(const CRomEntry& entry, int nEntry, IContentSink& sink) = 0;
+    // Read-ahead workers the work would keep busy: work that computes over every byte scales
+    // with the cores, where reading alone does not. 0 leaves the scan's own count.
+    virtual unsigned GetWantedThreads() const { return 0; }
 };

@@ -28,11 +28,13 @@ std::uint32_t Crc32(std::uint32_t nCrc, const std::uint8_t* pBytes, std::size_t 
 
 }  // namespace
 
-CHashSink::CHashSink(const CDatSet& set) : m_set(set), m_bMd5(set.NeedsMd5()) {}
+CHashSink::CHashSink(const CDatSet& set) : m_set(set), m_bMd5(set.NeedsMd5()) {
+    if (m_bMd5) m_pMd5 = std::make_unique<CEvpDigest>(CEvpDigest::kMd5);
+}
 
 void CHashSink::Begin() {
     m_sha1.Begin();
-    if (m_bMd5) m_md5.Begin();
+    if (m_bMd5) m_pMd5->Begin();
     m_nCrc32 = 0;
     m_nDone = 0;
     m_nNextSize = 0;
@@ -42,7 +44,7 @@ void CHashSink::Begin() {
 void CHashSink::Update(const std::uint8_t* pBytes, std::size_t nCount) {
     m_nCrc32 = Crc32(m_nCrc32, pBytes, nCount);
     m_sha1.Update(pBytes, nCount);
-    if (m_bMd5) m_md5.Update(pBytes, nCount);
+    if (m_bMd5) m_pMd5->Update(pBytes, nCount);
 }
 
 bool CHashSink::Consume(const std::uint8_t* pBytes, std::size_t nCount) {
@@ -67,17 +69,21 @@ bool CHashSink::Consume(const std::uint8_t* pBytes, std::size_t nCount) {
 }
 
 void CHashSink::FinishCopy(SizedHashes& hashes, std::uint64_t nPadding, std::uint8_t nFill) {
-    m_sha1Copy.CopyFrom(m_sha1);
-    if (m_bMd5) m_md5Copy.CopyFrom(m_md5);
+    if (!m_pSha1Copy) m_pSha1Copy = std::make_unique<CEvpDigest>(CEvpDigest::kSha1);
+    m_pSha1Copy->CopyFrom(m_sha1);
+    if (m_bMd5) {
+        if (!m_pMd5Copy) m_pMd5Copy = std::make_unique<CEvpDigest>(CEvpDigest::kMd5);
+        m_pMd5Copy->CopyFrom(*m_pMd5);
+    }
     const std::uint8_t* pFill = FillBytes(nFill);
     while (nPadding > 0) {
         const auto nPiece = static_cast<std::size_t>(std::min<std::uint64_t>(nPadding, kFillChunk));
-        m_sha1Copy.Update(pFill, nPiece);
-        if (m_bMd5) m_md5Copy.Update(pFill, nPiece);
+        m_pSha1Copy->Update(pFill, nPiece);
+        if (m_bMd5) m_pMd5Copy->Update(pFill, nPiece);
         nPadding -= nPiece;
     }
-    m_sha1Copy.Finish(hashes.sha1.data());
-    if (m_bMd5) m_md5Copy.Finish(hashes.md5.data());
+    m_pSha1Copy->Finish(hashes.sha1.data());
+    if (m_bMd5) m_pMd5Copy->Finish(hashes.md5.data());
 }
 
 // Taken at every such size; the last one is dropped in Finish when the content ends there.
@@ -114,6 +120,6 @@ ContentHashes CHashSink::Finish() {
         }
     }
     m_sha1.Finish(m_hashes.sha1.data());
-    if (m_bMd5) m_md5.Finish(m_hashes.md5.data());
+    if (m_bMd5) m_pMd5->Finish(m_hashes.md5.data());
     return std::move(m_hashes);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "dat/ContentHashes.h"
 #include "dat/EvpDigest.h"
@@ -35,9 +36,10 @@ private:
     const CDatSet& m_set;
     bool m_bMd5;
     CEvpDigest m_sha1{CEvpDigest::kSha1};
-    CEvpDigest m_md5{CEvpDigest::kMd5};
-    CEvpDigest m_sha1Copy{CEvpDigest::kSha1};
-    CEvpDigest m_md5Copy{CEvpDigest::kMd5};
+    // Made when first needed: a sink per ROM should cost little to make.
+    std::unique_ptr<CEvpDigest> m_pMd5;
+    std::unique_ptr<CEvpDigest> m_pSha1Copy;
+    std::unique_ptr<CEvpDigest> m_pMd5Copy;
     std::uint32_t m_nCrc32 = 0;
     std::uint64_t m_nDone = 0;
     std::size_t m_nNextSize = 0;  // the first DAT size not yet passed

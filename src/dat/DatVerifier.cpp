@@ -1,0 +1,85 @@
+#include "dat/DatVerifier.h"
+
+#include <optional>
+#include <thread>
+
+#include "dat/HashSink.h"
+
+namespace {
+
+// Hashes one ROM and, as soon as the last byte its source announced has passed, matches it,
+// so that work stays on the reading thread. A content that ends early is matched when the
+// verdict is taken.
+class CVerifySink : public IContentSink {
+public:
+    CVerifySink(const CDatSet& set, std::uint64_t nLength)
+        : m_set(set), m_hashes(set), m_nLength(nLength) {}
+
+    bool Consume(const std::uint8_t* pBytes, std::size_t nCount) override {
+        m_hashes.Consume(pBytes, nCount);
+        m_nDone += nCount;
+        if (m_nDone >= m_nLength) Conclude();
+        return true;
+    }
+
+    DatVerdict TakeVerdict() {
+        Conclude();
+        return std::move(*m_verdict);
+    }
+
+private:
+    void Conclude() {
+        if (m_verdict) return;
+        const ContentHashes hashes = m_hashes.Finish();
+        m_verdict = DatVerdict{m_set.Match(hashes), hashes.nCrc32, hashes.sha1};
+    }
+
+    const CDatSet& m_set;
+    CHashSink m_hashes;
+    std::uint64_t m_nLength;
+    std::uint64_t m_nDone = 0;
+    std::optional<DatVerdict> m_verdict;
+};
+
+}  // namespace
+
+CDatVerifier::CDatVerifier(const CDatSet& set) : m_set(set) {}
+
+std::unique_ptr<IContentSink> CDatVerifier::MakeSink(const IRomSource& source) {
+    return std::make_unique<CVerifySink>(m_set, source.GetLength());
+}
+
+unsigned CDatVerifier::GetWantedThreads() const {
+    const unsigned nCores = std::thread::hardware_concurrency();
+    return nCores > 1 ? nCores - 1 : 0;
+}
+
+void CDatVerifier::OnCatalogued(const CRomEntry& /*entry*/, int nEntry, IContentSink& sink) {
+    const auto nAt = static_cast<std::size_t>(nEntry);
+    if (m_verdicts.size() <= nAt) m_verdicts.resize(nAt + 1);
+    m_verdicts[nAt] = static_cast<CVerifySink&>(sink).TakeVerdict();
+}
+
+const DatVerdict* CDatVerifier::GetVerdict(int nEntry) const {
+    const auto nAt = static_cast<std::size_t>(nEntry);
+    if (nEntry < 0 || nAt >= m_verdicts.size() || !m_verdicts[nAt]) return nullptr;
+    return &*m_verdicts[nAt];
+}
+
+std::array<int, kDatStatusCount> CDatVerifier::CountStatuses(int nEntries) const {
+    std::array<int, kDatStatusCount> counts{};
+    for (int n = 0; n < nEntries; ++n) {
+        const DatVerdict* pVerdict = GetVerdict(n);
+        const DatStatus status = pVerdict ? pVerdict->match.status : DatStatus::kUnknown;
+        ++counts[static_cast<std::size_t>(status)];
+    }
+    return counts;
+}
+
+std::vector<std::uint32_t> CDatVerifier::ListMissing(int nEntries) const {
+    std::vector<bool> found;
+    for (int n = 0; n < nEntries; ++n) {
+        if (const DatVerdict* pVerdict = GetVerdict(n)) m_set.MarkFound(pVerdict->match, found);
+    }
+    return m_set.ListMissing(found);
+}

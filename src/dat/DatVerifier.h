@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "catalog/ContentWork.h"
+#include "dat/DatSet.h"
+#include "dat/DatVerdict.h"
+
+// Matches every ROM a search catalogues against a DAT set, as work on the scan's one read of
+// each ROM: the hashing and the lookup run on whichever thread reads the ROM (a read-ahead
+// worker, mostly), and the verdict is kept by catalogue entry on the scan's thread.
+class CDatVerifier : public IContentWork {
+public:
+    // The set must outlive the verifier.
+    explicit CDatVerifier(const CDatSet& set);
+
+    std::unique_ptr<IContentSink> MakeSink(const IRomSource& source) override;
+    void OnCatalogued(const CRomEntry& entry, int nEntry, IContentSink& sink) override;
+    // Hashing is bound by the processor: one worker per core but the scan's own.
+    unsigned GetWantedThreads() const override;
+
+    const CDatSet& GetSet() const { return m_set; }
+    // Forgets every verdict; a Search that empties the catalogue calls it first.
+    void Clear() { m_verdicts.clear(); }
+    // The verdict of catalogue entry nEntry, or null when it has none.
+    const DatVerdict* GetVerdict(int nEntry) const;
+    // How many of the first nEntries entries have each status (an entry without a verdict
+    // counts as unknown).
+    std::array<int, kDatStatusCount> CountStatuses(int nEntries) const;
+    // The DAT's roms no one of the first nEntries entries is exactly, in rom order.
+    std::vector<std::uint32_t> ListMissing(int nEntries) const;
+
+private:
+    const CDatSet& m_set;
+    std::vector<std::optional<DatVerdict>> m_verdicts;  // by entry
+};

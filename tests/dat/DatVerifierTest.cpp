@@ -1,0 +1,140 @@
+// DAT verification rides on the scan's one read: every catalogued ROM gets the verdict its
+// whole content gives, with read-ahead or without, checks on or off, over Search and
+// Search & Add; the counts and the missing list follow the catalogue.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DatFixture.h"
+#include "dat/DatReader.h"
+#include "dat/DatVerifier.h"
+#include "support/RomFixture.h"
+#include "support/SearchRig.h"
+
+namespace {
+
+using namespace datfixture;
+using fixture::CSearchRig;
+using fixture::CTempDir;
+
+Bytes Image(std::uint32_t nSeed, std::size_t nSize = 0x8000) {
+    fixture::RomRecipe rom;
+    rom.nSeed = nSeed;
+    rom.nSize = nSize;
+    return fixture::MakeRomImage(rom);
+}
+
+struct Collection {
+    Bytes good = Image(1);
+    Bytes big = Image(2, 0x40000);
+    Bytes bad = Image(3);
+    Bytes never = Image(4);
+    CTempDir dir;
+
+    // The DAT lists good as a .gbc, big, bad as a bad dump and a ROM no file is. A folder's
+    // "gb" files are catalogued before its "gbc" files.
+    CDatSet MakeSet() const {
+        DatSpec spec;
+        RomSpec badRom = RomOf("Bad.gb", bad);
+        badRom.strStatus = "baddump";
+        spec.games = {{"Good", {RomOf("Good.gbc", good)}},
+                      {"Big", {RomOf("Big.gb", big)}},
+                      {"Bad", {badRom}},
+                      {"Never", {RomOf("Never.gb", never)}}};
+        std::vector<CDatFile> files;
+        files.push_back(ReadDat(WriteDat(spec, DatFormat::kClrMamePro), "set.dat"));
+        return CDatSet(std::move(files));
+    }
+
+    Collection() {
+        dir.WriteBytes("a/good.gb", good);
+        dir.WriteBytes("a/big.gb", big);
+        Bytes over = good;
+        over.push_back(0);
+        dir.WriteBytes("a/over.gb", over);
+        dir.WriteBytes("a/empty.gb", {});
+        dir.WriteBytes("b/bad.gbc", bad);
+        dir.WriteBytes("b/other.gb", Image(9));
+    }
+};
+
+std::vector<std::string> Statuses(const CSearchRig& rig, const CDatVerifier& verifier) {
+    std::vector<std::string> statuses;
+    for (int n = 0; n < rig.doc.GetEntryCount(); ++n) {
+        const DatVerdict* pVerdict = verifier.GetVerdict(n);
+        statuses.push_back(rig.doc.GetEntry(n).m_strFileName + " " +
+                           (pVerdict ? std::string(GetDatStatusName(pVerdict->match.status))
+                                     : std::string("none")));
+    }
+    return statuses;
+}
+
+TEST(DatVerifier, EveryCataloguedRomGetsTheVerdictOfItsWholeContent) {
+    const Collection c;
+    const CDatSet set = c.MakeSet();
+    for (const bool bReadAhead : {false, true}) {
+        for (const bool bChecks : {false, true}) {
+            SCOPED_TRACE(std::string(bReadAhead ? "read-ahead" : "no read-ahead") +
+                         (bChecks ? ", checks" : ", no checks"));
+            CSearchRig rig;
+            CDatVerifier verifier(set);
+            rig.search.SetReadAhead(bReadAhead);
+            rig.search.SetContentWork(&verifier);
+            rig.search.m_bRomChecks = bChecks ? 1 : 0;
+            rig.Search(c.dir.Str() + "/a");
+            EXPECT_EQ(Statuses(rig, verifier),
+                      (std::vector<std::string>{"big.gb good", "empty.gb unknown", "good.gb good",
+                                                "over.gb overdump"}));
+            const DatVerdict* pGood = verifier.GetVerdict(2);
+            ASSERT_NE(pGood, nullptr);
+            EXPECT_EQ(pGood->nCrc32, Crc32Of(c.good));
+            std::string strSha1;
+            for (const std::uint8_t b : pGood->sha1) {
+                static const char kDigits[] = "0123456789ABCDEF";
+                strSha1 += kDigits[b >> 4];
+                strSha1 += kDigits[b & 15];
+            }
+            EXPECT_EQ(strSha1, Sha1Hex(c.good));
+            ASSERT_EQ(pGood->match.roms.size(), 1u);
+            EXPECT_EQ(set.GetRom(pGood->match.roms[0]).strName, "Good.gbc");
+
+            rig.SearchAdd(c.dir.Str() + "/b");
+            EXPECT_EQ(
+                Statuses(rig, verifier),
+                (std::vector<std::string>{"big.gb good", "empty.gb unknown", "good.gb good",
+                                          "over.gb overdump", "other.gb unknown", "bad.gbc bad"}));
+            const int nEntries = rig.doc.GetEntryCount();
+            EXPECT_EQ(verifier.CountStatuses(nEntries),
+                      (std::array<int, kDatStatusCount>{2, 1, 0, 1, 0, 2}));
+            const std::vector<std::uint32_t> missing = verifier.ListMissing(nEntries);
+            ASSERT_EQ(missing.size(), 1u);
+            EXPECT_EQ(set.GetRom(missing[0]).strName, "Never.gb");
+
+            // A new Search starts over; the verdicts of the old catalogue are gone with it.
+            verifier.Clear();
+            rig.Search(c.dir.Str() + "/b");
+            EXPECT_EQ(Statuses(rig, verifier),
+                      (std::vector<std::string>{"other.gb unknown", "bad.gbc bad"}));
+            EXPECT_EQ(verifier.ListMissing(rig.doc.GetEntryCount()).size(), 3u);
+        }
+    }
+}
+
+TEST(DatVerifier, TheCatalogueIsTheSameWithVerificationAndWithout) {
+    const Collection c;
+    const CDatSet set = c.MakeSet();
+    CSearchRig plain;
+    plain.search.m_bRomChecks = 1;
+    plain.Search(c.dir.Str() + "/a");
+    CSearchRig verified;
+    CDatVerifier verifier(set);
+    verified.search.SetContentWork(&verifier);
+    verified.search.m_bRomChecks = 1;
+    verified.Search(c.dir.Str() + "/a");
+    EXPECT_EQ(verified.EntryNames(), plain.EntryNames());
+    EXPECT_EQ(verified.host.messages, plain.host.messages);
+    EXPECT_EQ(verified.search.m_nDamagedCount, plain.search.m_nDamagedCount);
+}
+
+}  // namespace
