@@ -119,6 +119,14 @@ std::string Archive(const RowSource& row) {
     return bMember ? row.pEntry->m_locator.strPath : std::string();
 }
 
+std::string DatStatus(const RowSource& row) {
+    return row.pAnnotations ? row.pAnnotations->GetText(ColumnId::kDatStatus, row.nEntry) : "";
+}
+
+std::string DatName(const RowSource& row) {
+    return row.pAnnotations ? row.pAnnotations->GetText(ColumnId::kDatName, row.nEntry) : "";
+}
+
 }  // namespace column_text
 
 std::vector<const ColumnDef*> SelectColumns(std::span<const ColumnDef> table, ColumnOutput output,

@@ -34,6 +34,8 @@ enum class ColumnId : std::uint8_t {
     kFaults,
     kPath,
     kArchive,
+    kDatStatus,
+    kDatName,
     kCount
 };
 
@@ -51,6 +53,7 @@ enum ColumnOutput : std::uint8_t {
 using ReportFeatures = std::uint32_t;
 inline constexpr ReportFeatures kNoFeatures = 0;
 inline constexpr ReportFeatures kFeatureArchives = 1u << 1;  // archives are searched
+inline constexpr ReportFeatures kFeatureDat = 1u << 0;       // DATs are loaded
 
 // How a column's bytes read.
 enum class ColumnEncoding : std::uint8_t {
@@ -58,16 +61,26 @@ enum class ColumnEncoding : std::uint8_t {
     kDecoder,     // Windows-1252, as the header decoder gives it
 };
 
+// Texts of a row that its entry does not hold (a DAT verdict's, say), by catalogue index.
+class IRowAnnotations {
+public:
+    virtual ~IRowAnnotations() = default;
+    virtual std::string GetText(ColumnId id, int nEntry) const = 0;
+};
+
 // What a row's texts are made from: an entry, or a header block and a file name alone (then
-// the columns that need the entry are empty).
+// the columns that need the entry are empty), and what annotates the entry, if anything.
 struct RowSource {
     const HeaderBlock& header;
     std::string_view strFileName;
     const CRomEntry* pEntry = nullptr;
+    int nEntry = -1;  // the entry's catalogue index
+    const IRowAnnotations* pAnnotations = nullptr;
 };
 
-inline RowSource RowSourceOf(const CRomEntry& entry) {
-    return {entry.m_header, entry.m_strFileName, &entry};
+inline RowSource RowSourceOf(const CRomEntry& entry, int nEntry = -1,
+                             const IRowAnnotations* pAnnotations = nullptr) {
+    return {entry.m_header, entry.m_strFileName, &entry, nEntry, pAnnotations};
 }
 
 struct ColumnDef {
@@ -103,6 +116,8 @@ std::string Status(const RowSource& row);
 std::string Path(const RowSource& row);
 std::string Faults(const RowSource& row);
 std::string Archive(const RowSource& row);
+std::string DatStatus(const RowSource& row);
+std::string DatName(const RowSource& row);
 }  // namespace column_text
 
 // A hidden column that the user shows gets this width.
@@ -116,6 +131,8 @@ inline constexpr ColumnEncoding kCp = ColumnEncoding::kDecoder;
 inline constexpr int kHide = kHiddenColumnWidth;
 inline constexpr std::uint8_t kAll = kToList | kToDelimited | kToJson;
 inline constexpr std::uint8_t kMain = kAll | kToTable;  // the list shows them at start
+// A DAT's findings; JSON carries them in an entry's "dat" object instead.
+inline constexpr std::uint8_t kDat = kToList | kToTable | kToDelimited;
 
 // A column that only some runs show is one row more, with its feature in onlyWhen.
 inline constexpr std::array<ColumnDef, static_cast<std::size_t>(kCount)> kTable = {{
@@ -144,6 +161,9 @@ inline constexpr std::array<ColumnDef, static_cast<std::size_t>(kCount)> kTable 
     // The archive a member lies in, empty for a file.
     {kArchive,       "Archive",        0,     false, kFs, t::Archive,       kToDelimited,
      kFeatureArchives},
+    // DAT texts are UTF-8 as the DAT spells them; kept as bytes like a name.
+    {kDatStatus,     "DAT Status",     80,    true,  kFs, t::DatStatus,     kDat, kFeatureDat},
+    {kDatName,       "DAT Name",       kHide, false, kFs, t::DatName,       kDat, kFeatureDat},
     // clang-format on
 }};
 }  // namespace column_rows

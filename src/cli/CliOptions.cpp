@@ -144,6 +144,35 @@ QString Quoted(const QString& strText) {
     return QLatin1Char('"') + strText + QLatin1Char('"');
 }
 
+QString DatStatusNames() {
+    QStringList names;
+    for (std::size_t i = 0; i < kDatStatusCount; ++i) {
+        names << FromView(GetDatStatusName(static_cast<DatStatus>(i)));
+    }
+    return Alternatives(names);
+}
+
+// The DAT options into the run's options; the usage error, if any.
+QString ReadDatOptions(const QCommandLineParser& parser, const QCommandLineOption& dat,
+                       const QCommandLineOption& missing, const QCommandLineOption& datStatus,
+                       CliOptions& options) {
+    for (const QString& strFile : parser.values(dat)) {
+        options.datFiles.push_back(QFile::encodeName(strFile).toStdString());
+    }
+    options.bMissing = parser.isSet(missing);
+    for (const QString& strStatus : parser.values(datStatus)) {
+        const std::optional<DatStatus> status = FindDatStatus(strStatus.toStdString());
+        if (!status) {
+            return "unknown DAT status " + Quoted(strStatus) + " (use " + DatStatusNames() + ")";
+        }
+        options.datStatuses.push_back(*status);
+    }
+    if (options.datFiles.empty() && (options.bMissing || !options.datStatuses.empty())) {
+        return QStringLiteral("--missing and --dat-status need a --dat FILE");
+    }
+    return {};
+}
+
 }  // namespace
 
 CliParse ParseCliOptions(const QStringList& arguments,
@@ -184,6 +213,14 @@ CliParse ParseCliOptions(const QStringList& arguments,
     // bash completion (res/completion/orbisco-cli); a test holds the three together.
     parser.addOptions(
         {recursive, checks, dupes, archives, producer, crc, only, format, catalog, reverify});
+    // Left out of --help, whose text stays what it was; the README shows them.
+    QCommandLineOption dat("dat", "Verify against this DAT file (repeatable).", "FILE");
+    QCommandLineOption missing("missing", "List the DAT roms no catalogued file is.");
+    QCommandLineOption datStatus("dat-status", "List only the ROMs with this DAT status.", "S");
+    for (QCommandLineOption* pOption : {&dat, &missing, &datStatus}) {
+        pOption->setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(*pOption);
+    }
     parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
 
     const QString strTryHelp = QStringLiteral("\nTry 'orbisco-cli --help' for more information.");
@@ -261,6 +298,11 @@ CliParse ParseCliOptions(const QStringList& arguments,
     options.bReverify = parser.isSet(reverify);
     if (options.bReverify && options.strCatalog.empty()) {
         return UsageError("--reverify needs --catalog FILE" + strTryHelp);
+    }
+
+    if (const QString strProblem = ReadDatOptions(parser, dat, missing, datStatus, options);
+        !strProblem.isEmpty()) {
+        return UsageError(strProblem);
     }
 
     const QStringList positionals = parser.positionalArguments();

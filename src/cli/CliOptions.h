@@ -6,6 +6,7 @@
 
 #include "catalog/SearchCriteria.h"
 #include "cli/OutputFormat.h"
+#include "dat/DatStatus.h"
 
 // What one run of orbisco-cli is asked to do, checked and ready for the search.
 struct CliOptions {
@@ -23,6 +24,10 @@ struct CliOptions {
     bool bReverify = false;
     // Each DIR as the file system spells it, trailing separators dropped.
     std::vector<std::string> dirs;
+    // --dat, in the order given; --missing; --dat-status (empty: every status).
+    std::vector<std::string> datFiles;
+    bool bMissing = false;
+    std::vector<DatStatus> datStatuses;
 };
 
 struct CliParse {

@@ -15,6 +15,9 @@
 #include "cli/SearchRun.h"
 #include "cli/TerminalHost.h"
 #include "cli/TerminalText.h"
+#include "dat/DatError.h"
+#include "dat/DatReader.h"
+#include "dat/DatVerifier.h"
 #include "display/DisplayText.h"
 #include "platform/FileError.h"
 #include "report/CatalogReport.h"
@@ -81,7 +84,27 @@ bool HasSilentChange(const std::optional<std::vector<CatalogChange>>& changes) {
            });
 }
 
-int Run(const CliOptions& options) {
+// The entries whose DAT status is one of those asked for; all of them when none was.
+std::vector<int> WithDatStatus(std::vector<int> rows, const CDatVerifier* pDat,
+                               const std::vector<DatStatus>& statuses) {
+    if (pDat == nullptr || statuses.empty()) return rows;
+    std::erase_if(rows, [&](int nEntry) {
+        const DatVerdict* pVerdict = pDat->GetVerdict(nEntry);
+        const DatStatus status = pVerdict ? pVerdict->match.status : DatStatus::kUnknown;
+        return std::find(statuses.begin(), statuses.end(), status) == statuses.end();
+    });
+    return rows;
+}
+
+// A bad dump or a forged file is a finding, like a damaged ROM.
+bool HasDatFindings(const CDatVerifier* pDat, int nEntries) {
+    if (pDat == nullptr) return false;
+    const auto counts = pDat->CountStatuses(nEntries);
+    return counts[static_cast<std::size_t>(DatStatus::kBad)] > 0 ||
+           counts[static_cast<std::size_t>(DatStatus::kMismatch)] > 0;
+}
+
+int Run(const CliOptions& options, const CDatSet* pDats) {
     const OutputFormat& format = *options.pFormat;
     CTerminalHost host(options, format.bMessagesToStderr, ::isatty(STDERR_FILENO) == 1);
     COrbiscoDoc doc;
@@ -89,6 +112,9 @@ int Run(const CliOptions& options) {
     search.m_bRomChecks = options.bRomChecks ? 1 : 0;
     search.m_bDupeCheck = options.bDupeCheck ? 1 : 0;
     search.m_bArchives = options.bArchives ? 1 : 0;
+    std::optional<CDatVerifier> verifier;
+    if (pDats != nullptr) search.SetContentWork(&verifier.emplace(*pDats));
+    const CDatVerifier* pDat = verifier ? &*verifier : nullptr;
 
     std::optional<CCatalogSession> session;
     if (!options.strCatalog.empty()) {
@@ -115,14 +141,19 @@ int Run(const CliOptions& options) {
 
     const CatalogReport report{
         .doc = doc,
-        .rows =
+        .rows = WithDatStatus(
             format.order == EntryOrder::kList ? ListOrder(search.GetRows()) : CatalogueOrder(doc),
+            pDat, options.datStatuses),
         .counts = {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount,
                    search.m_nArchiveErrorCount},
         .pMessageSpool = &host.GetMessages(),
         .strError = strError,
-        .features = options.bArchives ? kFeatureArchives : kNoFeatures,
+        .features = (options.bArchives ? kFeatureArchives : kNoFeatures) |
+                    (pDat != nullptr ? kFeatureDat : kNoFeatures),
         .pChanges = changes ? &reportChanges : nullptr,
+        .pAnnotations = pDat,
+        .pDat = pDat,
+        .bMissing = options.bMissing,
     };
     CStandardOutput out;
     try {
@@ -135,8 +166,26 @@ int Run(const CliOptions& options) {
 
     if (strError) return Finish(out, kExitFileError);
     const bool bFindings = search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 ||
-                           search.m_nArchiveErrorCount > 0 || HasSilentChange(changes);
+                           search.m_nArchiveErrorCount > 0 || HasSilentChange(changes) ||
+                           HasDatFindings(pDat, doc.GetEntryCount());
     return Finish(out, bFindings ? kExitFindings : kExitClean);
+}
+
+// Every DAT is read before the first search; one that cannot be read or parsed ends the run.
+std::optional<CDatSet> LoadDats(const std::vector<std::string>& files) {
+    std::vector<CDatFile> dats;
+    for (const std::string& strFile : files) {
+        try {
+            dats.push_back(LoadDatFile(strFile));
+        } catch (const CDatError& error) {
+            Complain(FileNameText(error.what()));
+            return std::nullopt;
+        } catch (const CFileError& error) {
+            Complain(FileNameText(error.what()));
+            return std::nullopt;
+        }
+    }
+    return CDatSet(std::move(dats));
 }
 
 int RunMain(int argc, char* argv[]) {
@@ -164,7 +213,9 @@ int RunMain(int argc, char* argv[]) {
         Complain(strProblem);
         return kExitUsage;
     }
-    return Run(parse.options);
+    const std::optional<CDatSet> dats = LoadDats(parse.options.datFiles);
+    if (!dats) return kExitUsage;
+    return Run(parse.options, parse.options.datFiles.empty() ? nullptr : &*dats);
 }
 
 }  // namespace

@@ -66,6 +66,16 @@ const DatVerdict* CDatVerifier::GetVerdict(int nEntry) const {
     return &*m_verdicts[nAt];
 }
 
+std::string CDatVerifier::GetText(ColumnId id, int nEntry) const {
+    const DatVerdict* pVerdict = GetVerdict(nEntry);
+    if (pVerdict == nullptr) return {};
+    if (id == ColumnId::kDatStatus) return std::string(GetDatStatusName(pVerdict->match.status));
+    if (id == ColumnId::kDatName && !pVerdict->match.roms.empty()) {
+        return m_set.GetRom(pVerdict->match.roms.front()).strName;
+    }
+    return {};
+}
+
 std::array<int, kDatStatusCount> CDatVerifier::CountStatuses(int nEntries) const {
     std::array<int, kDatStatusCount> counts{};
     for (int n = 0; n < nEntries; ++n) {

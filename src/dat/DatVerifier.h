@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalog/ColumnTable.h"
 #include "catalog/ContentWork.h"
 #include "dat/DatSet.h"
 #include "dat/DatVerdict.h"
@@ -13,7 +14,7 @@
 // Matches every ROM a search catalogues against a DAT set, as work on the scan's one read of
 // each ROM: the hashing and the lookup run on whichever thread reads the ROM (a read-ahead
 // worker, mostly), and the verdict is kept by catalogue entry on the scan's thread.
-class CDatVerifier : public IContentWork {
+class CDatVerifier : public IContentWork, public IRowAnnotations {
 public:
     // The set must outlive the verifier.
     explicit CDatVerifier(const CDatSet& set);
@@ -22,6 +23,9 @@ public:
     void OnCatalogued(const CRomEntry& entry, int nEntry, IContentSink& sink) override;
     // Hashing is bound by the processor: one worker per core but the scan's own.
     unsigned GetWantedThreads() const override;
+
+    // The DAT Status and DAT Name columns: the status, the first match's rom name.
+    std::string GetText(ColumnId id, int nEntry) const override;
 
     const CDatSet& GetSet() const { return m_set; }
     // Forgets every verdict; a Search that empties the catalogue calls it first.

@@ -10,6 +10,7 @@
 
 #include "catalog/ColumnTable.h"
 
+class CDatVerifier;
 class CMessageSpool;
 class COrbiscoDoc;
 class CRomList;
@@ -45,6 +46,11 @@ struct CatalogReport {
     std::span<const ColumnDef> columns = kColumns;
     // With a catalogue: its changes, in catalogue order, then the missing ones in path order.
     const std::vector<ReportChange>* pChanges = nullptr;
+    const IRowAnnotations* pAnnotations = nullptr;  // texts the entries do not hold
+    // With DATs loaded: each entry's verdict, the DATs and the counts; bMissing adds the roms
+    // no catalogued file is.
+    const CDatVerifier* pDat = nullptr;
+    bool bMissing = false;
 };
 
 // The entries as the list shows them, and as the catalogue holds them.

@@ -64,7 +64,7 @@ void WriteDelimited(const CatalogReport& report, const ReportSink& sink, char cS
         return FieldText(column.strTitle, ColumnEncoding::kDecoder);
     });
     for (const int nIndex : report.rows) {
-        const RowSource row = RowSourceOf(report.doc.GetEntry(nIndex));
+        const RowSource row = RowSourceOf(report.doc.GetEntry(nIndex), nIndex, report.pAnnotations);
         line([&row](const ColumnDef& column) {
             return FieldText(column.pText(row), column.encoding);
         });

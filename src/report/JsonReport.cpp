@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "catalog/OrbiscoDoc.h"
+#include "dat/DatVerifier.h"
 #include "report/CatalogReport.h"
 #include "report/MessageSpool.h"
 #include "report/ReportText.h"
@@ -33,7 +34,7 @@ void AppendColumns(std::string& json, const JsonEntry& item) {
         return;
     }
     json += "{\n";
-    const RowSource row = RowSourceOf(item.entry);
+    const RowSource row = RowSourceOf(item.entry, item.nIndex, item.report.pAnnotations);
     for (std::size_t i = 0; i < item.columns.size(); ++i) {
         const ColumnDef& column = *item.columns[i].pColumn;
         json += item.columns[i].strKey;
@@ -45,6 +46,74 @@ void AppendColumns(std::string& json, const JsonEntry& item) {
 
 bool IsMember(const JsonEntry& item) {
     return item.entry.m_locator.IsMember();
+}
+
+std::string UpperHex(const std::uint8_t* pBytes, std::size_t nCount) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string strText;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        strText += kDigits[pBytes[i] >> 4];
+        strText += kDigits[pBytes[i] & 15];
+    }
+    return strText;
+}
+
+void AppendQuoted(std::string& json, std::string_view strAscii) {
+    json += '"';
+    json += strAscii;
+    json += '"';
+}
+
+// A DAT's texts are UTF-8 as the DAT spells them; a stray byte is kept like a name's.
+void AppendMember(std::string& json, std::string_view strIndent, std::string_view strKey,
+                  std::string_view strValue, bool bLast = false) {
+    json += strIndent;
+    AppendQuoted(json, strKey);
+    json += ": ";
+    AppendName(json, strValue);
+    json += bLast ? "\n" : ",\n";
+}
+
+// {"file", "game", "rom"} of one rom of the set, at the given depth.
+void AppendRomRef(std::string& json, const CDatSet& set, std::uint32_t nRom,
+                  std::string_view strIndent) {
+    const std::string strInner = std::string(strIndent) + "  ";
+    json += "{\n";
+    AppendMember(json, strInner, "file", set.GetFileOf(nRom).m_strPath);
+    AppendMember(json, strInner, "game", set.GetGameOf(nRom).strName);
+    AppendMember(json, strInner, "rom", set.GetRom(nRom).strName, true);
+    json += strIndent;
+    json += '}';
+}
+
+void AppendDat(std::string& json, const JsonEntry& item) {
+    const CDatVerifier& dat = *item.report.pDat;
+    const DatVerdict* pVerdict = dat.GetVerdict(item.nIndex);
+    const DatVerdict none;
+    const DatVerdict& verdict = pVerdict != nullptr ? *pVerdict : none;
+    const std::uint8_t crc[4] = {static_cast<std::uint8_t>(verdict.nCrc32 >> 24),
+                                 static_cast<std::uint8_t>(verdict.nCrc32 >> 16),
+                                 static_cast<std::uint8_t>(verdict.nCrc32 >> 8),
+                                 static_cast<std::uint8_t>(verdict.nCrc32)};
+    json += "{\n        \"status\": ";
+    AppendQuoted(json, GetDatStatusName(verdict.match.status));
+    json += ",\n        \"crc32\": ";
+    AppendQuoted(json, UpperHex(crc, 4));
+    json += ",\n        \"sha1\": ";
+    AppendQuoted(json, UpperHex(verdict.sha1.data(), verdict.sha1.size()));
+    json += ",\n        \"matches\": ";
+    if (verdict.match.roms.empty()) {
+        json += "[]";
+    } else {
+        json += "[\n";
+        for (std::size_t i = 0; i < verdict.match.roms.size(); ++i) {
+            json += "          ";
+            AppendRomRef(json, dat.GetSet(), verdict.match.roms[i], "          ");
+            json += i + 1 < verdict.match.roms.size() ? ",\n" : "\n";
+        }
+        json += "        ]";
+    }
+    json += "\n      }";
 }
 
 // The members of an entry, in order; pWhen, when given, says whether an entry has one (a
@@ -77,6 +146,7 @@ constexpr JsonEntryMember kEntryMembers[] = {
     {"status",
      [](std::string& json, const JsonEntry& item) { json += std::to_string(item.entry.m_status); }},
     {"columns", AppendColumns},
+    {"dat", AppendDat, [](const JsonEntry& item) { return item.report.pDat != nullptr; }},
 };
 
 void AppendEntry(std::string& json, const JsonEntry& item) {
@@ -163,6 +233,45 @@ void AppendChanges(CReportWriter& writer, const CatalogReport& report) {
     });
 }
 
+void AppendDatFiles(CReportWriter& writer, const CatalogReport& report) {
+    const std::vector<CDatFile>& files = report.pDat->GetSet().GetFiles();
+    AppendList(writer, files.size(), [&](std::string& json, std::size_t i) {
+        const CDatFile& file = files[i];
+        json += "    {\n";
+        AppendMember(json, "      ", "file", file.m_strPath);
+        AppendMember(json, "      ", "name", file.m_strName);
+        AppendMember(json, "      ", "version", file.m_strVersion);
+        json += "      \"games\": " + std::to_string(file.m_games.size()) + ",\n";
+        json += "      \"roms\": " + std::to_string(file.GetRomCount()) + "\n    }";
+    });
+}
+
+// Every catalogued ROM counts, whatever the report lists.
+void AppendDatCounts(CReportWriter& writer, const CatalogReport& report) {
+    const auto counts = report.pDat->CountStatuses(report.doc.GetEntryCount());
+    std::string& json = writer.Text();
+    json += "{\n";
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        json += "    ";
+        AppendQuoted(json, GetDatStatusName(static_cast<DatStatus>(i)));
+        json += ": " + std::to_string(counts[i]);
+        json += i + 1 < counts.size() ? ",\n" : "\n";
+    }
+    json += "  }";
+}
+
+void AppendMissing(CReportWriter& writer, const CatalogReport& report) {
+    const std::vector<std::uint32_t> missing = report.pDat->ListMissing(report.doc.GetEntryCount());
+    AppendList(writer, missing.size(), [&](std::string& json, std::size_t i) {
+        json += "    ";
+        AppendRomRef(json, report.pDat->GetSet(), missing[i], "    ");
+    });
+}
+
+bool HasDat(const CatalogReport& report) {
+    return report.pDat != nullptr;
+}
+
 // The members of the object, in order; pWhen, when given, says whether a run writes one.
 struct JsonMember {
     std::string_view strKey;
@@ -192,6 +301,10 @@ constexpr JsonMember kMembers[] = {
      [](const CatalogReport& report) { return (report.features & kFeatureArchives) != 0; }},
     {"changes", AppendChanges,
      [](const CatalogReport& report) { return report.pChanges != nullptr; }},
+    {"datFiles", AppendDatFiles, HasDat},
+    {"datCounts", AppendDatCounts, HasDat},
+    {"missing", AppendMissing,
+     [](const CatalogReport& report) { return HasDat(report) && report.bMissing; }},
     {"error",
      [](CReportWriter& writer, const CatalogReport& report) {
          AppendName(writer.Text(), *report.strError);

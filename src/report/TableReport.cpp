@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "catalog/OrbiscoDoc.h"
+#include "dat/DatVerifier.h"
 #include "report/CatalogReport.h"
 #include "report/ReportText.h"
 #include "report/ReportWriter.h"
@@ -16,6 +17,24 @@ struct CounterText {
     bool (*pWhen)(const CatalogReport& report) = nullptr;
 };
 
+// With DATs loaded, the good and unknown counts always, the other statuses when there are any.
+template <DatStatus status>
+std::string DatCountText(const CatalogReport& report) {
+    const int nCount =
+        report.pDat->CountStatuses(report.doc.GetEntryCount())[static_cast<std::size_t>(status)];
+    return std::to_string(nCount) + " " + std::string(GetDatStatusName(status));
+}
+
+bool HasDat(const CatalogReport& report) {
+    return report.pDat != nullptr;
+}
+
+template <DatStatus status>
+bool HasDatCount(const CatalogReport& report) {
+    return HasDat(report) && report.pDat->CountStatuses(
+                                 report.doc.GetEntryCount())[static_cast<std::size_t>(status)] > 0;
+}
+
 constexpr CounterText kCounterTexts[] = {
     {[](const CatalogReport& report) { return std::to_string(report.counts.nRoms) + " ROMs"; }},
     {[](const CatalogReport& report) { return std::to_string(report.counts.nDupes) + " Dupes"; }},
@@ -26,6 +45,12 @@ constexpr CounterText kCounterTexts[] = {
          return std::to_string(report.counts.nArchiveErrors) + " archive errors";
      },
      [](const CatalogReport& report) { return (report.features & kFeatureArchives) != 0; }},
+    {DatCountText<DatStatus::kGood>, HasDat},
+    {DatCountText<DatStatus::kBad>, HasDatCount<DatStatus::kBad>},
+    {DatCountText<DatStatus::kMismatch>, HasDatCount<DatStatus::kMismatch>},
+    {DatCountText<DatStatus::kOverdump>, HasDatCount<DatStatus::kOverdump>},
+    {DatCountText<DatStatus::kTrimmed>, HasDatCount<DatStatus::kTrimmed>},
+    {DatCountText<DatStatus::kUnknown>, HasDat},
 };
 
 std::string CounterLine(const CatalogReport& report) {
@@ -76,7 +101,9 @@ public:
         }
     }
     void Row(std::size_t nRow) {
-        const RowSource row = RowSourceOf(m_report.doc.GetEntry(m_report.rows[nRow]));
+        const int nIndex = m_report.rows[nRow];
+        const RowSource row =
+            RowSourceOf(m_report.doc.GetEntry(nIndex), nIndex, m_report.pAnnotations);
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
             m_cells[i] = MakeTableCell(m_columns[i]->pText(row), m_columns[i]->encoding);
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DatFixture.h"
 #include "platform/FileStamp.h"
 #include "store/CatalogStore.h"
 #include "store/DigestSink.h"
@@ -256,6 +257,66 @@ void MakeArchives(const fs::path& dir) {
         fixture::BuildRawZip({ZipMember("deep.gb", fixture::MakeRomImage(Titled("DEEP", 107)))}));
 }
 
+void WriteText(const fs::path& path, const std::string& strText) {
+    WriteFile(path, std::vector<std::uint8_t>(strText.begin(), strText.end()));
+}
+
+// ROMs for every DAT status and the DATs that judge them: a clrmamepro DAT, a Logiqx DAT
+// listing one of its ROMs again and one no file is, and two broken DATs.
+void MakeDat(const fs::path& dir) {
+    using namespace datfixture;
+    const Bytes good = fixture::MakeRomImage(Titled("ALPHA", 100));
+    const Bytes bad = fixture::MakeRomImage(Titled("BRAVO", 101));
+    const Bytes real = fixture::MakeRomImage(Titled("CHARLIE", 102));
+    Bytes forged = real;
+    forged[0x0134] = 'X';
+    ForgeCrc32(forged, 0x0200, Crc32Of(real));
+    const Bytes delta = fixture::MakeRomImage(Titled("DELTA", 103));
+    Bytes over = delta;
+    over.resize(over.size() + 0x4000, 0x00);
+    fixture::RomRecipe echoRecipe = Titled("ECHO", 104);
+    echoRecipe.nSize = 0x10000;
+    Bytes echo = fixture::MakeRomImage(echoRecipe);
+    std::fill(echo.begin() + 0x9000, echo.end(), 0xFF);
+    const Bytes trimmed(echo.begin(), echo.begin() + 0x9000);
+
+    WriteFile(dir / "roms" / "a-good.gb", good);
+    WriteFile(dir / "roms" / "b-bad.gb", bad);
+    WriteFile(dir / "roms" / "c-forged.gb", forged);
+    WriteFile(dir / "roms" / "d-over.gb", over);
+    WriteFile(dir / "roms" / "e-trimmed.gb", trimmed);
+    WriteRom(dir / "roms" / "f-unknown.gbc", Titled("FOXTROT", 105));
+    WriteFile(dir / "clean" / "alpha.gb", good);
+
+    RomSpec badRom = RomOf("Bravo (Europe).gb", bad);
+    badRom.strStatus = "baddump";
+    DatSpec first;
+    first.strName = "Nintendo - Game Boy (Test)";
+    first.strVersion = "20261222-000000";
+    first.games = {
+        {"Alpha (World)", {RomOf("Alpha (World).gbc", good)}},
+        {"Bravo (Europe)", {badRom}},
+        {"Charlie (USA)", {RomOf("Charlie (USA).gb", real)}},
+        {"Delta (Japan)", {RomOf("Delta (Japan).gb", delta)}},
+        {"Echo (World)", {RomOf("Echo (World).gb", echo)}},
+        {"Foxtrot (Proto)", {{"Foxtrot (Proto).gb", "131072", "", "", "", "nodump"}}},
+        {"Alpha Collection", {RomOf("Alpha (World).gbc", good)}},
+    };
+    DatSpec second;
+    second.strName = "Nintendo Game Boy - Test & \"TOSEC\"";
+    second.strVersion = "2026-12-22";
+    second.games = {
+        {"Alpha (1999)(Maker)", {RomOf("Alpha (1999)(Maker).gb", good, false)}},
+        {"Golf (1989)(Maker)",
+         {RomOf("Golf (1989)(Maker).gb", fixture::MakeRomImage(Titled("GOLF", 106)))}},
+    };
+    WriteText(dir / "dats" / "first.dat", WriteDat(first, DatFormat::kClrMamePro));
+    WriteText(dir / "dats" / "second.xml", WriteDat(second, DatFormat::kLogiqx, {true, true}));
+    WriteText(dir / "dats" / "broken.dat", "clrmamepro (\n\tname \"Broken\"\n\tversion \"1\n)\n");
+    WriteText(dir / "dats" / "broken.xml",
+              "<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"x\">\n</datafile>\n");
+}
+
 }  // namespace
 
 // A collection and what catalogues recorded of it a day after its files were written: one
@@ -320,6 +381,7 @@ int main(int argc, char* argv[]) {
         MakeWide(root / "wide");
         MakeCatalogued(root);
         MakeArchives(root / "archives");
+        MakeDat(root / "dat");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MakeCliFixtures: %s\n", error.what());
         return 1;
