@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dat/DatSet.h"
+
+// How one DAT file of a list loaded: its header texts and rom count, or why it did not.
+struct DatFileStatus {
+    std::string strPath;
+    bool bLoaded = false;
+    std::string strName;
+    std::string strVersion;
+    std::size_t nRoms = 0;
+    std::string strError;  // "<path>[:<line>]: <reason>" when it did not load
+};
+
+// The DAT files a user keeps, loaded together: those that read make the set (in list order),
+// and one that cannot be read or parsed loads nothing but says why.
+class CDatLibrary {
+public:
+    CDatLibrary() = default;
+    explicit CDatLibrary(const std::vector<std::string>& paths);
+
+    const CDatSet& GetSet() const { return m_set; }
+    const std::vector<DatFileStatus>& GetStatuses() const { return m_statuses; }
+
+private:
+    CDatSet m_set;
+    std::vector<DatFileStatus> m_statuses;
+};
+
+// The "DAT Files" setting: one path a line.
+std::vector<std::string> ParseDatFileList(std::string_view strValue);
+std::string FormatDatFileList(const std::vector<std::string>& paths);
