@@ -3,10 +3,14 @@
 //
 //   orbisco-gen-collection --out DIR [--count N] [--seed S] [--dupes PERMILLE]
 //                          [--damaged PERMILLE] [--per-dir N] [--full] [--min-code C]
-//                          [--max-code C]
+//                          [--max-code C] [--zip]
 //
 // Without --full every image is its first 512 bytes (for catalogue-only runs); with --full
 // images have their header's size, 32 KiB << code for a code in [min-code, max-code].
+// With --zip every image is the one deflated member of its own NAME.zip beside it instead,
+// so the same seeds write the same images loose and zipped.
+
+#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,7 @@ struct Options {
     std::uint32_t nDamagedPerMille = 20;
     std::uint32_t nPerDir = 100;
     bool bFull = false;
+    bool bZip = false;
     std::uint32_t nMinCode = 0;
     std::uint32_t nMaxCode = 5;
 };
@@ -37,7 +42,7 @@ struct Options {
     std::fprintf(stderr,
                  "usage: orbisco-gen-collection --out DIR [--count N] [--seed S] "
                  "[--dupes PERMILLE] [--damaged PERMILLE] [--per-dir N] [--full] "
-                 "[--min-code C] [--max-code C]\n");
+                 "[--min-code C] [--max-code C] [--zip]\n");
     std::exit(2);
 }
 
@@ -54,6 +59,10 @@ Options Parse(int argc, char** argv) {
         const std::string strArg = argv[i];
         if (strArg == "--full") {
             o.bFull = true;
+            continue;
+        }
+        if (strArg == "--zip") {
+            o.bZip = true;
             continue;
         }
         if (i + 1 >= argc) Usage("option without a value");
@@ -121,6 +130,37 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     }
 }
 
+[[noreturn]] void ZipFailed(const std::filesystem::path& path, zip_error_t* pError) {
+    std::fprintf(stderr, "orbisco-gen-collection: cannot write %s: %s\n", path.c_str(),
+                 zip_error_strerror(pError));
+    std::exit(1);
+}
+
+void WriteZip(const std::filesystem::path& folder, const std::string& strMember,
+              const std::vector<std::uint8_t>& bytes) {
+    const std::filesystem::path path =
+        folder / (std::filesystem::path(strMember).stem().string() + ".zip");
+    int nError = 0;
+    zip_t* pZip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &nError);
+    if (pZip == nullptr) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, nError);
+        ZipFailed(path, &error);
+    }
+    // The buffer outlives zip_close, which is when libzip reads it.
+    zip_source_t* pSource = zip_source_buffer(pZip, bytes.data(), bytes.size(), 0);
+    const zip_int64_t nIndex =
+        pSource == nullptr ? -1 : zip_file_add(pZip, strMember.c_str(), pSource, ZIP_FL_ENC_UTF_8);
+    if (nIndex < 0) {
+        if (pSource != nullptr) zip_source_free(pSource);
+        ZipFailed(path, zip_get_error(pZip));
+    }
+    if (zip_set_file_compression(pZip, static_cast<zip_uint64_t>(nIndex), ZIP_CM_DEFLATE, 0) != 0 ||
+        zip_close(pZip) != 0) {
+        ZipFailed(path, zip_get_error(pZip));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +196,11 @@ int main(int argc, char** argv) {
         wanted.bHeaderOnly = !o.bFull;
         const std::vector<std::uint8_t> image = bench::MakeImage(wanted);
         nBytes += image.size();
-        WriteFile(folder / NameOf(i, rng, image[0x143] & 0x80), image);
+        const std::string strName = NameOf(i, rng, image[0x143] & 0x80);
+        if (o.bZip)
+            WriteZip(folder, strName, image);
+        else
+            WriteFile(folder / strName, image);
     }
     std::printf("%u files (%u copies, %u damaged), %llu bytes, in %s\n", o.nCount, nDupes, nDamaged,
                 static_cast<unsigned long long>(nBytes), o.strOut.c_str());
