@@ -35,10 +35,15 @@ const char* const kClosing =
     "modified, missing, moved (with its old path), and with --reverify silent (the\n"
     "content changed, size and time did not).\n"
     "\n"
-    "Exit status: 0 no damaged ROM, no duplicate, no silent change and no archive error,\n"
-    "1 damaged ROMs, duplicates, silent changes or archive errors found, 2 usage error or\n"
-    "a DIR that is not a directory, 3 a file error stopped the search or the report could\n"
-    "not be written.";
+    "With --dat FILE, each ROM is matched by size, CRC-32 and SHA-1 against the DAT files\n"
+    "(No-Intro or TOSEC, clrmamepro text or Logiqx XML) and gets a DAT status: good, bad,\n"
+    "mismatch, overdump, trimmed or unknown (json: \"dat\" per entry, \"datFiles\" and\n"
+    "\"datCounts\"; the other formats: DAT Status and DAT Name columns).\n"
+    "\n"
+    "Exit status: 0 no damaged ROM, no duplicate, no silent change, no archive error and\n"
+    "no bad or mismatched DAT status, 1 any of these found, 2 usage error, a DIR that is\n"
+    "not a directory or a DAT that cannot be read, 3 a file error stopped the search or\n"
+    "the report could not be written.";
 
 QString FromView(std::string_view strText) {
     return QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
@@ -211,16 +216,17 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "their size and modification time did not (silent).");
     // Each option also has its entry in the man page (res/man/orbisco-cli.1.scd) and in the
     // bash completion (res/completion/orbisco-cli); a test holds the three together.
-    parser.addOptions(
-        {recursive, checks, dupes, archives, producer, crc, only, format, catalog, reverify});
-    // Left out of --help, whose text stays what it was; the README shows them.
-    QCommandLineOption dat("dat", "Verify against this DAT file (repeatable).", "FILE");
-    QCommandLineOption missing("missing", "List the DAT roms no catalogued file is.");
-    QCommandLineOption datStatus("dat-status", "List only the ROMs with this DAT status.", "S");
-    for (QCommandLineOption* pOption : {&dat, &missing, &datStatus}) {
-        pOption->setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(*pOption);
-    }
+    const QCommandLineOption dat("dat", "Verify each ROM against this DAT file (repeatable).",
+                                 "FILE");
+    const QCommandLineOption missing(
+        "missing", "With --dat: also list the DAT roms that no catalogued file matches.");
+    const QCommandLineOption datStatus(
+        "dat-status",
+        "With --dat: list only the ROMs with this DAT status (repeatable). S is one of " +
+            DatStatusNames() + ".",
+        "S");
+    parser.addOptions({recursive, checks, dupes, archives, producer, crc, only, format, catalog,
+                       reverify, dat, missing, datStatus});
     parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
 
     const QString strTryHelp = QStringLiteral("\nTry 'orbisco-cli --help' for more information.");
