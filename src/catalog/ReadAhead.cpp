@@ -54,41 +54,56 @@ CReadAhead::~CReadAhead() {
     Stop();
     {
         const std::lock_guard lock(m_mutex);
-        m_bQuit = true;
+        m_bQuit.store(true);
     }
     m_cvWork.notify_all();
     for (std::thread& thread : m_threads) thread.join();
 }
 
 bool CReadAhead::HasWork() const {
-    return m_pReader != nullptr && !m_bGaveWay.load() && m_nNextClaim < m_nCount &&
-           m_nNextClaim < m_nReleased.load() + kRing;
+    const std::size_t k = m_nNextClaim.load();
+    return m_bActive.load() && !m_bGaveWay.load() && k < m_nCount && k < m_nReleased.load() + kRing;
+}
+
+bool CReadAhead::Claim(std::size_t& k) {
+    k = m_nNextClaim.load();
+    for (;;) {
+        if (!m_bActive.load() || m_bGaveWay.load() || k >= m_nCount ||
+            k >= m_nReleased.load() + kRing) {
+            return false;
+        }
+        if (m_nNextClaim.compare_exchange_weak(k, k + 1)) return true;
+    }
 }
 
 void CReadAhead::Work() {
-    std::unique_lock lock(m_mutex);
     for (;;) {
-        if (!m_bQuit && !HasWork()) {
-            ++m_nIdle;
-            m_cvWork.wait(lock, [this] { return m_bQuit || HasWork(); });
-            --m_nIdle;
-        }
-        if (m_bQuit) return;
-        const std::size_t k = m_nNextClaim++;
-        // ROM k, the reader and slot k are this thread's until it marks the slot read: the
-        // consumer waits for it, Stop waits for every read in flight.
-        const RomLocator& locator = m_locatorAt(k);
-        const CRomReader& reader = *m_pReader;
-        ReadSlot& slot = m_slots[k % kRing];
+        // Busy before the look at the batch: Stop clears the batch, then waits until no
+        // thread is busy, so a thread that saw the batch keeps it until it is done.
         ++m_nBusy;
-        lock.unlock();
-        ReadInto(reader, locator, slot);
-        m_ready[k % kRing].store(1);
+        std::size_t k = 0;
+        if (Claim(k)) {
+            ReadInto(*m_pReader, m_locatorAt(k), m_slots[k % kRing]);
+            m_ready[k % kRing].store(1);
+            --m_nBusy;
+            NotifyConsumer();
+            continue;
+        }
         --m_nBusy;
-        lock.lock();
-        // Both sides store, then look at the other's flag: one of them sees the other's.
-        if (m_bConsumerWaiting.load()) m_cvReady.notify_all();
+        NotifyConsumer();
+        std::unique_lock lock(m_mutex);
+        ++m_nIdle;
+        m_cvWork.wait(lock, [this] { return m_bQuit.load() || HasWork(); });
+        --m_nIdle;
+        if (m_bQuit.load()) return;
     }
+}
+
+void CReadAhead::NotifyConsumer() {
+    // Both sides store, then look at the other's flag: one of them sees the other's.
+    if (!m_bConsumerWaiting.load()) return;
+    const std::lock_guard lock(m_mutex);
+    m_cvReady.notify_all();
 }
 
 void CReadAhead::ReadInto(const CRomReader& reader, const RomLocator& locator, ReadSlot& slot) {
@@ -105,29 +120,30 @@ void CReadAhead::ReadInto(const CRomReader& reader, const RomLocator& locator, R
 }
 
 bool CReadAhead::ReadHereIfUnclaimed(std::size_t k) {
-    std::unique_lock lock(m_mutex);
-    if (m_pReader == nullptr || m_nNextClaim != k) return false;
-    ++m_nNextClaim;
-    const RomLocator& locator = m_locatorAt(k);
-    const CRomReader& reader = *m_pReader;
-    lock.unlock();
-    ReadInto(reader, locator, m_slots[k % kRing]);
+    std::size_t nExpected = k;
+    if (!m_nNextClaim.compare_exchange_strong(nExpected, k + 1)) return false;
+    ReadInto(*m_pReader, m_locatorAt(k), m_slots[k % kRing]);
     m_ready[k % kRing].store(1);
     return true;
+}
+
+void CReadAhead::WakeWorkers() {
+    if (m_nIdle.load() == 0) return;
+    const std::lock_guard lock(m_mutex);
+    m_cvWork.notify_all();
 }
 
 void CReadAhead::Start(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
                        const CRomReader& reader) {
     Stop();
-    {
-        const std::lock_guard lock(m_mutex);
-        m_pReader = &reader;
-        m_locatorAt = std::move(locatorAt);
-        m_nCount = nCount;
-        m_nNextClaim = nFirst;
-        m_nReleased.store(nFirst);
-    }
-    m_cvWork.notify_all();
+    // No worker is busy and none sees the batch until it is marked active.
+    m_pReader = &reader;
+    m_locatorAt = std::move(locatorAt);
+    m_nCount = nCount;
+    m_nReleased.store(nFirst);
+    m_nNextClaim.store(nFirst);
+    m_bActive.store(true);
+    WakeWorkers();
 }
 
 ReadSlot& CReadAhead::Take(std::size_t k) {
@@ -139,6 +155,7 @@ ReadSlot& CReadAhead::Take(std::size_t k) {
 }
 
 void CReadAhead::WaitForReadsInFlight() {
+    if (m_nBusy.load() == 0) return;
     std::unique_lock lock(m_mutex);
     m_bConsumerWaiting.store(true);
     m_cvReady.wait(lock, [this] { return m_nBusy.load() == 0; });
@@ -153,10 +170,16 @@ ReadSlot& CReadAhead::WaitFor(std::size_t k) {
     if (ReadHereIfUnclaimed(k)) return m_slots[k % kRing];
     for (int i = 0; i < kSpins; ++i) {
         if (ready.load(std::memory_order_acquire) != 0) return m_slots[k % kRing];
+        // While ROM k is in flight this thread reads a later one instead of spinning: on a
+        // busy machine the processor time spent waiting is taken from the workers.
+        if (std::size_t j = 0; Claim(j)) {
+            ReadInto(*m_pReader, m_locatorAt(j), m_slots[j % kRing]);
+            m_ready[j % kRing].store(1);
+            continue;
+        }
         Pause();
     }
     std::unique_lock lock(m_mutex);
-    if (m_nIdle.load() > 0) m_cvWork.notify_all();
     m_bConsumerWaiting.store(true);
     m_cvReady.wait(lock, [&] { return ready.load() != 0; });
     m_bConsumerWaiting.store(false);
@@ -168,21 +191,19 @@ void CReadAhead::Release(std::size_t k) {
     m_slots[k % kRing].Clear();
     m_ready[k % kRing].store(0);
     m_nReleased.store(k + 1);
-    // Sleeping workers are woken once a quarter of the window is free, not per file; the
-    // lock orders the wake-up after a worker's check of the window.
-    if (m_nIdle.load() > 0) {
-        const std::lock_guard lock(m_mutex);
-        if (k + 1 + kRing - m_nNextClaim >= kRing / 4) m_cvWork.notify_one();
-    }
+    // Sleeping workers are woken once a quarter of the window is free, not per file, and only
+    // when ROMs are left to claim: at a batch's end a wake-up per file woke every worker for
+    // nothing.
+    if (m_nIdle.load() == 0) return;
+    const std::size_t nNext = m_nNextClaim.load();
+    if (nNext < m_nCount.load() && k + 1 + kRing - nNext >= kRing / 4) WakeWorkers();
 }
 
 void CReadAhead::Stop() {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_pReader == nullptr) return;
-        m_pReader = nullptr;
-    }
+    if (!m_bActive.load()) return;
+    m_bActive.store(false);
     WaitForReadsInFlight();
+    m_pReader = nullptr;
     for (std::size_t i = 0; i < kRing; ++i) {
         m_slots[i].Clear();
         m_ready[i].store(0);

@@ -61,6 +61,10 @@ public:
 private:
     void Work();
     bool HasWork() const;
+    // Takes the next ROM of the window for this thread; false when there is none.
+    bool Claim(std::size_t& k);
+    void WakeWorkers();
+    void NotifyConsumer();
     void ReadInto(const CRomReader& reader, const RomLocator& locator, ReadSlot& slot);
     ReadSlot& WaitFor(std::size_t k);
     void WaitForReadsInFlight();
@@ -72,17 +76,20 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cvWork;   // workers: a match to read, or the end
     std::condition_variable m_cvReady;  // the consumer: a slot read, or no read in flight
+    // Set by the consumer while no worker is busy; read by workers once they claimed a ROM.
     const CRomReader* m_pReader = nullptr;
     LocatorAt m_locatorAt;
-    std::size_t m_nCount = 0;
-    std::size_t m_nNextClaim = 0;
-    // Matches before this one are the consumer's or done. The consumer's side runs without
-    // the lock on the common path: a handoff per file through it cost more than the reads.
+    // Neither side takes the lock on the common path: under load a lock taken per file, by
+    // five threads, cost more in sleeps and wake-ups than the reads themselves.
+    std::atomic<bool> m_bActive{false};
+    std::atomic<std::size_t> m_nCount{0};
+    std::atomic<std::size_t> m_nNextClaim{0};
+    // Matches before this one are the consumer's or done.
     std::atomic<std::size_t> m_nReleased{0};
     std::atomic<unsigned> m_nBusy{0};
     std::atomic<unsigned> m_nIdle{0};
     std::atomic<bool> m_bConsumerWaiting{false};
-    bool m_bQuit = false;
+    std::atomic<bool> m_bQuit{false};
     // A read found no file handle left: the workers stay idle until the object ends.
     std::atomic<bool> m_bGaveWay{false};
     std::vector<ReadSlot> m_slots{kRing};
