@@ -3,8 +3,10 @@
 # emptied before every run (echo 3 > /proc/sys/vm/drop_caches, which needs root), and the
 # warm-cache catalogue against the same floor on five threads.
 #
-#   bench/cold.sh [--runs N] [--work DIR] [--threads "1 4 8 16 32"]
+#   bench/cold.sh [--runs N] [--work DIR] [--threads "1 4 8 16 32"] [--baseline CLI]
 #
+# --baseline names a second orbisco-cli (an earlier build) run in the same rounds, alternating
+# with this one, so the two are compared side by side on a machine whose load changes.
 # --work is the folder bench/run.sh generates its collections into (catalog/ and full/);
 # run bench/run.sh once first. Medians of alternating runs; paste the output into
 # bench/RESULTS.md.
@@ -14,12 +16,14 @@ cd "$(dirname "$0")/.."
 runs=5
 work=/tmp/orbisco-bench-work
 threads="1 4 8 16 32"
+baseline=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
         --work) work="$2"; shift 2 ;;
         --threads) threads="$2"; shift 2 ;;
-        *) echo "usage: bench/cold.sh [--runs N] [--work DIR] [--threads LIST]" >&2; exit 2 ;;
+        --baseline) baseline="$2"; shift 2 ;;
+        *) echo "usage: bench/cold.sh [--runs N] [--work DIR] [--threads LIST] [--baseline CLI]" >&2; exit 2 ;;
     esac
 done
 for folder in catalog full; do
@@ -61,10 +65,17 @@ for ((r = 1; r <= runs; r++)); do
         done
         drop; record cli_cat "$(seconds "$cli" --recursive --format json "$work/catalog")"
         drop; record cli_chk "$(seconds "$cli" --recursive --checks --format json "$work/full")"
+        if [ -n "$baseline" ]; then
+            drop; record base_cat "$(seconds "$baseline" --recursive --format json "$work/catalog")"
+            drop; record base_chk "$(seconds "$baseline" --recursive --checks --format json "$work/full")"
+        fi
     fi
     "$floor" catalog 5 "$work/catalog" >/dev/null  # warm
     record warm_floor "$(seconds "$floor" catalog 5 "$work/catalog")"
     record warm_cli "$(seconds "$cli" --recursive --format json "$work/catalog")"
+    if [ -n "$baseline" ]; then
+        record warm_base "$(seconds "$baseline" --recursive --format json "$work/catalog")"
+    fi
 done
 
 echo "Orbisco cold-cache benchmarks: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -sr), $runs runs each"
@@ -85,3 +96,13 @@ if [ "$cold" -eq 1 ]; then
 fi
 printf 'warm catalogue, orbisco-cli json %.3f s / floor %.3f s (5 threads): %.3f   goal <= 1.6\n' \
     "$(med warm_cli)" "$(med warm_floor)" "$(awk -v a="$(med warm_cli)" -v b="$(med warm_floor)" 'BEGIN { print a / b }')"
+if [ -n "$baseline" ]; then
+    echo "baseline $baseline, the same rounds:"
+    if [ "$cold" -eq 1 ]; then
+        printf '  cold catalogue %.3f s (%.3f of the floor), cold checks %.3f s (%.3f)\n' \
+            "$(med base_cat)" "$(awk -v a="$(med base_cat)" -v b="$bc" 'BEGIN { print a / b }')" \
+            "$(med base_chk)" "$(awk -v a="$(med base_chk)" -v b="$bk" 'BEGIN { print a / b }')"
+    fi
+    printf '  warm catalogue %.3f s (%.3f of the floor)\n' "$(med warm_base)" \
+        "$(awk -v a="$(med warm_base)" -v b="$(med warm_floor)" 'BEGIN { print a / b }')"
+fi

@@ -15,6 +15,7 @@
 #include "catalog/ReadAhead.h"
 #include "catalog/RomRecall.h"
 #include "catalog/ScopeFlag.h"
+#include "catalog/WalkReadAhead.h"
 #include "header/GameboyHeader.h"
 #include "platform/ArchiveError.h"
 #include "platform/FileError.h"
@@ -257,18 +258,65 @@ void CCatalogSearch::ScanCandidates(const std::string& strDirectory,
     if (candidates.empty()) return;
     const CReadAheadScope scope(*this);
     const CWaitCursor wait(m_host);
-    if (candidates.size() >= kMinReadAhead) {
+    std::size_t nFirst = 0;
+    if (m_pWalk && !m_bWalkBusy) {
+        if (ScanCandidatesWalked(strDirectory, candidates, bFilter, nFirst)) return;
+    }
+    if (nFirst == 0 && candidates.size() >= kMinReadAhead) {
         if (CReadAhead* pAhead = GetIdleReadAhead()) {
             ScanCandidatesAhead(*pAhead, strDirectory, candidates, bFilter);
             return;
         }
     }
     RomReading reading;
-    for (RomCandidate& candidate : candidates) {
+    for (std::size_t k = nFirst; k < candidates.size(); ++k) {
         if (!KeepGoing(strDirectory)) return;
-        ScanFileOrReport(candidate, reading, bFilter);
+        ScanFileOrReport(candidates[k], reading, bFilter);
         ++m_progress.nFiles;
     }
+}
+
+bool CCatalogSearch::ScanCandidatesWalked(const std::string& strDirectory,
+                                          std::vector<RomCandidate>& candidates, bool bFilter,
+                                          std::size_t& nFirst) {
+    // A scan started from inside one of this one's message boxes reads for itself: it would
+    // drop the files this one has yet to take.
+    const CScopeFlag busy(m_bWalkBusy);
+    RomReading reading;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        if (!KeepGoing(strDirectory)) return true;
+        // A switch changed during a progress report reads on in the new way.
+        if (m_pWalk->GetReader().ChecksContent() != (m_bRomChecks == 1)) {
+            m_pWalk.reset();
+            nFirst = k;
+            return false;
+        }
+        RomCandidate& candidate = candidates[k];
+        const int nMessagesBefore = m_nMessagesShown;
+        ReadSlot* pSlot =
+            candidate.locator.IsMember() ? nullptr : m_pWalk->Take(candidate.locator.strPath);
+        if (pSlot == nullptr) {
+            ScanFileOrReport(candidate, reading, bFilter);
+        } else if (pSlot->error) {
+            // The error is the scan's own: this thread reads the file again and raises what
+            // that reading raises.
+            m_pWalk->Release();
+            ScanFileOrReport(candidate, reading, bFilter);
+        } else {
+            std::swap(reading, pSlot->reading);
+            m_pWalk->Release();
+            ++m_nFilesReadAhead;
+            CatalogFile(candidate, reading, bFilter);
+        }
+        ++m_progress.nFiles;
+        // What was read ahead of a box that waited for the user is read again.
+        if (m_nMessagesShown != nMessagesBefore && m_host.IsMessageModal()) {
+            m_pWalk.reset();
+            nFirst = k + 1;
+            return false;
+        }
+    }
+    return true;
 }
 
 void CCatalogSearch::ScanCandidatesAhead(CReadAhead& ahead, const std::string& strDirectory,
@@ -427,7 +475,21 @@ void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
         bFilter = true;
     }
     if (item.nItemData == kScanWithSubdirectories) {
-        ScanDirectoryTree(GetComboItemDir(item).strPath, bFilter);
+        const std::string strRoot = GetComboItemDir(item).strPath;
+        const bool bWalkAhead = m_bReadAhead && m_nReadAheadThreads > 0 && !m_pWalk;
+        if (bWalkAhead) {
+            m_pWalk =
+                std::make_unique<CWalkReadAhead>(strRoot, MakeReader(bFilter), m_nReadAheadThreads);
+        }
+        // The walk's threads end with it, before the dupe pass takes the other workers.
+        struct CWalkEnd {
+            std::unique_ptr<CWalkReadAhead>& pWalk;
+            bool bMine;
+            ~CWalkEnd() {
+                if (bMine) pWalk.reset();
+            }
+        } const walkEnd{m_pWalk, bWalkAhead};
+        ScanDirectoryTree(strRoot, bFilter);
     } else {
         ScanFlatDirectory(item.strText, bFilter);
         if (!m_bCancelled) m_scannedDirs.push_back(item.strText);

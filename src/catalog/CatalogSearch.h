@@ -15,6 +15,7 @@
 
 class CArchiveError;
 class CReadAhead;
+class CWalkReadAhead;
 class IContentWork;
 class IRomRecall;
 
@@ -98,6 +99,11 @@ private:
     void ScanFlatDirectory(const std::string& strDirectory, bool bFilter);
     // The rest of ScanFile once the ROM is read.
     void CatalogFile(RomCandidate& candidate, RomReading& reading, bool bFilter);
+    // Scans with what the tree walk's workers read; false when they no longer serve the scan
+    // and candidates from nFirst on are still to be scanned.
+    bool ScanCandidatesWalked(const std::string& strDirectory,
+                              std::vector<RomCandidate>& candidates, bool bFilter,
+                              std::size_t& nFirst);
     void ScanCandidatesAhead(CReadAhead& ahead, const std::string& strDirectory,
                              std::vector<RomCandidate>& candidates, bool bFilter);
     // The workers, made when first wanted; null when read-ahead is off, no thread could be
@@ -138,6 +144,8 @@ private:
     long long m_nFilesReadAhead = 0;
     long long m_nChecksumsReadAhead = 0;
     std::unique_ptr<CReadAhead> m_pReadAhead;  // while a scan runs and a folder wanted it
+    std::unique_ptr<CWalkReadAhead> m_pWalk;   // while a tree walk runs and serves it
+    bool m_bWalkBusy = false;
     IContentWork* m_pContentWork = nullptr;
     IRomRecall* m_pRecall = nullptr;
 };

@@ -199,6 +199,92 @@ TEST(ReadAhead, CataloguesWhatTheSingleThreadedScanCatalogues) {
     }
 }
 
+// A search with subfolders reads across folders, the listing done ahead by a thread of its
+// own; whatever the listing and the walk disagree on, the scan reads itself.
+TEST(ReadAhead, WalkingATreeCataloguesWhatTheSingleThreadedWalkCatalogues) {
+    const auto searchTree = [](CSearchRig& rig, const CTempDir& dir) {
+        rig.Search(dir.Str() + "/...", kScanWithSubdirectories);
+    };
+    const auto nested = [](const CTempDir& dir) {
+        for (int i = 0; i < 24; ++i) {
+            const std::string strSub = Name("f%02d/", i) + Name("g%d/", i % 3);
+            WriteFolder(dir, strSub, 40 + i, false, i % 4 == 0 ? "GBC" : "gb");
+        }
+        WriteFolder(dir, "", 30, false);
+        WriteFolder(dir, "f03/", 10, false, "gbc");
+        dir.MakeDir("f05/z.gb");
+    };
+    bool bChanged = false;
+    const std::vector<ScanCase> cases = {
+        {"more files across folders than are read ahead, boxes that do not wait", nested,
+         [&](CSearchRig& rig, const CTempDir& dir) {
+             rig.host.bModal = false;
+             searchTree(rig, dir);
+         }},
+        {"a link back to the top and a second way into a walked folder",
+         [&](const CTempDir& dir) {
+             nested(dir);
+             fs::create_directory_symlink(dir.Path(), dir.Path() / "f01" / "up");
+             fs::create_directory_symlink(dir.Path() / "f07", dir.Path() / "f02" / "again");
+         },
+         [&](CSearchRig& rig, const CTempDir& dir) {
+             rig.host.bModal = false;
+             searchTree(rig, dir);
+         }},
+        {"Search & Add of the top after one of its folders was searched", nested,
+         [&](CSearchRig& rig, const CTempDir& dir) {
+             rig.host.bModal = false;
+             rig.Search(dir.Str() + "/f02/g2");
+             rig.SearchAdd(dir.Str() + "/...", kScanWithSubdirectories);
+         }},
+        {"ROM checks switched on in a progress report", nested,
+         [&](CSearchRig& rig, const CTempDir& dir) {
+             rig.host.bModal = false;
+             rig.host.onProgress = [&rig](const SearchProgress& report) {
+                 if (report.nFiles >= 300) rig.search.m_bRomChecks = 1;
+                 return true;
+             };
+             searchTree(rig, dir);
+         }},
+        {"ROM checks, files changed in the next folder while a box waits",
+         [](const CTempDir& dir) {
+             WriteFolder(dir, "a/", 120, true);
+             WriteFolder(dir, "b/", 120, true);
+             WriteFolder(dir, "b/c/", 60, false);
+         },
+         [&](CSearchRig& rig, const CTempDir& dir) {
+             bChanged = false;
+             rig.search.m_bRomChecks = 1;
+             rig.host.onMessage = ChangeLaterFiles(dir, "b/", 7, &bChanged);
+             searchTree(rig, dir);
+         }},
+        {"a dangling link deep in the tree",
+         [&](const CTempDir& dir) {
+             nested(dir);
+             fs::remove(dir.Path() / "f09" / "g0" / "r0030.gb");
+             fs::create_symlink(dir.Path() / "gone", dir.Path() / "f09" / "g0" / "r0030.gb");
+         },
+         [&](CSearchRig& rig, const CTempDir& dir) {
+             rig.host.bModal = false;
+             searchTree(rig, dir);
+         }},
+    };
+    for (const ScanCase& scanCase : cases) {
+        SCOPED_TRACE(scanCase.szName);
+        const Outcome off = RunCase(scanCase, false);
+        const Outcome on = RunCase(scanCase, true);
+        if (ReadsAheadHere()) {
+            EXPECT_GT(on.nReadAhead, 0);
+        }
+        EXPECT_GT(off.paths.size(), 50u);
+        EXPECT_EQ(on.paths, off.paths);
+        EXPECT_EQ(on.statuses, off.statuses);
+        EXPECT_EQ(on.messages, off.messages);
+        EXPECT_EQ(on.strError, off.strError);
+        EXPECT_TRUE(on == off);
+    }
+}
+
 TEST(ReadAhead, ErrorIsRaisedWhenTheScanReachesTheFile) {
     struct Case {
         const char* szName;

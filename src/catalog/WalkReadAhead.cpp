@@ -1,0 +1,208 @@
+#include "catalog/WalkReadAhead.h"
+
+#include <iterator>
+
+#include "platform/DirectoryListing.h"
+
+namespace {
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+constexpr int kSpins = 2000;
+constexpr int kMaxDepth = 256;
+// Threads that wait on the disk for a cold folder's small files: the device answered best
+// with 16 to 32 requests in flight. Whole files are left to the workers and the kernel's own
+// read-ahead within each file, which measured no slower than fetching them too.
+constexpr unsigned kFetchThreads = 16;
+// Files whose every byte is read are listed this far ahead: further, and the disk is busy
+// with files the scan needs later while the next one waits behind them.
+constexpr std::size_t kWholeFileLead = 64;
+
+bool ReadsWholeFiles(const CRomReader& reader) {
+    return reader.ChecksContent() || reader.GetWork() != nullptr;
+}
+
+}  // namespace
+
+CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads)
+    : m_strRoot(std::move(strRoot)),
+      m_reader(std::move(reader)),
+      m_nLead(ReadsWholeFiles(m_reader) ? kWholeFileLead : kRing),
+      m_fetch(ReadsWholeFiles(m_reader), ReadsWholeFiles(m_reader) ? 0 : kFetchThreads) {
+    try {
+        m_threads.emplace_back([this] { List(); });
+        for (unsigned i = 0; i < nThreads; ++i) {
+            m_threads.emplace_back([this] { Work(); });
+            ++m_nWorkers;
+        }
+    } catch (...) {
+        // Fewer threads read less ahead; without a lister the scan reads everything itself.
+    }
+}
+
+CWalkReadAhead::~CWalkReadAhead() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bQuit.store(true);
+    }
+    m_cvWork.notify_all();
+    m_cvRoom.notify_all();
+    m_cvReady.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+}
+
+template <class Predicate>
+void CWalkReadAhead::Sleep(std::condition_variable& cv, std::atomic<unsigned>& nSleepers,
+                           Predicate ready) {
+    std::unique_lock lock(m_mutex);
+    ++nSleepers;
+    cv.wait(lock, [&] { return m_bQuit.load() || ready(); });
+    --nSleepers;
+}
+
+void CWalkReadAhead::Wake(std::condition_variable& cv, const std::atomic<unsigned>& nSleepers) {
+    if (nSleepers.load() == 0) return;
+    const std::lock_guard lock(m_mutex);
+    cv.notify_all();
+}
+
+void CWalkReadAhead::List() {
+    ListFolder(m_strRoot, 0);
+    m_bListed.store(true);
+    Wake(m_cvReady, m_nScanWaiting);
+}
+
+void CWalkReadAhead::ListFolder(const std::string& strFolder, int nDepth) {
+    if (m_bQuit.load() || nDepth > kMaxDepth) return;
+    DirectoryId id;
+    // Each folder once, as the walk reads it, so links that lead in a circle end.
+    if (GetDirectoryId(strFolder, id) && !m_visited.emplace(id.nDevice, id.nInode).second) return;
+    DirectoryEntries entries;
+    try {
+        entries = ReadDirectoryEntries(strFolder);
+    } catch (...) {
+        return;  // the scan lists the folder itself and raises what that raises
+    }
+    std::vector<DirectoryMatch> matches = ListMatches(entries, "gb");
+    std::vector<DirectoryMatch> gbc = ListMatches(entries, "gbc");
+    matches.insert(matches.end(), std::make_move_iterator(gbc.begin()),
+                   std::make_move_iterator(gbc.end()));
+    std::vector<std::string> paths;
+    paths.reserve(matches.size());
+    for (const DirectoryMatch& match : matches) paths.push_back(match.strFullPath);
+    Publish(std::move(matches));
+    m_fetch.Offer(paths);
+    for (const DirectoryMatch& sub : ListSubdirectories(entries)) {
+        if (m_bQuit.load()) return;
+        ListFolder(sub.strFullPath, nDepth + 1);
+    }
+}
+
+void CWalkReadAhead::Publish(std::vector<DirectoryMatch> matches) {
+    for (DirectoryMatch& match : matches) {
+        const std::size_t n = m_nListed.load();
+        if (n >= m_nHead.load() + m_nLead) {
+            Wake(m_cvWork, m_nIdleWorkers);
+            // Woken once a quarter of the ring is free, not for every file the scan takes.
+            Sleep(m_cvRoom, m_nListerWaiting,
+                  [&] { return n + m_nLead / 4 <= m_nHead.load() + m_nLead; });
+            if (m_bQuit.load()) return;
+        }
+        // Entry n - kRing was taken or dropped by the scan (the lead is at most the ring): the
+        // slot is free.
+        m_ring[n % kRing].locator.strPath = std::move(match.strFullPath);
+        m_nListed.store(n + 1);
+    }
+    // Once per folder: a wake-up per file would wake every idle worker for one file.
+    Wake(m_cvWork, m_nIdleWorkers);
+    Wake(m_cvReady, m_nScanWaiting);
+}
+
+bool CWalkReadAhead::Claim(std::size_t& k) {
+    k = m_nNextClaim.load();
+    for (;;) {
+        if (k >= m_nListed.load()) return false;
+        if (m_nNextClaim.compare_exchange_weak(k, k + 1)) return true;
+    }
+}
+
+void CWalkReadAhead::Work() {
+    while (!m_bQuit.load()) {
+        std::size_t k = 0;
+        if (!Claim(k)) {
+            Sleep(m_cvWork, m_nIdleWorkers,
+                  [this] { return m_nNextClaim.load() < m_nListed.load(); });
+            continue;
+        }
+        Entry& entry = m_ring[k % kRing];
+        try {
+            m_reader.Read(entry.locator, entry.slot.reading);
+        } catch (...) {
+            entry.slot.error = std::current_exception();
+        }
+        m_ready[k % kRing].store(1);
+        Wake(m_cvReady, m_nScanWaiting);
+    }
+}
+
+void CWalkReadAhead::WaitReady(std::size_t k) {
+    std::atomic<std::uint8_t>& ready = m_ready[k % kRing];
+    for (int i = 0; i < kSpins; ++i) {
+        if (ready.load(std::memory_order_acquire) != 0) return;
+        // While entry k is in flight this thread reads a later one instead of spinning: on a
+        // busy machine the processor time spent waiting is taken from the workers.
+        if (std::size_t j = 0; Claim(j)) {
+            Entry& entry = m_ring[j % kRing];
+            try {
+                m_reader.Read(entry.locator, entry.slot.reading);
+            } catch (...) {
+                entry.slot.error = std::current_exception();
+            }
+            m_ready[j % kRing].store(1);
+            continue;
+        }
+        Pause();
+    }
+    Sleep(m_cvReady, m_nScanWaiting, [&] { return ready.load() != 0; });
+}
+
+void CWalkReadAhead::Drop(std::size_t nUpTo) {
+    for (std::size_t k = m_nHead.load(); k < nUpTo; ++k) {
+        WaitReady(k);
+        Release();
+    }
+}
+
+ReadSlot* CWalkReadAhead::Take(const std::string& strPath) {
+    for (;;) {
+        const std::size_t nHead = m_nHead.load();
+        const std::size_t nListed = m_nListed.load();
+        for (std::size_t k = nHead; k < nListed && k < nHead + kSearch; ++k) {
+            if (m_ring[k % kRing].locator.strPath != strPath) continue;
+            Drop(k);
+            WaitReady(k);
+            if (m_bQuit.load()) return nullptr;
+            return &m_ring[k % kRing].slot;
+        }
+        // Listed files the scan does not ask for are of folders it reaches another way: the
+        // file it asks for is not where the listing is.
+        if (nListed > nHead || m_bListed.load() || m_threads.empty()) return nullptr;
+        Sleep(m_cvReady, m_nScanWaiting,
+              [&] { return m_nListed.load() > nHead || m_bListed.load(); });
+        if (m_bQuit.load()) return nullptr;
+    }
+}
+
+void CWalkReadAhead::Release() {
+    const std::size_t k = m_nHead.load();
+    m_ring[k % kRing].slot.Clear();
+    m_ready[k % kRing].store(0);
+    m_nHead.store(k + 1);
+    if (m_nListerWaiting.load() != 0 && m_nListed.load() + m_nLead / 4 <= k + 1 + m_nLead) {
+        Wake(m_cvRoom, m_nListerWaiting);
+    }
+}

@@ -1,0 +1,101 @@
+#include "platform/FolderPrefetch.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifndef _WIN32
+constexpr off_t kHeaderBytes = 4096;
+
+// Opens only what is a regular file now, without waiting and without a controlling terminal,
+// as the readers' own opening does.
+int OpenRegular(const std::string& strPath) {
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+// Whether the file's first byte is in the page cache: a read that would have to go to the
+// disk says so instead of waiting.
+bool IsCached(int fd) {
+    char c = 0;
+    iovec vec{&c, 1};
+    return ::preadv2(fd, &vec, 1, 0, RWF_NOWAIT) >= 0;
+}
+#endif
+
+}  // namespace
+
+CFolderPrefetch::CFolderPrefetch(bool bWholeFiles, unsigned nThreads) : m_bWholeFiles(bWholeFiles) {
+#ifndef _WIN32
+    try {
+        for (unsigned i = 0; i < nThreads; ++i) m_threads.emplace_back([this] { Fetch(); });
+    } catch (...) {
+        // Fewer threads fetch less ahead; the readers read everything themselves anyway.
+    }
+#else
+    (void)nThreads;
+#endif
+}
+
+CFolderPrefetch::~CFolderPrefetch() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bQuit = true;
+    }
+    m_cvWork.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+}
+
+void CFolderPrefetch::Offer(const std::vector<std::string>& paths) {
+#ifndef _WIN32
+    if (paths.empty() || m_threads.empty()) return;
+    // A folder whose first file is cached is taken to be cached whole (a search of the same
+    // tree a second time): asking again for each of its files would double the readers' work.
+    const int fd = OpenRegular(paths.front());
+    if (fd < 0) return;
+    const bool bCached = IsCached(fd);
+    ::close(fd);
+    if (bCached) return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.insert(m_queue.end(), paths.begin(), paths.end());
+    }
+    m_cvWork.notify_all();
+#else
+    (void)paths;
+#endif
+}
+
+void CFolderPrefetch::Fetch() {
+    for (;;) {
+        std::string strPath;
+        {
+            std::unique_lock lock(m_mutex);
+            m_cvWork.wait(lock, [this] { return m_bQuit || !m_queue.empty(); });
+            if (m_bQuit) return;
+            strPath = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        FetchFile(strPath);
+    }
+}
+
+void CFolderPrefetch::FetchFile(const std::string& strPath) {
+#ifndef _WIN32
+    // Opening reads the inode, the part that waits; the content is asked for and arrives
+    // while this thread opens the next file.
+    const int fd = OpenRegular(strPath);
+    if (fd < 0) return;
+    ::posix_fadvise(fd, 0, m_bWholeFiles ? 0 : kHeaderBytes, POSIX_FADV_WILLNEED);
+    ::close(fd);
+    m_nFetched.fetch_add(1, std::memory_order_relaxed);
+#else
+    (void)strPath;
+#endif
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Brings a folder's files into the page cache ahead of the threads that read them, when they
+// are not there yet: many threads each open a file (the inode read is what waits) and ask for
+// its content without waiting for it, so the device sees a deep queue however few threads
+// read. It only reads: what the readers find is the same with it or without it. A folder
+// whose first file is cached already costs one open.
+class CFolderPrefetch {
+public:
+    // bWholeFiles: the readers read every byte, not only the header.
+    CFolderPrefetch(bool bWholeFiles, unsigned nThreads);
+    ~CFolderPrefetch();
+    CFolderPrefetch(const CFolderPrefetch&) = delete;
+    CFolderPrefetch& operator=(const CFolderPrefetch&) = delete;
+
+    // One folder's files, in the order they will be read.
+    void Offer(const std::vector<std::string>& paths);
+    // Files asked of the disk so far.
+    long long GetFilesFetched() const { return m_nFetched.load(); }
+
+private:
+    void Fetch();
+    void FetchFile(const std::string& strPath);
+
+    bool m_bWholeFiles;
+    std::mutex m_mutex;
+    std::condition_variable m_cvWork;  // a file to fetch, or the end
+    std::deque<std::string> m_queue;
+    bool m_bQuit = false;
+    std::atomic<long long> m_nFetched{0};
+    std::vector<std::thread> m_threads;
+};
