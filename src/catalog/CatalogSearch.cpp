@@ -301,6 +301,8 @@ bool CCatalogSearch::ScanCandidatesWalked(const std::string& strDirectory,
             // The error is the scan's own: this thread reads the file again and raises what
             // that reading raises.
             m_pWalk->Release();
+            // Out of handles, the walk's threads end first: this read gets the ones they held.
+            if (m_pWalk->HasGivenWay()) m_pWalk.reset();
             ScanFileOrReport(candidate, reading, bFilter);
         } else {
             std::swap(reading, pSlot->reading);
@@ -310,8 +312,8 @@ bool CCatalogSearch::ScanCandidatesWalked(const std::string& strDirectory,
         }
         ++m_progress.nFiles;
         // What was read ahead of a box that waited for the user is read again.
-        if (m_nMessagesShown != nMessagesBefore && m_host.IsMessageModal()) {
-            m_pWalk.reset();
+        if (m_nMessagesShown != nMessagesBefore && m_host.IsMessageModal()) m_pWalk.reset();
+        if (!m_pWalk) {
             nFirst = k + 1;
             return false;
         }

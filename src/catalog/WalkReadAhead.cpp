@@ -1,8 +1,11 @@
 #include "catalog/WalkReadAhead.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/DirectoryListing.h"
+#include "platform/FileError.h"
+#include "platform/FileHandles.h"
 
 namespace {
 
@@ -29,30 +32,56 @@ bool ReadsWholeFiles(const CRomReader& reader) {
 }  // namespace
 
 CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads)
+    : CWalkReadAhead(std::move(strRoot), std::move(reader), nThreads, GetSpareFileHandles()) {}
+
+CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads,
+                               std::size_t nSpareHandles)
     : m_strRoot(std::move(strRoot)),
       m_reader(std::move(reader)),
-      m_nLead(ReadsWholeFiles(m_reader) ? kWholeFileLead : kRing),
-      m_fetch(ReadsWholeFiles(m_reader), ReadsWholeFiles(m_reader) ? 0 : kFetchThreads) {
+      m_nLead(ReadsWholeFiles(m_reader) ? kWholeFileLead : kRing) {
+    // The workers' handles first, then the fetchers' from what is left; the lister holds a
+    // folder's, within the reserve.
+    m_nWorkers = CReadAhead::ThreadsWithinHandles(nThreads, nSpareHandles);
+    if (m_nWorkers == 0) return;  // too few handles to spare: the scan reads for itself
+    if (!ReadsWholeFiles(m_reader)) {
+        m_nFetchers = CReadAhead::ThreadsWithinHandles(
+            kFetchThreads, nSpareHandles - std::min<std::size_t>(nSpareHandles, 2 * m_nWorkers));
+    }
     try {
         m_threads.emplace_back([this] { List(); });
-        for (unsigned i = 0; i < nThreads; ++i) {
-            m_threads.emplace_back([this] { Work(); });
-            ++m_nWorkers;
-        }
     } catch (...) {
-        // Fewer threads read less ahead; without a lister the scan reads everything itself.
+        // Without a lister the scan reads everything itself.
     }
 }
 
 CWalkReadAhead::~CWalkReadAhead() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_bQuit.store(true);
-    }
-    m_cvWork.notify_all();
-    m_cvRoom.notify_all();
-    m_cvReady.notify_all();
+    const auto quit = [this] {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_bQuit.store(true);
+        }
+        m_cvWork.notify_all();
+        m_cvRoom.notify_all();
+        m_cvReady.notify_all();
+    };
+    quit();
     for (std::thread& thread : m_threads) thread.join();
+    // The lister started the workers; once it has ended none is started any more.
+    quit();
+    for (std::thread& thread : m_workers) thread.join();
+}
+
+void CWalkReadAhead::StartWorkers() {
+    // Started here, not by the scan: making a score of threads took longer on a busy machine
+    // than the scan's first progress report may wait.
+    try {
+        m_pFetch = std::make_unique<CFolderPrefetch>(ReadsWholeFiles(m_reader), m_nFetchers);
+        for (unsigned i = 0; i < m_nWorkers && !m_bQuit.load(); ++i) {
+            m_workers.emplace_back([this] { Work(); });
+        }
+    } catch (...) {
+        // Fewer threads read less ahead; the scan reads the rest itself.
+    }
 }
 
 template <class Predicate>
@@ -71,6 +100,7 @@ void CWalkReadAhead::Wake(std::condition_variable& cv, const std::atomic<unsigne
 }
 
 void CWalkReadAhead::List() {
+    StartWorkers();
     ListFolder(m_strRoot, 0);
     m_bListed.store(true);
     Wake(m_cvReady, m_nScanWaiting);
@@ -95,7 +125,7 @@ void CWalkReadAhead::ListFolder(const std::string& strFolder, int nDepth) {
     paths.reserve(matches.size());
     for (const DirectoryMatch& match : matches) paths.push_back(match.strFullPath);
     Publish(std::move(matches));
-    m_fetch.Offer(paths);
+    if (m_pFetch) m_pFetch->Offer(paths);
     for (const DirectoryMatch& sub : ListSubdirectories(entries)) {
         if (m_bQuit.load()) return;
         ListFolder(sub.strFullPath, nDepth + 1);
@@ -125,7 +155,7 @@ void CWalkReadAhead::Publish(std::vector<DirectoryMatch> matches) {
 bool CWalkReadAhead::Claim(std::size_t& k) {
     k = m_nNextClaim.load();
     for (;;) {
-        if (k >= m_nListed.load()) return false;
+        if (m_bGaveWay.load() || k >= m_nListed.load()) return false;
         if (m_nNextClaim.compare_exchange_weak(k, k + 1)) return true;
     }
 }
@@ -138,15 +168,24 @@ void CWalkReadAhead::Work() {
                   [this] { return m_nNextClaim.load() < m_nListed.load(); });
             continue;
         }
-        Entry& entry = m_ring[k % kRing];
-        try {
-            m_reader.Read(entry.locator, entry.slot.reading);
-        } catch (...) {
-            entry.slot.error = std::current_exception();
-        }
-        m_ready[k % kRing].store(1);
+        ReadEntry(k);
         Wake(m_cvReady, m_nScanWaiting);
     }
+}
+
+void CWalkReadAhead::ReadEntry(std::size_t k) {
+    Entry& entry = m_ring[k % kRing];
+    try {
+        m_reader.Read(entry.locator, entry.slot.reading);
+    } catch (const CFileError& error) {
+        // Out of file handles: no thread claims more, and the scan ends the walk's threads
+        // before it reads the file again itself.
+        if (error.IsOutOfHandles()) m_bGaveWay.store(true);
+        entry.slot.error = std::current_exception();
+    } catch (...) {
+        entry.slot.error = std::current_exception();
+    }
+    m_ready[k % kRing].store(1);
 }
 
 void CWalkReadAhead::WaitReady(std::size_t k) {
@@ -156,13 +195,7 @@ void CWalkReadAhead::WaitReady(std::size_t k) {
         // While entry k is in flight this thread reads a later one instead of spinning: on a
         // busy machine the processor time spent waiting is taken from the workers.
         if (std::size_t j = 0; Claim(j)) {
-            Entry& entry = m_ring[j % kRing];
-            try {
-                m_reader.Read(entry.locator, entry.slot.reading);
-            } catch (...) {
-                entry.slot.error = std::current_exception();
-            }
-            m_ready[j % kRing].store(1);
+            ReadEntry(j);
             continue;
         }
         Pause();

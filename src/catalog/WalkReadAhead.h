@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -25,12 +26,17 @@
 class CWalkReadAhead {
 public:
     CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads);
+    // With nSpareHandles file handles to spare: the threads are as many as they allow.
+    CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads,
+                   std::size_t nSpareHandles);
     ~CWalkReadAhead();
     CWalkReadAhead(const CWalkReadAhead&) = delete;
     CWalkReadAhead& operator=(const CWalkReadAhead&) = delete;
 
-    unsigned GetThreadCount() const { return m_nWorkers; }
     const CRomReader& GetReader() const { return m_reader; }
+    // A read found no file handle left: the walk's threads should end before the scan reads
+    // the file again.
+    bool HasGivenWay() const { return m_bGaveWay.load(); }
 
     // What was read of the file at strPath, the next the scan takes; null when the scan must
     // read it itself. The slot is the caller's until Release.
@@ -46,11 +52,13 @@ private:
     // Entries dropped or looked through for a file before the scan reads it itself.
     static constexpr std::size_t kSearch = kRing;
 
+    void StartWorkers();
     void List();
     void ListFolder(const std::string& strFolder, int nDepth);
     void Publish(std::vector<DirectoryMatch> matches);
     void Work();
     bool Claim(std::size_t& k);
+    void ReadEntry(std::size_t k);
     void WaitReady(std::size_t k);
     void Drop(std::size_t nUpTo);
     void Wake(std::condition_variable& cv, const std::atomic<unsigned>& nSleepers);
@@ -62,6 +70,7 @@ private:
     CRomReader m_reader;
     std::size_t m_nLead;  // entries listed ahead of the scan, at most the ring
     unsigned m_nWorkers = 0;
+    unsigned m_nFetchers = 0;
     std::mutex m_mutex;
     std::condition_variable m_cvWork;   // workers: a listed file, or the end
     std::condition_variable m_cvRoom;   // the lister: room in the ring, or the end
@@ -71,12 +80,15 @@ private:
     std::atomic<unsigned> m_nScanWaiting{0};
     std::atomic<bool> m_bQuit{false};
     std::atomic<bool> m_bListed{false};
+    std::atomic<bool> m_bGaveWay{false};
     std::atomic<std::size_t> m_nListed{0};     // entries written by the lister
     std::atomic<std::size_t> m_nNextClaim{0};  // the next entry a worker reads
     std::atomic<std::size_t> m_nHead{0};       // the next entry the scan looks at
     std::vector<Entry> m_ring{kRing};
     std::vector<std::atomic<std::uint8_t>> m_ready = std::vector<std::atomic<std::uint8_t>>(kRing);
     std::set<std::pair<unsigned long long, unsigned long long>> m_visited;  // the lister's
-    std::vector<std::thread> m_threads;
-    CFolderPrefetch m_fetch;  // the lister offers it every folder it lists
+    std::vector<std::thread> m_threads;                                     // the lister
+    std::vector<std::thread> m_workers;                                     // started by the lister
+    // Made by the lister, which offers it every folder it lists.
+    std::unique_ptr<CFolderPrefetch> m_pFetch;
 };
