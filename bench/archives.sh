@@ -11,6 +11,7 @@
 # their arguments stay the same. Paste the output into bench/RESULTS.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/samples.sh
 
 runs=5
 work=/tmp/orbisco-bench-work
@@ -47,18 +48,6 @@ generate zipfull --count "$full_files" --seed 2 --dupes 100 --damaged 20 --full 
 generate zipsmall --count "$files" --seed 1 --dupes 100 --damaged 20 --zip
 generate small --count "$files" --seed 1 --dupes 100 --damaged 20
 
-seconds() {  # command...; prints the wall time, a status above 1 stops the script
-    local t0 t1 status=0
-    t0=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || status=$?
-    t1=$EPOCHREALTIME
-    if [ "$status" -gt 1 ]; then echo "bench/archives.sh: '$*' failed with status $status" >&2; exit 1; fi
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-declare -A samples
-record() { samples[$1]+="$2"$'\n'; }
-med() { printf '%s' "${samples[$1]}" | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # One untimed pass of each warms the page cache, so every timed run reads from memory.

@@ -16,6 +16,7 @@
 # bench/RESULTS.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/samples.sh
 
 runs=5
 work=/tmp/orbisco-bench-work
@@ -49,42 +50,29 @@ if ! { sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
     echo "bench/catalogue.sh: cannot empty the page cache (not root?): the repeat runs are warm" >&2
 fi
 
-# Seconds of one run; orbisco-cli's status 1 (damage, dupes) is no failure.
-timed() {
-    local t0 t1 status=0
-    t0=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || status=$?
-    t1=$EPOCHREALTIME
-    if [ "$status" -gt 1 ]; then echo "bench/catalogue.sh: '$*' failed ($status)" >&2; exit 1; fi
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-declare -A samples
-record() { samples[$1]+="$2"$'\n'; }
-med() { printf '%s' "${samples[$1]}" | median; }
 
 cli_catalog=("$cli" --recursive --checks --format json)
 # Warm the cache for the warm comparisons.
-timed "${cli_catalog[@]}" "$work/catalog" >/dev/null
-timed "${cli_catalog[@]}" "$work/full" >/dev/null
+seconds "${cli_catalog[@]}" "$work/catalog" >/dev/null
+seconds "${cli_catalog[@]}" "$work/full" >/dev/null
 
 for ((r = 1; r <= runs; r++)); do
     rm -f "$db/fill.sqlite3"*
-    record without "$(timed "${cli_catalog[@]}" "$work/catalog")"
-    record fill "$(timed "${cli_catalog[@]}" --catalog "$db/fill.sqlite3" "$work/catalog")"
+    record without "$(seconds "${cli_catalog[@]}" "$work/catalog")"
+    record fill "$(seconds "${cli_catalog[@]}" --catalog "$db/fill.sqlite3" "$work/catalog")"
 
     for t in $threads; do
         drop
-        record "stat_$t" "$(timed "$floor" stat "$t" "$work/catalog")"
+        record "stat_$t" "$(seconds "$floor" stat "$t" "$work/catalog")"
     done
     drop
-    record repeat "$(timed "$scan" --checks --catalog "$db/fill.sqlite3" "$work/catalog")"
+    record repeat "$(seconds "$scan" --checks --catalog "$db/fill.sqlite3" "$work/catalog")"
     drop
-    record repeat_cli "$(timed "${cli_catalog[@]}" --catalog "$db/fill.sqlite3" "$work/catalog")"
+    record repeat_cli "$(seconds "${cli_catalog[@]}" --catalog "$db/fill.sqlite3" "$work/catalog")"
 
-    [ -f "$db/full.sqlite3" ] || timed "${cli_catalog[@]}" --catalog "$db/full.sqlite3" "$work/full" >/dev/null
-    record checks "$(timed "${cli_catalog[@]}" "$work/full")"
-    record reverify "$(timed "${cli_catalog[@]}" --catalog "$db/full.sqlite3" --reverify "$work/full")"
+    [ -f "$db/full.sqlite3" ] || seconds "${cli_catalog[@]}" --catalog "$db/full.sqlite3" "$work/full" >/dev/null
+    record checks "$(seconds "${cli_catalog[@]}" "$work/full")"
+    record reverify "$(seconds "${cli_catalog[@]}" --catalog "$db/full.sqlite3" --reverify "$work/full")"
 done
 
 best_t="" best=""

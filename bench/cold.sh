@@ -12,6 +12,7 @@
 # bench/RESULTS.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/samples.sh
 
 runs=5
 work=/tmp/orbisco-bench-work
@@ -44,18 +45,6 @@ if ! { sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
 fi
 drop() { sync; echo 3 >/proc/sys/vm/drop_caches; }
 
-seconds() {  # command...; prints the wall time, a status above 1 stops the script
-    local t0 t1 status=0
-    t0=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || status=$?
-    t1=$EPOCHREALTIME
-    if [ "$status" -gt 1 ]; then echo "bench/cold.sh: '$*' failed with status $status" >&2; exit 1; fi
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-declare -A samples
-record() { samples[$1]+="$2"$'\n'; }
-med() { printf '%s' "${samples[$1]}" | median; }
 
 for ((r = 1; r <= runs; r++)); do
     if [ "$cold" -eq 1 ]; then
