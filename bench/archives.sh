@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A search that looks in zip archives, against two yardsticks, in medians of alternating runs:
 #   checks:    orbisco-cli --recursive --archives --checks over zips of one full-size deflated
-#              image each, against orbisco-floor-zip (libzip, every member inflated once);
+#              image each, against orbisco-floor-zip (libzip, every member inflated once), on
+#              one thread and on four, as many as orbisco-cli's read-ahead workers;
 #   catalogue: orbisco-cli --recursive --archives over zips of one small image each, against
 #              orbisco-cli --recursive over the same images loose (same seed, same names).
 #
@@ -56,6 +57,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 "$cli" --recursive --format json "$work/small" >/dev/null 2>&1 || true
 for ((r = 1; r <= runs; r++)); do
     record floor "$(seconds "$bin/orbisco-floor-zip" "$work/zipfull")"
+    record floor4 "$(seconds "$bin/orbisco-floor-zip" --threads 4 "$work/zipfull")"
     record cli_chk "$(seconds "$cli" --recursive --archives --checks --format json "$work/zipfull")"
     record loose "$(seconds "$cli" --recursive --format json "$work/small")"
     record zipped "$(seconds "$cli" --recursive --archives --format json "$work/zipsmall")"
@@ -64,5 +66,7 @@ done
 echo "Orbisco archive benchmarks: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs each"
 printf 'checks, %d zips of one full-size image: orbisco-cli --archives --checks json %.3f s / orbisco-floor-zip %.3f s: %s   goal <= 1.25\n' \
     "$full_files" "$(med cli_chk)" "$(med floor)" "$(ratio "$(med cli_chk)" "$(med floor)")"
+printf 'checks, %d zips of one full-size image: orbisco-cli --archives --checks json %.3f s / orbisco-floor-zip --threads 4 %.3f s: %s\n' \
+    "$full_files" "$(med cli_chk)" "$(med floor4)" "$(ratio "$(med cli_chk)" "$(med floor4)")"
 printf 'catalogue, %d small images: zipped orbisco-cli --archives json %.3f s / loose orbisco-cli json %.3f s: %s   goal <= 1.5\n' \
     "$files" "$(med zipped)" "$(med loose)" "$(ratio "$(med zipped)" "$(med loose)")"

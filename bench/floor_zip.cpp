@@ -1,17 +1,22 @@
 // The physical limit of a checks search over zip archives, in plain C++ with libzip and
 // nothing of Orbisco: walk the tree once, open every "zip" file, and inflate every "gb"/"gbc"
-// member once in 32 KiB blocks, summing the bytes.
+// member once in 32 KiB blocks, summing the bytes. With --threads N the archives found are
+// shared out among N threads, the limit for a search that inflates on several workers.
 //
-//   orbisco-floor-zip DIR...
+//   orbisco-floor-zip [--threads N] DIR...
 
 #include <dirent.h>
 #include <strings.h>
 #include <zip.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "FloorSupport.h"
 
@@ -32,7 +37,7 @@ bool IsZipName(const char* szName) {
 void InflateMember(zip_t* pZip, zip_uint64_t nIndex, Totals& totals) {
     zip_file_t* pFile = zip_fopen_index(pZip, nIndex, 0);
     if (pFile == nullptr) return;
-    alignas(64) static unsigned char s_block[32768];
+    alignas(64) static thread_local unsigned char s_block[32768];
     zip_int64_t nGot = 0;
     while ((nGot = zip_fread(pFile, s_block, sizeof s_block)) > 0) {
         totals.nSum += floors::SumBytes(s_block, static_cast<std::size_t>(nGot));
@@ -56,7 +61,7 @@ void VisitArchive(const std::string& strPath, Totals& totals) {
     zip_discard(pZip);
 }
 
-void Walk(const std::string& strDir, Totals& totals) {
+void Walk(const std::string& strDir, std::vector<std::string>& archives) {
     DIR* pDir = ::opendir(strDir.c_str());
     if (pDir == nullptr) return;
     while (const dirent* pEntry = ::readdir(pDir)) {
@@ -64,9 +69,9 @@ void Walk(const std::string& strDir, Totals& totals) {
         if (std::strcmp(szName, ".") == 0 || std::strcmp(szName, "..") == 0) continue;
         const std::string strPath = strDir + '/' + szName;
         if (pEntry->d_type == DT_DIR) {
-            Walk(strPath, totals);
+            Walk(strPath, archives);
         } else if (IsZipName(szName)) {
-            VisitArchive(strPath, totals);
+            archives.push_back(strPath);
         }
     }
     ::closedir(pDir);
@@ -75,12 +80,35 @@ void Walk(const std::string& strDir, Totals& totals) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: orbisco-floor-zip DIR...\n");
+    int nFirst = 1;
+    unsigned nThreads = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--threads") == 0) {
+        nThreads = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
+        nFirst = 3;
+    }
+    if (argc <= nFirst || nThreads == 0) {
+        std::fprintf(stderr, "usage: orbisco-floor-zip [--threads N] DIR...\n");
         return 2;
     }
+    std::vector<std::string> archives;
+    for (int i = nFirst; i < argc; ++i) Walk(argv[i], archives);
+    std::vector<Totals> perThread(nThreads);
+    std::atomic<std::size_t> nNext{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < nThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t i; (i = nNext.fetch_add(1)) < archives.size();)
+                VisitArchive(archives[i], perThread[t]);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
     Totals totals;
-    for (int i = 1; i < argc; ++i) Walk(argv[i], totals);
+    for (const Totals& part : perThread) {
+        totals.nArchives += part.nArchives;
+        totals.nMembers += part.nMembers;
+        totals.nLength += part.nLength;
+        totals.nSum += part.nSum;
+    }
     std::printf("%llu archives, %llu members, %llu bytes, sum %llu\n",
                 static_cast<unsigned long long>(totals.nArchives),
                 static_cast<unsigned long long>(totals.nMembers),
