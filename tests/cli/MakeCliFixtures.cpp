@@ -288,9 +288,9 @@ void MakeDat(const fs::path& dir) {
     WriteRom(dir / "roms" / "f-unknown.gbc", Titled("FOXTROT", 105));
     WriteFile(dir / "clean" / "alpha.gb", good);
 
-    RomSpec badRom = RomOf("Bravo (Europe).gb", bad);
+    DatRomRecipe badRom = RomOf("Bravo (Europe).gb", bad);
     badRom.strStatus = "baddump";
-    DatSpec first;
+    DatRecipe first;
     first.strName = "Nintendo - Game Boy (Test)";
     first.strVersion = "20261222-000000";
     first.games = {
@@ -302,7 +302,7 @@ void MakeDat(const fs::path& dir) {
         {"Foxtrot (Proto)", {{"Foxtrot (Proto).gb", "131072", "", "", "", "nodump"}}},
         {"Alpha Collection", {RomOf("Alpha (World).gbc", good)}},
     };
-    DatSpec second;
+    DatRecipe second;
     second.strName = "Nintendo Game Boy - Test & \"TOSEC\"";
     second.strVersion = "2026-12-22";
     second.games = {

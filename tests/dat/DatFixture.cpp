@@ -67,7 +67,7 @@ struct Field {
     bool bQuoted;
 };
 
-std::vector<Field> FieldsOf(const RomSpec& rom, const DatLayout& layout) {
+std::vector<Field> FieldsOf(const DatRomRecipe& rom, const DatLayout& layout) {
     auto hex = [&layout](const std::string& s) { return layout.bLowerHex ? ToLower(s) : s; };
     std::vector<Field> fields = {
         {"name", rom.strName, true},       {"size", rom.strSize, false},
@@ -78,12 +78,12 @@ std::vector<Field> FieldsOf(const RomSpec& rom, const DatLayout& layout) {
     return fields;
 }
 
-std::string WriteClrMamePro(const DatSpec& dat, const DatLayout& layout) {
+std::string WriteClrMamePro(const DatRecipe& dat, const DatLayout& layout) {
     std::string strText = "clrmamepro (\n\tname " + Quoted(dat.strName) + "\n\tversion " +
                           Quoted(dat.strVersion) + "\n)\n\n";
     for (const GameSpec& game : dat.games) {
         strText += "game (\n\tname " + Quoted(game.strName) + "\n\tregion \"World\"\n";
-        for (const RomSpec& rom : game.roms) {
+        for (const DatRomRecipe& rom : game.roms) {
             strText += "\trom (";
             for (const Field& field : FieldsOf(rom, layout)) {
                 strText += layout.bSpread ? "\n\t\t" : " ";
@@ -99,7 +99,7 @@ std::string WriteClrMamePro(const DatSpec& dat, const DatLayout& layout) {
     return strText;
 }
 
-std::string WriteLogiqx(const DatSpec& dat, const DatLayout& layout) {
+std::string WriteLogiqx(const DatRecipe& dat, const DatLayout& layout) {
     std::string strText =
         "<?xml version=\"1.0\"?>\n"
         "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" "
@@ -109,7 +109,7 @@ std::string WriteLogiqx(const DatSpec& dat, const DatLayout& layout) {
     for (const GameSpec& game : dat.games) {
         strText += "\t<game name=\"" + XmlEscaped(game.strName) + "\">\n";
         strText += "\t\t<description>" + XmlEscaped(game.strName) + "</description>\n";
-        for (const RomSpec& rom : game.roms) {
+        for (const DatRomRecipe& rom : game.roms) {
             strText += "\t\t<rom";
             for (const Field& field : FieldsOf(rom, layout)) {
                 strText += layout.bSpread ? "\n\t\t\t" : " ";
@@ -149,7 +149,7 @@ std::string ToLower(std::string strText) {
     return strText;
 }
 
-RomSpec RomOf(const std::string& strName, const Bytes& content, bool bMd5, bool bSha1) {
+DatRomRecipe RomOf(const std::string& strName, const Bytes& content, bool bMd5, bool bSha1) {
     return {strName,
             std::to_string(content.size()),
             Crc32Hex(content),
@@ -158,7 +158,7 @@ RomSpec RomOf(const std::string& strName, const Bytes& content, bool bMd5, bool 
             ""};
 }
 
-std::string WriteDat(const DatSpec& dat, DatFormat format, const DatLayout& layout) {
+std::string WriteDat(const DatRecipe& dat, DatFormat format, const DatLayout& layout) {
     return format == DatFormat::kClrMamePro ? WriteClrMamePro(dat, layout)
                                             : WriteLogiqx(dat, layout);
 }

@@ -16,7 +16,7 @@ std::string Md5Hex(const Bytes& bytes);
 std::string ToLower(std::string strText);
 
 // One rom line as a DAT writes it; empty texts are left out.
-struct RomSpec {
+struct DatRomRecipe {
     std::string strName;
     std::string strSize;
     std::string strCrc;
@@ -25,15 +25,15 @@ struct RomSpec {
     std::string strStatus;  // "baddump", "nodump", "verified" or empty
 };
 // A rom line for a content, with every hash unless told otherwise.
-RomSpec RomOf(const std::string& strName, const Bytes& content, bool bMd5 = true,
-              bool bSha1 = true);
+DatRomRecipe RomOf(const std::string& strName, const Bytes& content, bool bMd5 = true,
+                   bool bSha1 = true);
 
 struct GameSpec {
     std::string strName;
-    std::vector<RomSpec> roms;
+    std::vector<DatRomRecipe> roms;
 };
 
-struct DatSpec {
+struct DatRecipe {
     std::string strName = "Test - Game Boy";
     std::string strVersion = "20261222";
     std::vector<GameSpec> games;
@@ -46,7 +46,7 @@ struct DatLayout {
     bool bLowerHex = false;  // hex digits in lower case
 };
 
-std::string WriteDat(const DatSpec& dat, DatFormat format, const DatLayout& layout = {});
+std::string WriteDat(const DatRecipe& dat, DatFormat format, const DatLayout& layout = {});
 
 // Rewrites the four bytes at nAt so the buffer's CRC-32 becomes nCrc32 (CRC-32 is affine in
 // those 32 bits, so a 32-by-32 system over GF(2) gives them).

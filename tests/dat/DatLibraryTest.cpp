@@ -14,11 +14,11 @@ using Paths = std::vector<std::string>;
 
 TEST(DatLibrary, LoadsWhatReadsAndSaysWhyTheRestDidNot) {
     const fixture::CTempDir dir;
-    DatSpec spec;
-    spec.strName = "Good Set";
-    spec.strVersion = "7";
-    spec.games = {{"G", {RomOf("g.gb", Bytes(100, 1)), RomOf("h.gb", Bytes(200, 2))}}};
-    const std::string strText = WriteDat(spec, DatFormat::kLogiqx);
+    DatRecipe recipe;
+    recipe.strName = "Good Set";
+    recipe.strVersion = "7";
+    recipe.games = {{"G", {RomOf("g.gb", Bytes(100, 1)), RomOf("h.gb", Bytes(200, 2))}}};
+    const std::string strText = WriteDat(recipe, DatFormat::kLogiqx);
     const std::string strGood = dir.WriteBytes("good.xml", Bytes(strText.begin(), strText.end()));
     const std::string strBroken = dir.WriteBytes("broken.dat", {'g', 'a', 'm', 'e', ' ', '('});
     const std::string strAbsent = dir.Str() + "/absent.dat";

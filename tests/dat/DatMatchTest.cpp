@@ -46,7 +46,7 @@ Bytes Forged(const Bytes& original) {
     return forged;
 }
 
-RomSpec Marked(RomSpec rom, const char* szStatus) {
+DatRomRecipe Marked(DatRomRecipe rom, const char* szStatus) {
     rom.strStatus = szStatus;
     return rom;
 }
@@ -87,7 +87,7 @@ struct Contents {
 // Two DATs in the two formats: the first a No-Intro style set, the second TOSEC style,
 // listing some ROMs of the first under other names and extensions.
 CDatSet MakeSet(const Contents& c) {
-    DatSpec first;
+    DatRecipe first;
     first.strName = "First";
     first.games = {
         {"Good Game (World)", {RomOf("Good Game (World).gb", c.good)}},
@@ -101,7 +101,7 @@ CDatSet MakeSet(const Contents& c) {
           Marked(RomOf("Nodump With Hashes.gb", c.nodumpHashed), "nodump")}},
         {"Huge", {{"Huge.gb", "4611686018427387904", "12345678", "", "", ""}}},
     };
-    DatSpec second;
+    DatRecipe second;
     second.strName = "Second";
     second.games = {
         {"Good Game (1999)(Maker)", {RomOf("Good Game (1999)(Maker).gbc", c.good)}},
@@ -233,10 +233,10 @@ TEST(DatMatch, SinkHashesEqualThoseOfTheWholeBufferInAnyChunking) {
 
 TEST(DatMatch, Md5IsTakenOnlyWhenADatNeedsIt) {
     const Bytes rom = Image(1);
-    DatSpec spec;
-    spec.games = {{"G", {RomOf("g.gb", rom)}}};
+    DatRecipe recipe;
+    recipe.games = {{"G", {RomOf("g.gb", rom)}}};
     std::vector<CDatFile> files;
-    files.push_back(ReadDat(WriteDat(spec, DatFormat::kClrMamePro), "a.dat"));
+    files.push_back(ReadDat(WriteDat(recipe, DatFormat::kClrMamePro), "a.dat"));
     const CDatSet set(std::move(files));
     EXPECT_FALSE(set.NeedsMd5());
     const ContentHashes hashes = HashInChunks(set, rom, 4096);

@@ -41,13 +41,13 @@ std::string CrcHexOf(const DatRom& rom) {
 
 // A DAT that reaches every field: several roms per game, the same rom in two games, dump
 // marks, a nodump rom without hashes, names that need quoting or escaping in both formats.
-DatSpec RichDat() {
-    RomSpec bad = RomOf("Beta \"Quoted\" \\ & <tag>.gb", kContentB);
+DatRecipe RichDat() {
+    DatRomRecipe bad = RomOf("Beta \"Quoted\" \\ & <tag>.gb", kContentB);
     bad.strStatus = "baddump";
-    RomSpec verified = RomOf("Gamma.gbc", kContentA, true, false);
+    DatRomRecipe verified = RomOf("Gamma.gbc", kContentA, true, false);
     verified.strStatus = "verified";
-    RomSpec nodump{"Never Dumped.gb", "65536", "", "", "", "nodump"};
-    DatSpec dat;
+    DatRomRecipe nodump{"Never Dumped.gb", "65536", "", "", "", "nodump"};
+    DatRecipe dat;
     dat.games = {
         {"Alpha (World)", {RomOf("Alpha.gb", kContentA), bad}},
         {"Gamma (Japan) (Rev 1)", {verified, nodump}},
@@ -56,29 +56,29 @@ DatSpec RichDat() {
     return dat;
 }
 
-void ExpectRomIs(const DatRom& rom, const RomSpec& spec, DatDump dump) {
-    EXPECT_EQ(rom.strName, spec.strName);
-    EXPECT_EQ(rom.bHasSize, !spec.strSize.empty());
+void ExpectRomIs(const DatRom& rom, const DatRomRecipe& recipe, DatDump dump) {
+    EXPECT_EQ(rom.strName, recipe.strName);
+    EXPECT_EQ(rom.bHasSize, !recipe.strSize.empty());
     if (rom.bHasSize) {
-        EXPECT_EQ(std::to_string(rom.nSize), spec.strSize);
+        EXPECT_EQ(std::to_string(rom.nSize), recipe.strSize);
     }
-    EXPECT_EQ(rom.bHasCrc32, !spec.strCrc.empty());
+    EXPECT_EQ(rom.bHasCrc32, !recipe.strCrc.empty());
     if (rom.bHasCrc32) {
-        EXPECT_EQ(CrcHexOf(rom), spec.strCrc);
+        EXPECT_EQ(CrcHexOf(rom), recipe.strCrc);
     }
-    EXPECT_EQ(rom.bHasMd5, !spec.strMd5.empty());
+    EXPECT_EQ(rom.bHasMd5, !recipe.strMd5.empty());
     if (rom.bHasMd5) {
-        EXPECT_EQ(HexOf(rom.md5.data(), 16), spec.strMd5);
+        EXPECT_EQ(HexOf(rom.md5.data(), 16), recipe.strMd5);
     }
-    EXPECT_EQ(rom.bHasSha1, !spec.strSha1.empty());
+    EXPECT_EQ(rom.bHasSha1, !recipe.strSha1.empty());
     if (rom.bHasSha1) {
-        EXPECT_EQ(HexOf(rom.sha1.data(), 20), spec.strSha1);
+        EXPECT_EQ(HexOf(rom.sha1.data(), 20), recipe.strSha1);
     }
     EXPECT_EQ(rom.dump, dump);
 }
 
 TEST(DatReader, ReadsBothFormatsInEveryLayoutToTheSameDat) {
-    const DatSpec spec = RichDat();
+    const DatRecipe recipe = RichDat();
     const DatDump kDumps[3][2] = {{DatDump::kGood, DatDump::kBadDump},
                                   {DatDump::kGood, DatDump::kNoDump},
                                   {DatDump::kGood, DatDump::kGood}};
@@ -86,17 +86,17 @@ TEST(DatReader, ReadsBothFormatsInEveryLayoutToTheSameDat) {
         for (const DatLayout layout : {DatLayout{false, false}, DatLayout{true, true}}) {
             SCOPED_TRACE(std::string(format == DatFormat::kLogiqx ? "Logiqx" : "clrmamepro") +
                          (layout.bSpread ? ", spread, lower-case hex" : ", one line per rom"));
-            const CDatFile dat = ReadDat(WriteDat(spec, format, layout), "test.dat");
+            const CDatFile dat = ReadDat(WriteDat(recipe, format, layout), "test.dat");
             EXPECT_EQ(dat.m_strPath, "test.dat");
-            EXPECT_EQ(dat.m_strName, spec.strName);
-            EXPECT_EQ(dat.m_strVersion, spec.strVersion);
-            ASSERT_EQ(dat.m_games.size(), spec.games.size());
+            EXPECT_EQ(dat.m_strName, recipe.strName);
+            EXPECT_EQ(dat.m_strVersion, recipe.strVersion);
+            ASSERT_EQ(dat.m_games.size(), recipe.games.size());
             EXPECT_EQ(dat.GetRomCount(), 5u);
-            for (std::size_t g = 0; g < spec.games.size(); ++g) {
-                EXPECT_EQ(dat.m_games[g].strName, spec.games[g].strName);
-                ASSERT_EQ(dat.m_games[g].roms.size(), spec.games[g].roms.size());
-                for (std::size_t r = 0; r < spec.games[g].roms.size(); ++r) {
-                    ExpectRomIs(dat.m_games[g].roms[r], spec.games[g].roms[r], kDumps[g][r]);
+            for (std::size_t g = 0; g < recipe.games.size(); ++g) {
+                EXPECT_EQ(dat.m_games[g].strName, recipe.games[g].strName);
+                ASSERT_EQ(dat.m_games[g].roms.size(), recipe.games[g].roms.size());
+                for (std::size_t r = 0; r < recipe.games[g].roms.size(); ++r) {
+                    ExpectRomIs(dat.m_games[g].roms[r], recipe.games[g].roms[r], kDumps[g][r]);
                 }
             }
         }
@@ -179,11 +179,11 @@ TEST(DatReader, LogiqxExpandsNoDeclaredEntityAndLoadsNothingFromOutside) {
 }
 
 TEST(DatReader, TellsTheFormatByContentNotByName) {
-    const DatSpec spec = RichDat();
+    const DatRecipe recipe = RichDat();
     for (const DatFormat format : {DatFormat::kClrMamePro, DatFormat::kLogiqx}) {
         for (const char* szPath : {"set.dat", "set.xml", "set.txt", "set"}) {
-            const CDatFile dat = ReadDat("\n \t" + WriteDat(spec, format), szPath);
-            EXPECT_EQ(dat.m_games.size(), spec.games.size()) << szPath;
+            const CDatFile dat = ReadDat("\n \t" + WriteDat(recipe, format), szPath);
+            EXPECT_EQ(dat.m_games.size(), recipe.games.size()) << szPath;
         }
     }
 }

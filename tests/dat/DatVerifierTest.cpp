@@ -35,15 +35,15 @@ struct Collection {
     // The DAT lists good as a .gbc, big, bad as a bad dump and a ROM no file is. A folder's
     // "gb" files are catalogued before its "gbc" files.
     CDatSet MakeSet() const {
-        DatSpec spec;
-        RomSpec badRom = RomOf("Bad.gb", bad);
+        DatRecipe recipe;
+        DatRomRecipe badRom = RomOf("Bad.gb", bad);
         badRom.strStatus = "baddump";
-        spec.games = {{"Good", {RomOf("Good.gbc", good)}},
-                      {"Big", {RomOf("Big.gb", big)}},
-                      {"Bad", {badRom}},
-                      {"Never", {RomOf("Never.gb", never)}}};
+        recipe.games = {{"Good", {RomOf("Good.gbc", good)}},
+                        {"Big", {RomOf("Big.gb", big)}},
+                        {"Bad", {badRom}},
+                        {"Never", {RomOf("Never.gb", never)}}};
         std::vector<CDatFile> files;
-        files.push_back(ReadDat(WriteDat(spec, DatFormat::kClrMamePro), "set.dat"));
+        files.push_back(ReadDat(WriteDat(recipe, DatFormat::kClrMamePro), "set.dat"));
         return CDatSet(std::move(files));
     }
 
