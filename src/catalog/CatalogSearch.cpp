@@ -259,7 +259,8 @@ void CCatalogSearch::ScanCandidates(const std::string& strDirectory,
     const CReadAheadScope scope(*this);
     const CWaitCursor wait(m_host);
     std::size_t nFirst = 0;
-    if (m_pWalk && !m_bWalkBusy) {
+    // The walk's threads read files it lists; archive members are read ahead per folder.
+    if (m_pWalk && !m_bWalkBusy && !candidates.front().locator.IsMember()) {
         if (ScanCandidatesWalked(strDirectory, candidates, bFilter, nFirst)) return;
     }
     if (nFirst == 0 && candidates.size() >= kMinReadAhead) {
