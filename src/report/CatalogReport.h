@@ -71,3 +71,9 @@ void WriteTableChanges(const std::vector<ReportChange>& changes, const ReportSin
 // The delimited columns with a header line.
 void WriteTsv(const CatalogReport& report, const ReportSink& sink);
 void WriteCsv(const CatalogReport& report, const ReportSink& sink);
+
+// The DAT roms no catalogued file is (the report's pDat over every entry of its document):
+// a header line and one line a rom (DAT file, game, rom), or JSON's "missing" list alone.
+void WriteMissingTsv(const CatalogReport& report, const ReportSink& sink);
+void WriteMissingCsv(const CatalogReport& report, const ReportSink& sink);
+void WriteMissingJson(const CatalogReport& report, const ReportSink& sink);

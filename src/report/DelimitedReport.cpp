@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "catalog/OrbiscoDoc.h"
+#include "dat/DatVerifier.h"
 #include "report/CatalogReport.h"
 #include "report/ReportText.h"
 #include "report/ReportWriter.h"
@@ -71,7 +72,37 @@ void WriteDelimited(const CatalogReport& report, const ReportSink& sink, char cS
     }
 }
 
+void WriteMissingDelimited(const CatalogReport& report, const ReportSink& sink, char cSeparator,
+                           const char* szLineEnd,
+                           void (*appendField)(std::string&, std::string_view)) {
+    CReportWriter writer(sink);
+    const auto line = [&](std::string_view strFile, std::string_view strGame,
+                          std::string_view strRom) {
+        std::string& text = writer.Text();
+        appendField(text, strFile);
+        text += cSeparator;
+        appendField(text, strGame);
+        text += cSeparator;
+        appendField(text, strRom);
+        text += szLineEnd;
+        writer.Piece();
+    };
+    line("DAT File", "Game", "ROM");
+    const CDatSet& set = report.pDat->GetSet();
+    for (const std::uint32_t nRom : report.pDat->ListMissing(report.doc.GetEntryCount())) {
+        line(set.GetFileOf(nRom).m_strPath, set.GetGameOf(nRom).strName, set.GetRom(nRom).strName);
+    }
+}
+
 }  // namespace
+
+void WriteMissingTsv(const CatalogReport& report, const ReportSink& sink) {
+    WriteMissingDelimited(report, sink, '\t', "\n", AppendTsvField);
+}
+
+void WriteMissingCsv(const CatalogReport& report, const ReportSink& sink) {
+    WriteMissingDelimited(report, sink, ',', "\r\n", AppendCsvField);
+}
 
 void WriteTsv(const CatalogReport& report, const ReportSink& sink) {
     WriteDelimited(report, sink, '\t', "\n", AppendTsvField);

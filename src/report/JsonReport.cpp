@@ -314,6 +314,13 @@ constexpr JsonMember kMembers[] = {
 
 }  // namespace
 
+void WriteMissingJson(const CatalogReport& report, const ReportSink& sink) {
+    CReportWriter writer(sink);
+    writer.Text() += "{\n  \"missing\": ";
+    AppendMissing(writer, report);
+    writer.Text() += "\n}\n";
+}
+
 void WriteJson(const CatalogReport& report, const ReportSink& sink) {
     CReportWriter writer(sink);
     writer.Text() += "{\n";

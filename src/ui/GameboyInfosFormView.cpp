@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "catalog/ColumnTable.h"
+#include "dat/DatVerifier.h"
 #include "display/DisplayText.h"
 #include "header/GameboyHeader.h"
 #include "platform/ArchiveError.h"
@@ -93,6 +94,7 @@ CGameboyInfosFormView::CGameboyInfosFormView(COrbiscoDoc& doc, QWidget* pParent)
     pGroups->addWidget(MakeBasicInfo());
     pGroups->addWidget(MakeRomInfo());
     pGroups->addWidget(MakeSramInfo(), 0, Qt::AlignLeft);
+    pGroups->addWidget(MakeDatInfo());
     auto* pPage = new QWidget;
     auto* pPageLayout = new QVBoxLayout(pPage);
     pPageLayout->addWidget(pForm, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -143,6 +145,57 @@ QWidget* CGameboyInfosFormView::MakeBox(Box box, bool bFramed) {
     pLayout->setContentsMargins(3, 0, 3, 0);
     pLayout->addWidget(pBox);
     return pFrame;
+}
+
+QWidget* CGameboyInfosFormView::MakeDatInfo() {
+    m_pDatGroup = new QGroupBox(QStringLiteral("DAT"));
+    m_pDatGroup->setObjectName(QStringLiteral("DatGroup"));
+    auto* pGrid = new QGridLayout(m_pDatGroup);
+    const std::pair<const char*, int> rows[kDatFieldCount] = {{"Status:", 60}, {"Game:", 136},
+                                                              {"ROM:", 136},   {"CRC-32:", 60},
+                                                              {"SHA-1:", 136}, {"DAT:", 136}};
+    for (int i = 0; i < kDatFieldCount; ++i) {
+        pGrid->addWidget(MakeLabel(rows[i].first), i, 0);
+        // Read-only line edits: the hashes can be selected and copied.
+        auto* pEdit = new QLineEdit;
+        pEdit->setReadOnly(true);
+        pEdit->setFixedWidth(rows[i].second * fontMetrics().averageCharWidth() / 4 + 8);
+        pGrid->addWidget(pEdit, i, 1, Qt::AlignLeft);
+        m_datFields[i] = pEdit;
+    }
+    m_datFields[kDatSha1]->setMinimumWidth(fontMetrics().horizontalAdvance(QString(40, u'D')) + 12);
+    pGrid->setColumnStretch(2, 1);
+    m_pDatGroup->hide();
+    return m_pDatGroup;
+}
+
+void CGameboyInfosFormView::SetDatVerifier(const CDatVerifier* pVerifier) {
+    m_pDat = pVerifier;
+    for (QLineEdit* pEdit : m_datFields) pEdit->clear();
+    m_pDatGroup->setVisible(pVerifier != nullptr);
+}
+
+void CGameboyInfosFormView::ShowDat(int nEntry) {
+    for (QLineEdit* pEdit : m_datFields) pEdit->clear();
+    const DatVerdict* pVerdict = m_pDat ? m_pDat->GetVerdict(nEntry) : nullptr;
+    if (pVerdict == nullptr) return;
+    const std::string_view strStatus = GetDatStatusName(pVerdict->match.status);
+    m_datFields[kDatStatus]->setText(
+        QString::fromLatin1(strStatus.data(), static_cast<qsizetype>(strStatus.size())));
+    m_datFields[kDatCrc32]->setText(QString::asprintf("%08X", pVerdict->nCrc32));
+    QString strSha1;
+    for (const std::uint8_t b : pVerdict->sha1) strSha1 += QString::asprintf("%02X", b);
+    m_datFields[kDatSha1]->setText(strSha1);
+    if (pVerdict->match.roms.empty()) return;
+    // The first match; the rest are in the reports.
+    const CDatSet& set = m_pDat->GetSet();
+    const std::uint32_t nRom = pVerdict->match.roms.front();
+    m_datFields[kDatGame]->setText(FileNameText(set.GetGameOf(nRom).strName));
+    m_datFields[kDatRom]->setText(FileNameText(set.GetRom(nRom).strName));
+    const CDatFile& file = set.GetFileOf(nRom);
+    m_datFields[kDatFile]->setText(
+        FileNameText(file.m_strName.empty() ? file.m_strPath : file.m_strName));
+    for (QLineEdit* pEdit : m_datFields) pEdit->setCursorPosition(0);
 }
 
 QWidget* CGameboyInfosFormView::MakeBasicInfo() {
@@ -254,6 +307,7 @@ void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
     ShowHeader(
         locator.IsMember() ? strArchiveName + '#' + locator.strMember : locator.GetFileName(), h);
     ApplyMarks();
+    ShowDat(m_doc.m_nSelected);
 }
 
 void CGameboyInfosFormView::ShowHeader(const std::string& strFileName, const HeaderBlock& block) {

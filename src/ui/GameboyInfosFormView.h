@@ -6,7 +6,9 @@
 #include "catalog/OrbiscoDoc.h"
 #include "header/HeaderBlock.h"
 
+class CDatVerifier;
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 
 // The right-hand panel: the decoded header of the entry selected in the list. It reads the
@@ -52,6 +54,12 @@ public:
     // HINT_CATALOG_EMPTIED blanks the panel; every other hint is ignored.
     void OnUpdate(CDocView* pSender, int nHint) override;
 
+    // The DAT group: shown while DATs are loaded, with the selected entry's verdict.
+    enum DatField { kDatStatus, kDatGame, kDatRom, kDatCrc32, kDatSha1, kDatFile, kDatFieldCount };
+    void SetDatVerifier(const CDatVerifier* pVerifier);
+    QGroupBox* GetDatGroup() const { return m_pDatGroup; }
+    QLineEdit* GetDatField(DatField field) const { return m_datFields[field]; }
+
     QLineEdit* GetField(Field field) const { return m_fields[field]; }
     QCheckBox* GetBox(Box box) const { return m_boxes[box]; }
 
@@ -62,6 +70,8 @@ private:
     // szWidest: the longest common text, which the field is made wide enough to show whole.
     QLineEdit* MakeField(Field field, int nWidthDu, const char* szWidest = nullptr);
     QWidget* MakeBox(Box box, bool bFramed);
+    QWidget* MakeDatInfo();
+    void ShowDat(int nEntry);
     void ShowHeader(const std::string& strFileName, const HeaderBlock& h);
     void ApplyMarks();
     void Clear();
@@ -72,4 +82,7 @@ private:
     bool m_bMarkRomSize = false;
     bool m_bMarkChecksum = false;
     bool m_bMarkComplement = false;
+    const CDatVerifier* m_pDat = nullptr;
+    QGroupBox* m_pDatGroup = nullptr;
+    std::array<QLineEdit*, kDatFieldCount> m_datFields{};
 };

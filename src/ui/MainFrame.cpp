@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QUrl>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "catalog/GbDirs.h"
+#include "dat/DatVerifier.h"
 #include "display/DisplayText.h"
+#include "ui/DatFilesDlg.h"
 #include "ui/DirectoriesDlg.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/LastReportDlg.h"
@@ -27,6 +30,7 @@
 #include "ui/ListExport.h"
 #include "ui/MainToolBar.h"
 #include "ui/MessageBox.h"
+#include "ui/MissingRomsDlg.h"
 #include "ui/OrbiscoView.h"
 #include "ui/PathChooserDlg.h"
 #include "ui/Resources.h"
@@ -42,13 +46,15 @@ constexpr std::array<int, 3> kPaneIds = {ID_INDICATOR_ROMS, ID_INDICATOR_DUPES,
                                          ID_INDICATOR_DAMAGED};
 
 // The commands a running search must not see started.
-constexpr std::array<CommandId, 7> kSearchLockedCommands = {ID_SEARCH,
+constexpr std::array<CommandId, 9> kSearchLockedCommands = {ID_SEARCH,
                                                             ID_SEARCH_ADD,
                                                             ID_OPTIONS_DIRECTORIES,
                                                             ID_OPTIONS_ROMCHECKS,
                                                             ID_OPTIONS_DUPECHECK,
                                                             ID_OPTIONS_KEEP_CATALOGUE,
-                                                            ID_OPTIONS_ARCHIVES};
+                                                            ID_OPTIONS_ARCHIVES,
+                                                            ID_OPTIONS_DATFILES,
+                                                            ID_OPTIONS_MISSINGROMS};
 
 // Where the help topics are: no help file exists, so the README is the help.
 QString FindReadme() {
@@ -77,6 +83,8 @@ CMainFrame::CMainFrame(COrbiscoDoc& doc, QWidget* pParent) : QMainWindow(pParent
     CreateStatusBar();
     ConnectCommands();
     m_pView->OnInitialUpdate();
+    // The DAT columns, if any, are there before the saved layout is laid over the list.
+    m_pView->LoadDats();
     RestoreLayout();
     m_pView->UpdateEmptyHint();
     // The list is the active view: keys and commands go to it first.
@@ -112,6 +120,8 @@ void CMainFrame::CreateMenus() {
 
     QMenu* pOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     pOptions->addAction(AddCommand(ID_OPTIONS_DIRECTORIES, QStringLiteral("&Directories")));
+    pOptions->addAction(AddCommand(ID_OPTIONS_DATFILES, QStringLiteral("DAT &Files...")));
+    pOptions->addAction(AddCommand(ID_OPTIONS_MISSINGROMS, QStringLiteral("&Missing ROMs...")));
     pOptions->addSeparator();
     // Checked as the menu is drawn; the list view sets both marks from the settings.
     for (const auto& [nId, strText] :
@@ -216,6 +226,38 @@ void CMainFrame::CreateStatusBar() {
     m_pArchivePane->setText(LoadResString(ID_INDICATOR_ARCHIVE_ERRORS));
     m_pArchivePane->setVisible(false);
     pBar->addPermanentWidget(m_pArchivePane);
+    m_pDatPane = new QLabel(pBar);
+    m_pDatPane->setObjectName(QStringLiteral("DatPane"));
+    m_pDatPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pDatPane->setTextFormat(Qt::PlainText);
+    pBar->addPermanentWidget(m_pDatPane);
+    m_pDatPane->hide();
+}
+
+void CMainFrame::SetDatPaneText(const QString& strText) {
+    m_pDatPane->setText(strText);
+    m_pDatPane->setVisible(!strText.isEmpty());
+}
+
+void CMainFrame::OnDatsLoaded() {
+    const CDatVerifier* pVerifier = m_pView->GetDatVerifier();
+    m_pInfoView->SetDatVerifier(pVerifier);
+    GetAction(ID_OPTIONS_MISSINGROMS)->setEnabled(pVerifier != nullptr);
+    GetAction(ID_OPTIONS_MISSINGROMS)->setVisible(pVerifier != nullptr);
+    SetDatPaneText(m_pView->MakeDatCountsText());
+}
+
+void CMainFrame::OnDatFiles() {
+    CDatFilesDlg dlg(this);
+    if (dlg.exec() == QDialog::Accepted) m_pView->LoadDats();
+}
+
+void CMainFrame::OnMissingRoms() {
+    const CDatVerifier* pVerifier = m_pView->GetDatVerifier();
+    if (pVerifier == nullptr) return;
+    const CatalogReport report{.doc = m_doc, .pDat = pVerifier};
+    CMissingRomsDlg dlg(report, this);
+    dlg.exec();
 }
 
 void CMainFrame::ConnectCommands() {
@@ -225,6 +267,9 @@ void CMainFrame::ConnectCommands() {
     connect(GetAction(ID_CONTEXT_HELP), &QAction::triggered, this, &CMainFrame::OnContextHelp);
     connect(GetAction(ID_OPTIONS_DIRECTORIES), &QAction::triggered, this,
             &CMainFrame::OnDirectories);
+    connect(GetAction(ID_OPTIONS_DATFILES), &QAction::triggered, this, &CMainFrame::OnDatFiles);
+    connect(GetAction(ID_OPTIONS_MISSINGROMS), &QAction::triggered, this,
+            &CMainFrame::OnMissingRoms);
     connect(GetAction(ID_OPTIONS_ROMCHECKS), &QAction::triggered, m_pView,
             &COrbiscoView::OnRomChecks);
     connect(GetAction(ID_OPTIONS_DUPECHECK), &QAction::triggered, m_pView,

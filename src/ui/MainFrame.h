@@ -41,6 +41,15 @@ public:
     // Empties the combo box, fills it from the setting, sorted, and selects nothing.
     void LoadDirectoryCombo(const char* szKey);
     void OnDirectories();
+    void OnDatFiles();
+    void OnMissingRoms();
+    // The list loaded DATs (or none): the DAT pane, the info panel's DAT group and Missing
+    // ROMs follow.
+    void OnDatsLoaded();
+    // The DAT counts pane, shown while it has a text.
+    void SetDatPaneText(const QString& strText);
+    QLabel* GetDatPane() const { return m_pDatPane; }
+
     void OnHelpFinder();
     void OnContextHelp();
     // Off while a search runs: nothing may start a second one or change what it reads.
@@ -88,4 +97,5 @@ private:
     QLabel* m_pArchivePane = nullptr;  // the archive errors, while archives are searched
     QLabel* m_pShownPane = nullptr;
     bool m_bCloseAfterSearch = false;
+    QLabel* m_pDatPane = nullptr;
 };

@@ -115,10 +115,55 @@ void COrbiscoView::OnInitialUpdate() {
     m_search.m_bArchives = ReadSwitch(kKeyArchives) ? 1 : 0;
     m_frame.GetAction(ID_OPTIONS_ARCHIVES)->setChecked(m_search.m_bArchives == 1);
     m_frame.GetArchivePane()->setVisible(m_search.m_bArchives == 1);
+    ApplyColumnWidths();
+}
+
+void COrbiscoView::ApplyColumnWidths() {
     for (int i = 0; i < m_model.columnCount(); ++i) {
         const ColumnDef& column = m_model.GetColumn(i);
         horizontalHeader()->resizeSection(i, column.bShown ? column.nWidth : 0);
     }
+}
+
+void COrbiscoView::LoadDats() {
+    if (m_bSearching) return;
+    const bool bHadDats = m_pVerifier != nullptr;
+    m_search.SetContentWork(nullptr);
+    if (bHadDats) m_model.SetAnnotations(nullptr);
+    m_pVerifier.reset();
+    m_pDats = std::make_unique<CDatLibrary>(ParseDatFileList(ReadSetting(kKeyDatFiles)));
+    QStringList problems;
+    for (const DatFileStatus& status : m_pDats->GetStatuses()) {
+        if (!status.bLoaded) problems << FileNameText(status.strError);
+    }
+    if (!m_pDats->GetSet().IsEmpty()) {
+        m_pVerifier = std::make_unique<CDatVerifier>(m_pDats->GetSet());
+        m_search.SetContentWork(m_pVerifier.get());
+    }
+    // Without DATs before or after, the list and its layout stay as they are.
+    if (bHadDats || m_pVerifier) {
+        m_model.SetAnnotations(m_pVerifier.get());
+        ApplyColumnWidths();
+    }
+    m_frame.OnDatsLoaded();
+    if (!problems.isEmpty()) {
+        ShowOrbiscoMessage(window(), QStringLiteral("These DAT files were not loaded:\n") +
+                                         problems.join(QLatin1Char('\n')));
+    }
+}
+
+QString COrbiscoView::MakeDatCountsText() const {
+    if (!m_pVerifier) return {};
+    const auto counts = m_pVerifier->CountStatuses(m_doc.GetEntryCount());
+    QStringList parts;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const auto status = static_cast<DatStatus>(i);
+        if (counts[i] == 0 && status != DatStatus::kGood && status != DatStatus::kUnknown) continue;
+        parts << QString::number(counts[i]) + QLatin1Char(' ') +
+                     QString::fromLatin1(GetDatStatusName(status).data(),
+                                         static_cast<qsizetype>(GetDatStatusName(status).size()));
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 void COrbiscoView::ToggleSwitch(std::uint8_t& bSwitch, CommandId nCommand, const char* szKey) {
@@ -225,6 +270,8 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
             m_nSelectedItemData = -1;
             m_findings.ClearSilentChanges();
         }
+        // The catalogue is emptied: so are the verdicts of its entries.
+        if (bEmptiesList && m_pVerifier) m_pVerifier->Clear();
         const std::unique_ptr<CCatalogSession> pCatalogue = BeginCatalogue(item, bReverify);
         m_bHideReports = false;
         m_hiddenReports.clear();
@@ -247,6 +294,7 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         m_progressDlg.Finish();
         if (pCatalogue) EndCatalogue(*pCatalogue, strError.isEmpty() && !m_search.WasCancelled());
         RefreshModel();
+        m_frame.SetDatPaneText(MakeDatCountsText());
         if (!strError.isEmpty()) ShowOrbiscoMessage(window(), strError);
         if (strError.isEmpty() && !m_search.WasCancelled())
             HintAfterCommand(item, nRomsBefore, bScanned);
@@ -454,6 +502,7 @@ void COrbiscoView::OnItemChanged() {
     if (rows.isEmpty()) return;
     const int nRow = rows.front().row();
     m_nSelectedItemData = m_model.GetItemData(nRow);
+    if (m_nSelectedItemData < 0) return;
     if (nRow == m_nLastSelected) return;
     m_nLastSelected = nRow;
     m_doc.m_nSelected = m_nSelectedItemData;

@@ -12,6 +12,8 @@
 #include "catalog/OrbiscoDoc.h"
 #include "catalog/SearchFindings.h"
 #include "catalog/SearchHost.h"
+#include "dat/DatLibrary.h"
+#include "dat/DatVerifier.h"
 #include "ui/LastReportDlg.h"
 #include "ui/Resources.h"
 #include "ui/RomTableModel.h"
@@ -83,6 +85,16 @@ public:
     using UrlOpener = std::function<bool(const QUrl& url)>;
     static void SetUrlOpener(UrlOpener opener);
 
+    // Loads the DAT files of the setting; every search from now on matches its ROMs against
+    // those that load, and the list gains the DAT columns (without any, it is as before). A
+    // DAT that cannot be used is named in a message box. The verdicts of the rows listed so
+    // far are gone: the next search gives new ones.
+    void LoadDats();
+    // Null while no DAT is loaded.
+    const CDatVerifier* GetDatVerifier() const { return m_pVerifier.get(); }
+    // "N good, N unknown" and any other status found, over the whole catalogue.
+    QString MakeDatCountsText() const;
+
     // The rows change only through this view's own searches; hints need nothing here.
     void OnUpdate(CDocView*, int) override {}
 
@@ -128,6 +140,7 @@ private:
     void CreateEmptyHint();
     void ToggleSwitch(std::uint8_t& bSwitch, CommandId nCommand, const char* szKey);
     void OnHeaderMenu(const QPoint& pos);
+    void ApplyColumnWidths();
 
     COrbiscoDoc& m_doc;
     CMainFrame& m_frame;
@@ -149,4 +162,6 @@ private:
     QWidget* m_pEmptyHint = nullptr;
     std::uint8_t m_bKeepCatalogue = 0;
     QPointer<CLastReportDlg> m_pChangesDlg;
+    std::unique_ptr<CDatLibrary> m_pDats;
+    std::unique_ptr<CDatVerifier> m_pVerifier;  // while a DAT is loaded
 };

@@ -38,7 +38,8 @@ bool CRomTableModel::IsListed(int nRow) const {
 QString CRomTableModel::GetText(int nItemData, int nColumn) const {
     const CRomEntry& entry = m_search.GetDocument().GetEntry(nItemData);
     const ColumnDef& column = GetColumn(nColumn);
-    QString strText = ColumnText(column.pText(RowSourceOf(entry)), column.encoding);
+    QString strText =
+        ColumnText(column.pText(RowSourceOf(entry, nItemData, m_pAnnotations)), column.encoding);
     // A content changed under an unchanged size and date is damage the header cannot show.
     if (column.id == ColumnId::kFaults && IsSilentlyChanged(nItemData)) {
         if (!strText.isEmpty()) strText += QStringLiteral(", ");
@@ -131,6 +132,19 @@ void CRomTableModel::SetSort(int nSection, bool bDescending) {
     beginResetModel();
     m_nSortSection = nSection >= 0 && nSection < columnCount() ? nSection : -1;
     m_shown.SetSort(m_nSortSection >= 0 ? &GetColumn(m_nSortSection) : nullptr, bDescending);
+    m_nRowCount = m_shown.GetCount();
+    m_nGeneration = m_search.GetRows().GetGeneration();
+    endResetModel();
+}
+
+void CRomTableModel::SetAnnotations(const IRowAnnotations* pAnnotations) {
+    beginResetModel();
+    m_pAnnotations = pAnnotations;
+    m_columns = SelectColumns(kColumns, kToList, pAnnotations ? kFeatureDat : kNoFeatures);
+    // The sort column's position may have moved; the list's own order is safe.
+    m_nSortSection = -1;
+    m_shown.SetSort(nullptr, false);
+    m_shown.Update();
     m_nRowCount = m_shown.GetCount();
     m_nGeneration = m_search.GetRows().GetGeneration();
     endResetModel();

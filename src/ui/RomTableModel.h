@@ -36,6 +36,9 @@ public:
     void SetSort(int nSection, bool bDescending);
     int GetSortSection() const { return m_nSortSection; }
     void SetFilter(const QString& strText);
+    // With annotations (DATs loaded), the columns only they fill are shown too, their texts
+    // from the annotations; without, the list is the plain catalogue's. Resets the model.
+    void SetAnnotations(const IRowAnnotations* pAnnotations);
     bool IsFiltered() const { return m_shown.IsFiltered(); }
     const CShownRows& GetShownRows() const { return m_shown; }
     // The catalogue index of the entry shown in a row.
@@ -60,7 +63,8 @@ private:
 
     const CCatalogSearch& m_search;
     const CSearchFindings* m_pFindings;
-    const std::vector<const ColumnDef*> m_columns;
+    std::vector<const ColumnDef*> m_columns;
+    const IRowAnnotations* m_pAnnotations = nullptr;
     CShownRows m_shown;
     int m_nSortSection = -1;
     int m_nRowCount = 0;

@@ -25,3 +25,4 @@ inline constexpr const char* kKeyRomChecks = "ROMChecks";
 inline constexpr const char* kKeyDupeCheck = "DupeCheck";
 inline constexpr const char* kKeyKeepCatalogue = "KeepCatalogue";
 inline constexpr const char* kKeyArchives = "Archives";
+inline constexpr const char* kKeyDatFiles = "DAT Files";

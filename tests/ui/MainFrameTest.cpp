@@ -285,15 +285,18 @@ private slots:
         for (QAction* pMenu : frame.menuBar()->actions()) {
             menus << pMenu->text();
             for (QAction* pItem : pMenu->menu()->actions()) {
+                // Missing ROMs... is only there while DATs are loaded.
+                if (!pItem->isVisible()) continue;
                 items << (pItem->isSeparator() ? QStringLiteral("-") : pItem->text());
             }
         }
         QCOMPARE(menus, (QStringList{"&File", "&Options", "&?"}));
         // The program's own items follow the others, after a separator.
-        QCOMPARE(items, (QStringList{"&Exit", "-", "&Last Report...", "E&xport List...",
-                                     "&Verify Collection...", "&Directories", "-", "&ROM Checks",
-                                     "Du&pe Check", "&Keep Catalogue", "Look in &Archives",
-                                     "&Help Topics", "-", "Inf&o about Orbisco..."}));
+        QCOMPARE(items,
+                 (QStringList{"&Exit", "-", "&Last Report...", "E&xport List...",
+                              "&Verify Collection...", "&Directories", "DAT &Files...", "-",
+                              "&ROM Checks", "Du&pe Check", "&Keep Catalogue", "Look in &Archives",
+                              "&Help Topics", "-", "Inf&o about Orbisco..."}));
         QCOMPARE(frame.GetAction(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(frame.GetAction(ID_CONTEXT_HELP)->shortcut(),
                  QKeySequence(Qt::SHIFT | Qt::Key_F1));

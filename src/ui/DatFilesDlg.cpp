@@ -1,0 +1,102 @@
+#include "ui/DatFilesDlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "dat/DatLibrary.h"
+#include "display/DisplayText.h"
+#include "ui/Settings.h"
+
+namespace {
+
+// The path as the file system spells it, kept apart from the shown text.
+constexpr int kPathRole = Qt::UserRole;
+
+CDatFilesDlg::FileChooser& Chooser() {
+    static CDatFilesDlg::FileChooser s_chooser;
+    return s_chooser;
+}
+
+QStringList ChooseFiles(QWidget* pParent) {
+    if (Chooser()) return Chooser()(pParent);
+    return QFileDialog::getOpenFileNames(pParent, QStringLiteral("DAT Files"), QDir::homePath(),
+                                         QStringLiteral("DAT files (*.dat *.xml);;All files (*)"));
+}
+
+// "path: name version, N roms", or "path: why it cannot be used".
+QString DescribeDat(const DatFileStatus& status) {
+    if (!status.bLoaded) return FileNameText(status.strError);
+    QString strText =
+        FileNameText(status.strPath) + QStringLiteral(": ") + FileNameText(status.strName);
+    if (!status.strVersion.empty()) strText += QLatin1Char(' ') + FileNameText(status.strVersion);
+    return strText + QStringLiteral(", %1 roms").arg(status.nRoms);
+}
+
+}  // namespace
+
+void CDatFilesDlg::SetFileChooser(FileChooser chooser) {
+    Chooser() = std::move(chooser);
+}
+
+CDatFilesDlg::CDatFilesDlg(QWidget* pParent) : QDialog(pParent) {
+    setWindowTitle(QStringLiteral("DAT Files"));
+    m_lstFiles = new QListWidget;
+    m_lstFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lstFiles->setMinimumWidth(480);
+    m_btnAdd = new QPushButton(QStringLiteral("Add..."));
+    m_btnRemove = new QPushButton(QStringLiteral("Remove"));
+    m_btnRemove->setEnabled(false);
+    auto* pOk = new QPushButton(QStringLiteral("OK"));
+    auto* pCancel = new QPushButton(QStringLiteral("Cancel"));
+    pOk->setDefault(true);
+    auto* pGrid = new QGridLayout(this);
+    pGrid->addWidget(m_lstFiles, 0, 0, 4, 1);
+    pGrid->addWidget(m_btnAdd, 0, 1);
+    pGrid->addWidget(m_btnRemove, 1, 1);
+    pGrid->setRowStretch(2, 1);
+    pGrid->addWidget(pOk, 4, 1);
+    pGrid->addWidget(pCancel, 5, 1);
+    connect(m_btnAdd, &QPushButton::clicked, this, &CDatFilesDlg::OnAdd);
+    connect(m_btnRemove, &QPushButton::clicked, this, &CDatFilesDlg::OnRemove);
+    connect(pOk, &QPushButton::clicked, this, &CDatFilesDlg::accept);
+    connect(pCancel, &QPushButton::clicked, this, &CDatFilesDlg::reject);
+    connect(m_lstFiles, &QListWidget::currentRowChanged, this,
+            [this](int nRow) { m_btnRemove->setEnabled(nRow >= 0); });
+    for (const std::string& strPath : ParseDatFileList(ReadSetting(kKeyDatFiles))) {
+        AddFile(strPath);
+    }
+}
+
+void CDatFilesDlg::AddFile(const std::string& strPath) {
+    // Each file is read as it is listed, so the list says at once whether it can be used.
+    const CDatLibrary library({strPath});
+    auto* pItem = new QListWidgetItem(DescribeDat(library.GetStatuses().front()), m_lstFiles);
+    pItem->setData(kPathRole, QByteArray::fromStdString(strPath));
+}
+
+void CDatFilesDlg::OnAdd() {
+    for (const QString& strFile : ChooseFiles(this)) {
+        AddFile(QFile::encodeName(strFile).toStdString());
+    }
+}
+
+void CDatFilesDlg::OnRemove() {
+    delete m_lstFiles->takeItem(m_lstFiles->currentRow());
+}
+
+std::vector<std::string> CDatFilesDlg::GetPaths() const {
+    std::vector<std::string> paths;
+    for (int i = 0; i < m_lstFiles->count(); ++i) {
+        paths.push_back(m_lstFiles->item(i)->data(kPathRole).toByteArray().toStdString());
+    }
+    return paths;
+}
+
+void CDatFilesDlg::accept() {
+    WriteSetting(kKeyDatFiles, FormatDatFileList(GetPaths()));
+    QDialog::accept();
+}

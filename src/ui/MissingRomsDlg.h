@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+#include "report/CatalogReport.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+// The Missing ROMs window: the DAT roms no catalogued file is, one a line (DAT file, game,
+// rom, tab-separated), with Copy and Save as. The texts come from the report writers
+// orbisco-cli writes with.
+class CMissingRomsDlg : public QDialog {
+    Q_OBJECT
+public:
+    // The report names the DATs (pDat) and the catalogue; both must outlive the window.
+    CMissingRomsDlg(const CatalogReport& report, QWidget* pParent = nullptr);
+
+    // The save chooser is replaceable so tests can answer it: it returns the file name and
+    // sets the chosen filter, or returns an empty text when the user cancels.
+    using SaveChooser = std::function<QString(QWidget* pParent, QString* pFilter)>;
+    static void SetSaveChooser(SaveChooser chooser);
+
+    QPlainTextEdit* GetText() const { return m_txtMissing; }
+    QPushButton* GetCopyButton() const { return m_btnCopy; }
+    QPushButton* GetSaveButton() const { return m_btnSave; }
+
+private:
+    void OnCopy();
+    void OnSave();
+
+    const CatalogReport& m_report;
+    QPlainTextEdit* m_txtMissing = nullptr;
+    QPushButton* m_btnCopy = nullptr;
+    QPushButton* m_btnSave = nullptr;
+};

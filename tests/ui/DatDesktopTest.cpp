@@ -1,0 +1,213 @@
+// DAT verification in the desktop program: the DAT Files dialog and its setting, the DAT
+// column, the counts pane, the info panel's DAT group, the status choice and the Missing ROMs
+// window, each looked at as a user would, over ROMs and DATs the test writes itself.
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "DatFixture.h"
+#include "UiTestSupport.h"
+#include "catalog/OrbiscoDoc.h"
+#include "report/CatalogReport.h"
+#include "support/RomFixture.h"
+#include "ui/DatFilesDlg.h"
+#include "ui/GameboyInfosFormView.h"
+#include "ui/MainFrame.h"
+#include "ui/MissingRomsDlg.h"
+#include "ui/OrbiscoView.h"
+#include "ui/Resources.h"
+#include "ui/Settings.h"
+
+namespace {
+
+using namespace datfixture;
+
+fixture::RomRecipe Titled(const char* szTitle, std::uint32_t nSeed) {
+    fixture::RomRecipe rom;
+    rom.strTitle = szTitle;
+    rom.nSeed = nSeed;
+    return rom;
+}
+
+QString Q(const std::string& strText) {
+    return QString::fromStdString(strText);
+}
+
+// Three ROMs (a good dump, a bad dump, one no DAT knows), a DAT that knows two of them and
+// one more, and a broken DAT.
+struct Collection {
+    fixture::CTempDir dir;
+    Bytes good = fixture::MakeRomImage(Titled("GOOD", 1));
+    Bytes bad = fixture::MakeRomImage(Titled("BAD", 2));
+    std::string strRoms;
+    std::string strDat;
+    std::string strBroken;
+
+    Collection() {
+        dir.WriteBytes("roms/a-good.gb", good);
+        dir.WriteBytes("roms/b-bad.gb", bad);
+        dir.WriteRom("roms/c-other.gb", Titled("OTHER", 3));
+        strRoms = dir.Str() + "/roms";
+        DatRomRecipe badRom = RomOf("Bad (World).gb", bad);
+        badRom.strStatus = "baddump";
+        DatRecipe spec;
+        spec.strName = "Test Set";
+        spec.strVersion = "42";
+        spec.games = {{"Good (World)", {RomOf("Good (World).gbc", good)}},
+                      {"Bad (World)", {badRom}},
+                      {"Absent (World)", {RomOf("Absent (World).gb", Bytes(64, 7))}}};
+        const std::string strText = WriteDat(spec, DatFormat::kClrMamePro);
+        strDat = dir.WriteBytes("set.dat", Bytes(strText.begin(), strText.end()));
+        strBroken = dir.WriteBytes("broken.xml", {'<', 'd', 'a', 't', 'a'});
+    }
+};
+
+int FindColumn(const CRomTableModel& model, const char* szTitle) {
+    for (int i = 0; i < model.columnCount(); ++i) {
+        if (model.headerData(i, Qt::Horizontal).toString() == QLatin1String(szTitle)) return i;
+    }
+    return -1;
+}
+
+QStringList ColumnTexts(const CRomTableModel& model, int nColumn) {
+    QStringList texts;
+    for (int nRow = 0; nRow < model.rowCount(); ++nRow) {
+        texts << model.data(model.index(nRow, nColumn)).toString();
+    }
+    return texts;
+}
+
+void Search(CMainFrame& frame, const std::string& strDir) {
+    uitest::StoreValue(kKeyGbDirs, Q(strDir) + QStringLiteral("|0|"));
+    frame.LoadDirectoryCombo(kKeyGbDirs);
+    frame.GetDirCombo().setCurrentIndex(0);
+    frame.GetView().OnSearch();
+}
+
+}  // namespace
+
+class DatDesktopTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { uitest::IsolateSettings(); }
+    void init() { uitest::ClearSettings(); }
+
+    void withoutDatsEveryWindowIsAsBefore() {
+        const Collection c;
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        Search(frame, c.strRoms);
+        CRomTableModel& model = frame.GetView().GetModel();
+        QCOMPARE(static_cast<std::size_t>(model.columnCount()),
+                 SelectColumns(kColumns, kToList, kNoFeatures).size());
+        QCOMPARE(FindColumn(model, "DAT Status"), -1);
+        QVERIFY(frame.GetDatPane()->isHidden());
+        QVERIFY(frame.GetInfoView().GetDatGroup()->isHidden());
+        QVERIFY(!frame.GetAction(ID_OPTIONS_MISSINGROMS)->isVisible());
+    }
+
+    void loadedDatsJudgeEveryRowOfASearch() {
+        const Collection c;
+        uitest::StoreValue(kKeyDatFiles, Q(c.strBroken + "\n" + c.strDat));
+        uitest::CMessageRecorder recorder;
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        // The broken DAT is named with why, and the good one loads all the same.
+        QCOMPARE(recorder.m_messages.size(), 1);
+        QVERIFY(recorder.m_messages[0].contains(Q(c.strBroken + ":1: not well-formed XML")));
+        CRomTableModel& model = frame.GetView().GetModel();
+        QAbstractItemModelTester tester(&model);
+        const int nStatus = FindColumn(model, "DAT Status");
+        const int nName = FindColumn(model, "DAT Name");
+        QVERIFY(nStatus >= 0 && nName >= 0);
+        QVERIFY(frame.GetView().horizontalHeader()->sectionSize(nStatus) > 0);
+        QCOMPARE(frame.GetView().horizontalHeader()->sectionSize(nName), 0);
+
+        Search(frame, c.strRoms);
+        QCOMPARE(ColumnTexts(model, nStatus), (QStringList{"good", "bad", "unknown"}));
+        QCOMPARE(ColumnTexts(model, nName),
+                 (QStringList{"Good (World).gbc", "Bad (World).gb", ""}));
+        QVERIFY(!frame.GetDatPane()->isHidden());
+        QCOMPARE(frame.GetDatPane()->text(), QStringLiteral("1 good, 1 bad, 1 unknown"));
+
+        // The info panel shows the selected row's verdict, hashes as selectable text.
+        frame.GetView().selectRow(0);
+        const CGameboyInfosFormView& info = frame.GetInfoView();
+        QVERIFY(!info.GetDatGroup()->isHidden());
+        using F = CGameboyInfosFormView;
+        QCOMPARE(info.GetDatField(F::kDatStatus)->text(), QStringLiteral("good"));
+        QCOMPARE(info.GetDatField(F::kDatGame)->text(), QStringLiteral("Good (World)"));
+        QCOMPARE(info.GetDatField(F::kDatRom)->text(), QStringLiteral("Good (World).gbc"));
+        QCOMPARE(info.GetDatField(F::kDatCrc32)->text(), Q(Crc32Hex(c.good)));
+        QCOMPARE(info.GetDatField(F::kDatSha1)->text(), Q(Sha1Hex(c.good)));
+        QCOMPARE(info.GetDatField(F::kDatFile)->text(), QStringLiteral("Test Set"));
+        QVERIFY(info.GetDatField(F::kDatSha1)->isReadOnly());
+        frame.GetView().selectRow(2);
+        QCOMPARE(info.GetDatField(F::kDatStatus)->text(), QStringLiteral("unknown"));
+        QCOMPARE(info.GetDatField(F::kDatGame)->text(), QString());
+
+        QVERIFY(frame.GetAction(ID_OPTIONS_MISSINGROMS)->isVisible());
+    }
+
+    void missingRomsWindowListsCopiesAndSavesWithTheReportWriters() {
+        const Collection c;
+        uitest::StoreValue(kKeyDatFiles, Q(c.strDat));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        Search(frame, c.strRoms);
+        const CatalogReport report{.doc = doc, .pDat = frame.GetView().GetDatVerifier()};
+        CMissingRomsDlg dlg(report);
+        const QString strExpected = QStringLiteral("DAT File\tGame\tROM\n") + Q(c.strDat) +
+                                    QStringLiteral("\tAbsent (World)\tAbsent (World).gb\n");
+        QCOMPARE(dlg.GetText()->toPlainText(), strExpected);
+        dlg.GetCopyButton()->click();
+        QCOMPARE(QApplication::clipboard()->text(), strExpected);
+
+        const std::string strSaved = c.dir.Str() + "/missing.csv";
+        CMissingRomsDlg::SetSaveChooser([&](QWidget*, QString* pFilter) {
+            *pFilter = QStringLiteral("Comma-separated values (*.csv)");
+            return Q(strSaved);
+        });
+        dlg.GetSaveButton()->click();
+        CMissingRomsDlg::SetSaveChooser({});
+        QFile saved(Q(strSaved));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(),
+                 QByteArray::fromStdString("DAT File,Game,ROM\r\n" + c.strDat +
+                                           ",Absent (World),Absent (World).gb\r\n"));
+    }
+
+    void datFilesDialogSaysWhatEachFileIsAndWritesTheList() {
+        const Collection c;
+        uitest::StoreValue(kKeyDatFiles, Q(c.strDat + "\n" + c.strBroken));
+        CDatFilesDlg dlg;
+        QListWidget* pList = dlg.GetList();
+        QCOMPARE(pList->count(), 2);
+        QCOMPARE(pList->item(0)->text(), Q(c.strDat) + QStringLiteral(": Test Set 42, 3 roms"));
+        QVERIFY(pList->item(1)->text().startsWith(Q(c.strBroken + ":1: not well-formed XML")));
+
+        const std::string strAdded = c.dir.Str() + "/added.dat";
+        QFile::copy(Q(c.strDat), Q(strAdded));
+        CDatFilesDlg::SetFileChooser([&](QWidget*) { return QStringList{Q(strAdded)}; });
+        dlg.GetAddButton()->click();
+        CDatFilesDlg::SetFileChooser({});
+        pList->setCurrentRow(1);
+        dlg.GetRemoveButton()->click();
+        dlg.accept();
+        QCOMPARE(uitest::StoredValue(kKeyDatFiles), Q(c.strDat + "\n" + strAdded));
+    }
+};
+
+QTEST_MAIN(DatDesktopTest)
+#include "DatDesktopTest.moc"
