@@ -180,8 +180,10 @@ void CShownRows::Sort() {
         std::vector<std::string> keys;
         keys.reserve(m_shown.size());
         for (const int nRow : m_shown) {
-            const CRomEntry& entry = m_doc.GetEntry(m_rows.GetItemData(nRow));
-            keys.push_back(Folded(m_pSortColumn->pText(RowSourceOf(entry))));
+            const int nItemData = m_rows.GetItemData(nRow);
+            const CRomEntry& entry = m_doc.GetEntry(nItemData);
+            keys.push_back(
+                Folded(m_pSortColumn->pText(RowSourceOf(entry, nItemData, m_pAnnotations))));
         }
         positions = SortedPositions(keys, m_bDescending, std::less<>());
     }

@@ -7,6 +7,7 @@
 
 class COrbiscoDoc;
 class CRomList;
+class IRowAnnotations;
 struct ColumnDef;
 
 // Which of the list's rows the window shows, and in what order: the rows narrowed by a filter
@@ -24,6 +25,8 @@ public:
     // UTF-8. A row is shown when its file name, internal name or company contains the text,
     // ASCII letters compared without regard to case; an empty text shows every row.
     void SetFilter(std::string_view strText);
+    // The per-entry texts of columns the header has none of (the DAT ones); nullptr for none.
+    void SetAnnotations(const IRowAnnotations* pAnnotations) { m_pAnnotations = pAnnotations; }
     // Brings the mapping up to date with the list, after rows were added or emptied.
     void Update();
 
@@ -45,6 +48,7 @@ private:
     const CRomList& m_rows;
     const COrbiscoDoc& m_doc;
     const ColumnDef* m_pSortColumn = nullptr;
+    const IRowAnnotations* m_pAnnotations = nullptr;
     bool m_bDescending = false;
     std::string m_strNeedle;   // case folded
     std::vector<int> m_shown;  // list rows, when the mapping is no identity

@@ -143,6 +143,7 @@ void CRomTableModel::SetAnnotations(const IRowAnnotations* pAnnotations) {
     m_columns = SelectColumns(kColumns, kToList, pAnnotations ? kFeatureDat : kNoFeatures);
     // The sort column's position may have moved; the list's own order is safe.
     m_nSortSection = -1;
+    m_shown.SetAnnotations(pAnnotations);
     m_shown.SetSort(nullptr, false);
     m_shown.Update();
     m_nRowCount = m_shown.GetCount();

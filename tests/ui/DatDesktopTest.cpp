@@ -140,6 +140,12 @@ private slots:
                  (QStringList{"Good (World).gbc", "Bad (World).gb", ""}));
         QVERIFY(!frame.GetDatPane()->isHidden());
         QCOMPARE(frame.GetDatPane()->text(), QStringLiteral("1 good, 1 bad, 1 unknown"));
+        // The DAT columns sort by their own texts, not by the empty header text.
+        model.sort(nStatus, Qt::AscendingOrder);
+        QCOMPARE(ColumnTexts(model, nStatus), (QStringList{"bad", "good", "unknown"}));
+        model.sort(nStatus, Qt::DescendingOrder);
+        QCOMPARE(ColumnTexts(model, nStatus), (QStringList{"unknown", "good", "bad"}));
+        model.sort(-1, Qt::AscendingOrder);
 
         // The info panel shows the selected row's verdict, hashes as selectable text.
         frame.GetView().selectRow(0);
