@@ -36,8 +36,8 @@ struct ReportChange {
 // and message texts of the search, and the file error that stopped it, if one did.
 struct CatalogReport {
     const COrbiscoDoc& doc;
-    std::vector<int> rows;  // catalogue indices
-    ReportCounts counts;
+    std::vector<int> rows = {};  // catalogue indices
+    ReportCounts counts = {};
     std::span<const std::string> messages = {};
     // When set, the messages come from here instead, in the order appended.
     const CMessageSpool* pMessageSpool = nullptr;

@@ -61,13 +61,13 @@ struct Collection {
         strRoms = dir.Str() + "/roms";
         DatRomRecipe badRom = RomOf("Bad (World).gb", bad);
         badRom.strStatus = "baddump";
-        DatRecipe spec;
-        spec.strName = "Test Set";
-        spec.strVersion = "42";
-        spec.games = {{"Good (World)", {RomOf("Good (World).gbc", good)}},
-                      {"Bad (World)", {badRom}},
-                      {"Absent (World)", {RomOf("Absent (World).gb", Bytes(64, 7))}}};
-        const std::string strText = WriteDat(spec, DatFormat::kClrMamePro);
+        DatRecipe recipe;
+        recipe.strName = "Test Set";
+        recipe.strVersion = "42";
+        recipe.games = {{"Good (World)", {RomOf("Good (World).gbc", good)}},
+                        {"Bad (World)", {badRom}},
+                        {"Absent (World)", {RomOf("Absent (World).gb", Bytes(64, 7))}}};
+        const std::string strText = WriteDat(recipe, DatFormat::kClrMamePro);
         strDat = dir.WriteBytes("set.dat", Bytes(strText.begin(), strText.end()));
         strBroken = dir.WriteBytes("broken.xml", {'<', 'd', 'a', 't', 'a'});
     }
