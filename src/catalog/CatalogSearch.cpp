@@ -482,7 +482,7 @@ void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
         const bool bWalkAhead = m_bReadAhead && m_nReadAheadThreads > 0 && !m_pWalk;
         if (bWalkAhead) {
             m_pWalk =
-                std::make_unique<CWalkReadAhead>(strRoot, MakeReader(bFilter), m_nReadAheadThreads);
+                std::make_unique<CWalkReadAhead>(strRoot, MakeReader(bFilter), GetReadAheadThreads());
         }
         // The walk's threads end with it, before the dupe pass takes the other workers.
         struct CWalkEnd {

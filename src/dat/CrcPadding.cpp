@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "dat/Crc32.h"
+
 namespace {
 
 // Runs up to 2^40 bytes: far beyond any padding that is looked at.
@@ -17,8 +19,7 @@ struct FillRuns {
     std::array<unsigned long, kPowers> ops{};
 
     explicit FillRuns(std::uint8_t nFill) {
-        const Bytef byte = nFill;
-        crcs[0] = static_cast<std::uint32_t>(crc32_z(0, &byte, 1));
+        crcs[0] = UpdateCrc32(0, &nFill, 1);
         for (int k = 0; k < kPowers; ++k) ops[k] = crc32_combine_gen64(z_off64_t{1} << k);
         for (int k = 1; k < kPowers; ++k) {
             crcs[k] =

@@ -1,11 +1,10 @@
 #include "dat/HashSink.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <limits>
 
+#include "dat/Crc32.h"
 #include "dat/DatSet.h"
 
 namespace {
@@ -20,10 +19,6 @@ const std::uint8_t* FillBytes(std::uint8_t nFill) {
     }();
     static const std::array<std::uint8_t, kFillChunk> s_zero{};
     return nFill == 0xFF ? s_ff.data() : s_zero.data();
-}
-
-std::uint32_t Crc32(std::uint32_t nCrc, const std::uint8_t* pBytes, std::size_t nCount) {
-    return static_cast<std::uint32_t>(crc32_z(nCrc, pBytes, nCount));
 }
 
 }  // namespace
@@ -42,7 +37,7 @@ void CHashSink::Begin() {
 }
 
 void CHashSink::Update(const std::uint8_t* pBytes, std::size_t nCount) {
-    m_nCrc32 = Crc32(m_nCrc32, pBytes, nCount);
+    m_nCrc32 = UpdateCrc32(m_nCrc32, pBytes, nCount);
     m_sha1.Update(pBytes, nCount);
     if (m_bMd5) m_pMd5->Update(pBytes, nCount);
 }

@@ -11,7 +11,7 @@
 class CDatSet;
 
 // Takes a ROM's content once and gives everything matching against a DAT set needs, with no
-// second pass: CRC-32 (zlib) and SHA-1 (libcrypto) of the whole content, MD5 only when the set
+// second pass: CRC-32 and SHA-1 (libcrypto) of the whole content, MD5 only when the set
 // needs it, the hashes of the content's first N bytes at each DAT size N it passes where the
 // set has a rom of that size and CRC-32 (the running SHA-1 is copied there), and after the end
 // those of the content padded up to the longer DAT sizes where such a rom exists.

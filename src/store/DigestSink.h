@@ -9,7 +9,7 @@
 struct evp_md_ctx_st;
 
 // The values the catalogue keeps of a ROM's whole content, taken as it passes: the global
-// checksum, CRC-32 (zlib) and SHA-1 (libcrypto).
+// checksum, CRC-32 and SHA-1 (libcrypto).
 class CDigestSink final : public IContentSink {
 public:
     CDigestSink();
@@ -28,6 +28,6 @@ private:
 
     CChecksumSink m_checksum;
     bool m_bChecksumWanted = true;
-    unsigned long m_nCrc32;
+    std::uint32_t m_nCrc32;
     std::unique_ptr<evp_md_ctx_st, FreeContext> m_pSha1;
 };

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# DAT verification against the checks alone: orbisco-cli --checks with and without the two
+# No-Intro DATs over the full-size collection, alternating, warm and (as root) with the page
+# cache emptied before every run.
+#
+#   bench/dat.sh [--runs N] [--work DIR] [--dats DIR]
+#
+# --work is the folder bench/run.sh generates its collections into (its full/ is used); run
+# bench/run.sh --full-files 3000 --work DIR once first. Medians; paste into bench/RESULTS.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/samples.sh
+
+runs=5
+work=/tmp/orbisco-bench-work
+dats="../shared/data/dats"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --runs) runs="$2"; shift 2 ;;
+        --work) work="$2"; shift 2 ;;
+        --dats) dats="$2"; shift 2 ;;
+        *) echo "usage: bench/dat.sh [--runs N] [--work DIR] [--dats DIR]" >&2; exit 2 ;;
+    esac
+done
+[ -d "$work/full" ] || { echo "bench/dat.sh: no $work/full; run bench/run.sh --work $work first" >&2; exit 1; }
+gb="$dats/no-intro - Nintendo - Game Boy.dat"
+gbc="$dats/no-intro - Nintendo - Game Boy Color.dat"
+for dat in "$gb" "$gbc"; do
+    [ -f "$dat" ] || { echo "bench/dat.sh: no $dat" >&2; exit 1; }
+done
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBISCO_BUILD_BENCH=ON \
+      -DORBISCO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j 8 >/dev/null
+cli="$build/orbisco-cli"
+
+cold=1
+if ! { sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+    cold=0
+    echo "bench/dat.sh: cannot empty the page cache (not root?): cold runs skipped" >&2
+fi
+drop() { sync; echo 3 >/proc/sys/vm/drop_caches; }
+
+checks=("$cli" --recursive --checks --format json "$work/full")
+with_dats=("${checks[@]}" --dat "$gb" --dat "$gbc")
+"${with_dats[@]}" >/dev/null 2>&1 || true  # warms the cache for the warm rounds
+for ((r = 1; r <= runs; r++)); do
+    a=$(seconds "${checks[@]}"); b=$(seconds "${with_dats[@]}")
+    record warm_checks "$a"; record warm_dat "$b"
+    record warm_ratio "$(awk -v a="$a" -v b="$b" 'BEGIN { print b / a }')"
+    if [ "$cold" -eq 1 ]; then
+        drop; a=$(seconds "${checks[@]}"); drop; b=$(seconds "${with_dats[@]}")
+        record cold_checks "$a"; record cold_dat "$b"
+        record cold_ratio "$(awk -v a="$a" -v b="$b" 'BEGIN { print b / a }')"
+    fi
+done
+
+files=$(find "$work/full" -type f | wc -l)
+echo "Orbisco DAT verification: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs each, medians"
+for cache in warm cold; do
+    [ "$cache" = cold ] && [ "$cold" -eq 0 ] && continue
+    printf '%s cache, %d files: --checks --dat GB --dat GBC %.3f s / --checks %.3f s: %.3f   goal <= 1.15\n' \
+        "$cache" "$files" "$(med "${cache}_dat")" "$(med "${cache}_checks")" "$(med "${cache}_ratio")"
+done
