@@ -64,11 +64,13 @@ using ReportWriterFunction = void (*)(const CatalogReport& report, const ReportS
 // One object; the listed entries with their catalogue index, keys in a fixed order, UTF-8;
 // with a catalogue, "changes" after the counters.
 void WriteJson(const CatalogReport& report, const ReportSink& sink);
-// The table columns aligned, then the counters, then a catalogue's changes.
+// The table columns aligned, then the counters, then with bMissing the DAT roms no file is,
+// then a catalogue's changes.
 void WriteTable(const CatalogReport& report, const ReportSink& sink);
 // A catalogue's changes alone, as the table ends with them.
 void WriteTableChanges(const std::vector<ReportChange>& changes, const ReportSink& sink);
-// The delimited columns with a header line.
+// The delimited columns with a header line; with bMissing an empty line and the missing
+// list's own table after them.
 void WriteTsv(const CatalogReport& report, const ReportSink& sink);
 void WriteCsv(const CatalogReport& report, const ReportSink& sink);
 

@@ -104,10 +104,18 @@ void WriteMissingCsv(const CatalogReport& report, const ReportSink& sink) {
     WriteMissingDelimited(report, sink, ',', "\r\n", AppendCsvField);
 }
 
+// With --missing the DAT roms no file is follow as a second table, after an empty line, so a
+// reader splits the two at the first empty line.
 void WriteTsv(const CatalogReport& report, const ReportSink& sink) {
     WriteDelimited(report, sink, '\t', "\n", AppendTsvField);
+    if (report.pDat == nullptr || !report.bMissing) return;
+    sink("\n");
+    WriteMissingTsv(report, sink);
 }
 
 void WriteCsv(const CatalogReport& report, const ReportSink& sink) {
     WriteDelimited(report, sink, ',', "\r\n", AppendCsvField);
+    if (report.pDat == nullptr || !report.bMissing) return;
+    sink("\r\n");
+    WriteMissingCsv(report, sink);
 }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,47 @@ void WriteChanges(CReportWriter& writer, const std::vector<ReportChange>& change
     }
 }
 
+// The DAT roms no catalogued file is, aligned like the table above them, in two passes too.
+void WriteMissing(CReportWriter& writer, const CatalogReport& report) {
+    const std::vector<std::uint32_t> missing = report.pDat->ListMissing(report.doc.GetEntryCount());
+    if (missing.empty()) {
+        writer.Text() += "Nothing is missing from the DATs.\n";
+        return;
+    }
+    writer.Text() += "Missing from the DATs:\n";
+    const CDatSet& set = report.pDat->GetSet();
+    std::array<TableCell, 3> cells;
+    std::array<std::size_t, 3> widths = {};
+    // Line 0 is the titles, line n the (n - 1)th missing rom.
+    const auto fill = [&](std::size_t nLine) {
+        const std::array<std::string_view, 3> texts =
+            nLine == 0
+                ? std::array<std::string_view, 3>{"DAT File", "Game", "ROM"}
+                : std::array<std::string_view, 3>{set.GetFileOf(missing[nLine - 1]).m_strPath,
+                                                  set.GetGameOf(missing[nLine - 1]).strName,
+                                                  set.GetRom(missing[nLine - 1]).strName};
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            cells[i] = MakeTableCell(texts[i], ColumnEncoding::kFileSystem);
+        }
+    };
+    for (std::size_t nLine = 0; nLine <= missing.size(); ++nLine) {
+        fill(nLine);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            widths[i] = std::max(widths[i], cells[i].nWidth);
+        }
+    }
+    for (std::size_t nLine = 0; nLine <= missing.size(); ++nLine) {
+        fill(nLine);
+        std::string& text = writer.Text();
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            text += cells[i].strText;
+            if (i + 1 < cells.size()) text.append(widths[i] + 2 - cells[i].nWidth, ' ');
+        }
+        text += '\n';
+        writer.Piece();
+    }
+}
+
 class CTableCells {
 public:
     explicit CTableCells(const CatalogReport& report)
@@ -150,6 +193,7 @@ void WriteTable(const CatalogReport& report, const ReportSink& sink) {
         write();
     }
     writer.Text() += CounterLine(report);
+    if (report.pDat != nullptr && report.bMissing) WriteMissing(writer, report);
     if (report.pChanges != nullptr) WriteChanges(writer, *report.pChanges);
 }
 

@@ -262,7 +262,8 @@ void WriteText(const fs::path& path, const std::string& strText) {
 }
 
 // ROMs for every DAT status and the DATs that judge them: a clrmamepro DAT, a Logiqx DAT
-// listing one of its ROMs again and one no file is, and two broken DATs.
+// listing one of its ROMs again and one no file is, one that dat/clean covers whole, and two
+// broken DATs.
 void MakeDat(const fs::path& dir) {
     using namespace datfixture;
     const Bytes good = fixture::MakeRomImage(Titled("ALPHA", 100));
@@ -312,6 +313,11 @@ void MakeDat(const fs::path& dir) {
     };
     WriteText(dir / "dats" / "first.dat", WriteDat(first, DatFormat::kClrMamePro));
     WriteText(dir / "dats" / "second.xml", WriteDat(second, DatFormat::kLogiqx, {true, true}));
+    DatRecipe alpha;
+    alpha.strName = "Alpha Only";
+    alpha.strVersion = "1";
+    alpha.games = {{"Alpha (World)", {RomOf("Alpha (World).gbc", good)}}};
+    WriteText(dir / "dats" / "alpha.dat", WriteDat(alpha, DatFormat::kClrMamePro));
     WriteText(dir / "dats" / "broken.dat", "clrmamepro (\n\tname \"Broken\"\n\tversion \"1\n)\n");
     WriteText(dir / "dats" / "broken.xml",
               "<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"x\">\n</datafile>\n");
