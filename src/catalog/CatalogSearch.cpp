@@ -83,8 +83,11 @@ CCatalogSearch::CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host)
 }
 
 unsigned CCatalogSearch::GetReadAheadThreads() const {
-    if (m_bThreadsFixed || m_pContentWork == nullptr) return m_nReadAheadThreads;
-    return std::max(m_nReadAheadThreads, std::min(m_pContentWork->GetWantedThreads(), 16u));
+    if (m_bThreadsFixed) return m_nReadAheadThreads;
+    unsigned nWanted = 0;
+    if (m_pContentWork != nullptr) nWanted = m_pContentWork->GetWantedThreads();
+    if (m_pRecall != nullptr) nWanted = std::max(nWanted, m_pRecall->GetWantedThreads());
+    return std::max(m_nReadAheadThreads, std::min(nWanted, 16u));
 }
 
 CCatalogSearch::~CCatalogSearch() = default;
@@ -481,8 +484,8 @@ void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
         const std::string strRoot = GetComboItemDir(item).strPath;
         const bool bWalkAhead = m_bReadAhead && m_nReadAheadThreads > 0 && !m_pWalk;
         if (bWalkAhead) {
-            m_pWalk =
-                std::make_unique<CWalkReadAhead>(strRoot, MakeReader(bFilter), GetReadAheadThreads());
+            m_pWalk = std::make_unique<CWalkReadAhead>(strRoot, MakeReader(bFilter),
+                                                       GetReadAheadThreads());
         }
         // The walk's threads end with it, before the dupe pass takes the other workers.
         struct CWalkEnd {

@@ -118,7 +118,8 @@ private:
     // Reports progress when 1000 files, walked directories or dupe-pass entries or 100 ms
     // have passed since the last report; false once the host cancelled.
     bool KeepGoing(const std::string& strDirectory);
-    // The worker count for the next scan: the content work may want more than reading alone.
+    // The worker count for the next scan: the content work or the kept catalogue may want more
+    // than reading alone.
     unsigned GetReadAheadThreads() const;
     std::uint8_t RunRomChecks(const CRomEntry& entry, const RomReading& reading,
                               std::string& strMessage) const;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "catalog/ContentDigest.h"
 #include "catalog/SearchCriteria.h"
 #include "header/HeaderBlock.h"
 #include "platform/FileStamp.h"
@@ -25,6 +26,9 @@ struct RomReading {
     std::uint64_t nLength = 0;
     std::optional<std::uint16_t> nChecksum;   // when the checks need it
     std::unique_ptr<IContentSink> pWorkSink;  // the search's further work, fed by the same read
+    // The whole-content values the read took (the checksum, and what the work's sink took),
+    // or the kept record's when one stood in.
+    ContentDigest digest;
     // Filled where earlier searches' records are kept: the file as it was when read (or
     // recalled), whether a record stood in for reading it, and the sink of what is kept.
     std::optional<FileStamp> stamp;
@@ -52,6 +56,9 @@ public:
     IContentWork* GetWork() const { return m_pWork; }
 
 private:
+    // True when a kept record stands in for reading, for the work as well.
+    bool Recall(const RomLocator& locator, RomReading& reading) const;
+
     bool m_bChecks = false;
     bool m_bAlwaysChecksum = false;
     std::optional<SearchCriteria> m_filter;  // a copy: workers read it while the scan runs

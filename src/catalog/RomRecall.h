@@ -14,16 +14,21 @@ public:
     virtual ~IRomRecall() = default;
     // Called on whichever thread reads the ROM, several at once, before it is opened: true
     // when a kept record stands in for reading it and has filled the reading (header block,
-    // length, and with bChecks the checksum the checks need); false to have it read. Only
-    // with bMayStandIn may a record stand in: other work may need the content itself.
-    virtual bool Recall(const RomLocator& locator, bool bChecks, bool bMayStandIn,
+    // length, the record's digest, and with bChecks the checksum the checks need); false to
+    // have it read. nDigests (RecordNeed bits) are the whole-content values the search's
+    // other work needs of a record that stands in.
+    virtual bool Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
                         RomReading& reading) const = 0;
     // The sink that takes the content of a ROM that is read; null when it needs none.
-    // bContentRead says whether the content is read anyway (for the checks or other work).
-    virtual std::unique_ptr<IContentSink> MakeSink(const IRomSource& source,
-                                                   bool bContentRead) const = 0;
+    // bContentRead says whether the content is read anyway (for the checks or other work);
+    // nTaken (RecordNeed bits) are the values that read takes itself, which OnScanned finds
+    // in the reading's digest.
+    virtual std::unique_ptr<IContentSink> MakeSink(const IRomSource& source, bool bContentRead,
+                                                   unsigned nTaken) const = 0;
     // Called on the scan's thread, in the scan's order, for every ROM read or recalled; pEntry
     // is its catalogue entry, or null when the filter left it out.
     virtual void OnScanned(const RomLocator& locator, RomReading& reading,
                            const CRomEntry* pEntry) = 0;
+    // Read-ahead workers it would keep busy, as IContentWork::GetWantedThreads.
+    virtual unsigned GetWantedThreads() const { return 0; }
 };

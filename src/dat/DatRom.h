@@ -1,11 +1,9 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
-using Sha1Digest = std::array<std::uint8_t, 20>;
-using Md5Digest = std::array<std::uint8_t, 16>;
+#include "catalog/ContentDigest.h"
 
 // What a DAT says of a dump besides its hashes.
 enum class DatDump : std::uint8_t {

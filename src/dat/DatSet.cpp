@@ -133,6 +133,19 @@ DatMatch CDatSet::Match(const ContentHashes& hashes) const {
     return match;
 }
 
+bool CDatSet::IsSettledByWhole(std::uint64_t nLength, std::uint32_t nCrc32) const {
+    if (HasCandidates(nLength, nCrc32)) return true;
+    if (!m_sizes.empty() && m_sizes.front() < nLength) return false;
+    bool bPadded = false;
+    for (const std::uint8_t nFill : CCrcPadding::kFills) {
+        m_padding.ForEachPadded(nCrc32, nLength, nFill,
+                                [&](std::uint64_t nSize, std::uint32_t nCrc) {
+                                    bPadded = bPadded || HasCandidates(nSize, nCrc);
+                                });
+    }
+    return !bPadded;
+}
+
 void CDatSet::MarkFound(const DatMatch& match, std::vector<bool>& found) const {
     if (match.status != DatStatus::kGood && match.status != DatStatus::kBad) return;
     found.resize(m_refs.size());

@@ -46,6 +46,11 @@ public:
     bool HasCandidates(std::uint64_t nSize, std::uint32_t nCrc32) const;
 
     DatMatch Match(const ContentHashes& hashes) const;
+    // Whether a content's own length, CRC-32, SHA-1 (and MD5) decide its match: a rom of that
+    // size and CRC-32 makes it exact (good, bad or mismatch) before anything else; without
+    // one, a shorter rom could be its beginning, or a longer one its padded form, and only
+    // their hashes, taken in a read, can tell.
+    bool IsSettledByWhole(std::uint64_t nLength, std::uint32_t nCrc32) const;
 
     // The roms no catalogued file is: found[n] is set for every rom a good or bad match
     // lists (MarkFound); a nodump rom is always missing.

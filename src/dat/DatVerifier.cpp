@@ -7,10 +7,17 @@
 
 namespace {
 
+// What OnCatalogued takes a verdict from: a sink that hashed the content, or one that holds
+// the verdict a kept record settled.
+class CVerdictSink : public IContentSink {
+public:
+    virtual DatVerdict TakeVerdict() = 0;
+};
+
 // Hashes one ROM and, as soon as the last byte its source announced has passed, matches it,
 // so that work stays on the reading thread. A content that ends early is matched when the
 // verdict is taken.
-class CVerifySink : public IContentSink {
+class CVerifySink final : public CVerdictSink {
 public:
     CVerifySink(const CDatSet& set, std::uint64_t nLength)
         : m_set(set), m_hashes(set), m_nLength(nLength) {}
@@ -22,9 +29,16 @@ public:
         return true;
     }
 
-    DatVerdict TakeVerdict() {
+    DatVerdict TakeVerdict() override {
         Conclude();
         return std::move(*m_verdict);
+    }
+
+    void TakeDigest(ContentDigest& digest) {
+        Conclude();
+        digest.nCrc32 = m_verdict->nCrc32;
+        digest.sha1 = m_verdict->sha1;
+        if (m_md5) digest.md5 = m_md5;
     }
 
 private:
@@ -32,6 +46,7 @@ private:
         if (m_verdict) return;
         const ContentHashes hashes = m_hashes.Finish();
         m_verdict = DatVerdict{m_set.Match(hashes), hashes.nCrc32, hashes.sha1};
+        if (hashes.bHasMd5) m_md5 = hashes.md5;
     }
 
     const CDatSet& m_set;
@@ -39,6 +54,18 @@ private:
     std::uint64_t m_nLength;
     std::uint64_t m_nDone = 0;
     std::optional<DatVerdict> m_verdict;
+    std::optional<Md5Digest> m_md5;
+};
+
+class CSettledSink final : public CVerdictSink {
+public:
+    explicit CSettledSink(DatVerdict verdict) : m_verdict(std::move(verdict)) {}
+
+    bool Consume(const std::uint8_t*, std::size_t) override { return false; }
+    DatVerdict TakeVerdict() override { return std::move(m_verdict); }
+
+private:
+    DatVerdict m_verdict;
 };
 
 }  // namespace
@@ -49,6 +76,28 @@ std::unique_ptr<IContentSink> CDatVerifier::MakeSink(const IRomSource& source) {
     return std::make_unique<CVerifySink>(m_set, source.GetLength());
 }
 
+unsigned CDatVerifier::GetDigestKinds() const {
+    return kNeedCrc32 | kNeedSha1 | (m_set.NeedsMd5() ? unsigned{kNeedMd5} : 0u);
+}
+
+void CDatVerifier::TakeDigest(IContentSink& sink, ContentDigest& digest) const {
+    static_cast<CVerifySink&>(sink).TakeDigest(digest);
+}
+
+std::unique_ptr<IContentSink> CDatVerifier::Conclude(std::uint64_t nLength,
+                                                     const ContentDigest& digest) const {
+    if (!digest.nCrc32 || !digest.sha1 || (m_set.NeedsMd5() && !digest.md5)) return nullptr;
+    if (!m_set.IsSettledByWhole(nLength, *digest.nCrc32)) return nullptr;
+    ContentHashes hashes;
+    hashes.nLength = nLength;
+    hashes.nCrc32 = *digest.nCrc32;
+    hashes.sha1 = *digest.sha1;
+    hashes.bHasMd5 = m_set.NeedsMd5();
+    if (digest.md5) hashes.md5 = *digest.md5;
+    return std::make_unique<CSettledSink>(
+        DatVerdict{m_set.Match(hashes), hashes.nCrc32, hashes.sha1});
+}
+
 unsigned CDatVerifier::GetWantedThreads() const {
     const unsigned nCores = std::thread::hardware_concurrency();
     return nCores > 1 ? nCores - 1 : 0;
@@ -57,7 +106,7 @@ unsigned CDatVerifier::GetWantedThreads() const {
 void CDatVerifier::OnCatalogued(const CRomEntry& /*entry*/, int nEntry, IContentSink& sink) {
     const auto nAt = static_cast<std::size_t>(nEntry);
     if (m_verdicts.size() <= nAt) m_verdicts.resize(nAt + 1);
-    m_verdicts[nAt] = static_cast<CVerifySink&>(sink).TakeVerdict();
+    m_verdicts[nAt] = static_cast<CVerdictSink&>(sink).TakeVerdict();
 }
 
 const DatVerdict* CDatVerifier::GetVerdict(int nEntry) const {

@@ -23,6 +23,14 @@ public:
     void OnCatalogued(const CRomEntry& entry, int nEntry, IContentSink& sink) override;
     // Hashing is bound by the processor: one worker per core but the scan's own.
     unsigned GetWantedThreads() const override;
+    // CRC-32 and SHA-1, and MD5 when a DAT of the set needs it.
+    unsigned GetDigestKinds() const override;
+    void TakeDigest(IContentSink& sink, ContentDigest& digest) const override;
+    // A kept record's whole-content values settle the verdict unless it may hang on the
+    // hashes of a beginning of the content or of the content padded (an overdump or a
+    // trimmed candidate): then the ROM is read.
+    std::unique_ptr<IContentSink> Conclude(std::uint64_t nLength,
+                                           const ContentDigest& digest) const override;
 
     // The DAT Status and DAT Name columns: the status, the first match's rom name.
     std::string GetText(ColumnId id, int nEntry) const override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "catalog/RomEntry.h"
@@ -35,32 +36,45 @@ void CCatalogMemory::Begin(std::vector<SearchedFolder> folders, std::int64_t nSt
     }
 }
 
-bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, bool bMayStandIn,
+bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
                             RomReading& reading) const {
     try {
         reading.stamp = FileStamp::Of(locator.strPath);
     } catch (const CFileError&) {
         return false;  // the read that follows raises the error in the scan's own way
     }
-    if (m_bReverify || !bMayStandIn) return false;
+    if (m_bReverify) return false;
     const auto it = m_records.find(KeyOf(locator));
     if (it == m_records.end()) return false;
     const CatalogRecord& kept = it->second;
     // The checks compare the checksum only for a file of the right size.
     const bool bChecksum = bChecks && CGameboyHeader::IsSizeValid(kept.header.data(), kept.nLength);
-    if (!CTrustRule::IsTrusted(kept, *reading.stamp, bChecksum ? unsigned{kNeedChecksum} : 0u))
-        return false;
+    const unsigned nNeeds = nDigests | (bChecksum ? unsigned{kNeedChecksum} : 0u);
+    if (!CTrustRule::IsTrusted(kept, *reading.stamp, nNeeds)) return false;
     reading.block = kept.header;
     reading.nLength = kept.nLength;
+    reading.digest = kept.digest;
     if (bChecksum) reading.nChecksum = kept.digest.nChecksum;
     reading.bRecalled = true;
     return true;
 }
 
-std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource&, bool bContentRead) const {
+std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource&, bool bContentRead,
+                                                       unsigned nTaken) const {
     // Hashing rides on a read that happens anyway; only re-verification reads for it alone.
     if (!m_bReverify && !bContentRead) return nullptr;
-    return std::make_unique<CDigestSink>();
+    // Each value is taken once per byte: what the read takes for the checks or the DATs comes
+    // from there.
+    const unsigned nWanted = (kNeedChecksum | kNeedCrc32 | kNeedSha1) & ~nTaken;
+    if (nWanted == 0) return nullptr;
+    return std::make_unique<CDigestSink>(nWanted);
+}
+
+unsigned CCatalogMemory::GetWantedThreads() const {
+    // Re-verification hashes every byte, which scales with the cores as DAT hashing does.
+    if (!m_bReverify) return 0;
+    const unsigned nCores = std::thread::hardware_concurrency();
+    return nCores > 1 ? nCores - 1 : 0;
 }
 
 void CCatalogMemory::OnScanned(const RomLocator& locator, RomReading& reading,
@@ -73,10 +87,11 @@ void CCatalogMemory::OnScanned(const RomLocator& locator, RomReading& reading,
     seen.bRead = !reading.bRecalled;
     seen.header = reading.block;
     if (pEntry != nullptr) seen.nStatus = pEntry->m_status;
-    if (reading.pRecallSink) {
-        seen.digest = static_cast<CDigestSink&>(*reading.pRecallSink).Finish();
-    } else if (seen.bRead && reading.nChecksum) {
-        seen.digest.nChecksum = reading.nChecksum;
+    if (seen.bRead) {
+        seen.digest = reading.digest;
+        if (reading.pRecallSink) {
+            seen.digest.FillFrom(static_cast<CDigestSink&>(*reading.pRecallSink).Finish());
+        }
     }
     if (reading.bRecalled) ++m_nRecalled;
     m_observations.push_back(std::move(seen));

@@ -23,12 +23,13 @@ public:
     // Before the searches: the folders they cover, and when they began. Raises CStoreError.
     void Begin(std::vector<SearchedFolder> folders, std::int64_t nStartNs);
 
-    bool Recall(const RomLocator& locator, bool bChecks, bool bMayStandIn,
+    bool Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
                 RomReading& reading) const override;
-    std::unique_ptr<IContentSink> MakeSink(const IRomSource& source,
-                                           bool bContentRead) const override;
+    std::unique_ptr<IContentSink> MakeSink(const IRomSource& source, bool bContentRead,
+                                           unsigned nTaken) const override;
     void OnScanned(const RomLocator& locator, RomReading& reading,
                    const CRomEntry* pEntry) override;
+    unsigned GetWantedThreads() const override;
 
     // After searches that ran to their end: what changed since the records were kept, and
     // the records the file is to keep now. Raises CStoreError.

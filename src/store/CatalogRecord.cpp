@@ -1,19 +1,5 @@
 #include "store/CatalogRecord.h"
 
-namespace {
-
-template <typename T>
-bool Differ(const std::optional<T>& a, const std::optional<T>& b) {
-    return a && b && *a != *b;
-}
-
-}  // namespace
-
-bool ContentDigest::Contradicts(const ContentDigest& other) const {
-    return Differ(nChecksum, other.nChecksum) || Differ(nCrc32, other.nCrc32) ||
-           Differ(sha1, other.sha1) || Differ(md5, other.md5);
-}
-
 bool CatalogRecord::Holds(unsigned nNeeds) const {
     const struct {
         unsigned nNeed;

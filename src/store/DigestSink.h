@@ -8,11 +8,12 @@
 
 struct evp_md_ctx_st;
 
-// The values the catalogue keeps of a ROM's whole content, taken as it passes: the global
-// checksum, CRC-32 and SHA-1 (libcrypto).
+// The values the catalogue keeps of a ROM's whole content, taken as it passes: those asked
+// of the global checksum, CRC-32 and SHA-1 (libcrypto).
 class CDigestSink final : public IContentSink {
 public:
-    CDigestSink();
+    // nTake: kNeedChecksum, kNeedCrc32 and kNeedSha1 bits.
+    explicit CDigestSink(unsigned nTake = kNeedChecksum | kNeedCrc32 | kNeedSha1);
     ~CDigestSink() override;
     CDigestSink(const CDigestSink&) = delete;
     CDigestSink& operator=(const CDigestSink&) = delete;
@@ -26,8 +27,10 @@ private:
         void operator()(evp_md_ctx_st* pContext) const;
     };
 
+    bool m_bChecksum;
+    bool m_bChecksumWanted;
+    bool m_bCrc32;
     CChecksumSink m_checksum;
-    bool m_bChecksumWanted = true;
-    std::uint32_t m_nCrc32;
+    std::uint32_t m_nCrc32 = 0;
     std::unique_ptr<evp_md_ctx_st, FreeContext> m_pSha1;
 };

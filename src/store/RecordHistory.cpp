@@ -32,10 +32,7 @@ CatalogRecord CRecordHistory::Next(const Observation& seen, const CatalogRecord*
     if (seen.digest.HasAny()) next.nLastVerifiedNs = nSearchStartNs;
     if (pPrevious && StillDescribes(seen, *pPrevious)) {
         if (next.nStatus == kRomUnchecked) next.nStatus = pPrevious->nStatus;
-        FillIn(next.digest.nChecksum, pPrevious->digest.nChecksum);
-        FillIn(next.digest.nCrc32, pPrevious->digest.nCrc32);
-        FillIn(next.digest.sha1, pPrevious->digest.sha1);
-        FillIn(next.digest.md5, pPrevious->digest.md5);
+        next.digest.FillFrom(pPrevious->digest);
         FillIn(next.nLastVerifiedNs, pPrevious->nLastVerifiedNs);
     }
     return next;
