@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "dat/DatFields.h"
+
 // One token of the clrmamepro text format.
 struct ClrMameProToken {
     enum Kind { kOpen, kClose, kWord, kString, kEnd };
@@ -17,8 +19,7 @@ struct ClrMameProToken {
 // naming the path and the line.
 class CClrMameProTokenizer {
 public:
-    // A field this long is no DAT's; refusing it bounds the memory a hostile file can ask for.
-    static constexpr std::size_t kMaxFieldLength = 64 * 1024;
+    static constexpr std::size_t kMaxFieldLength = kMaxDatFieldLength;
 
     CClrMameProTokenizer(std::string_view strText, const std::string& strPath);
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "dat/DatRom.h"
+
+// A field this long is no DAT's; refusing it bounds the memory a hostile file can ask for.
+constexpr std::size_t kMaxDatFieldLength = 64 * 1024;
 
 // Sets the rom field KEY (name, size, crc, md5, sha1, status or flags, as both formats spell
 // them) from its text. Returns why a value is malformed, or nothing; keys of no use for

@@ -1,81 +1,231 @@
 #include "dat/LogiqxReader.h"
 
+#include <expat.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstddef>
-#include <pugixml.hpp>
+#include <memory>
+#include <new>
+#include <optional>
 
 #include "dat/DatError.h"
 #include "dat/DatFields.h"
 
 namespace {
 
-// The default options: character references and the five predefined entities are decoded,
-// which any XML reader must do. A DOCTYPE and the entities it declares are skipped unread
-// (pugixml has no DTD support), so "&name;" of a declared entity stays as it is written.
-constexpr unsigned kParseOptions = pugi::parse_default;
+// A DAT is four levels deep (datafile, game, rom; a machine's parts one or two more); the
+// parser keeps every open element, so a document nested deeper is refused before it grows.
+constexpr int kMaxDepth = 256;
+// The parser copies what it is given; pieces keep that copy small whatever the file's size.
+constexpr std::size_t kPiece = 1 << 20;
 
+struct ParserFree {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+// Our wording for the errors a DAT most often has; any other keeps the parser's.
+struct XmlErrorText {
+    XML_Error error;
+    const char* szText;
+};
+constexpr XmlErrorText kXmlErrorTexts[] = {
+    {XML_ERROR_TAG_MISMATCH, "Start-end tags mismatch"},
+    {XML_ERROR_NO_ELEMENTS, "No document element found"},
+    {XML_ERROR_UNCLOSED_TOKEN, "the file ends inside a tag"},
+    {XML_ERROR_INVALID_TOKEN, "invalid markup, or a byte that is not UTF-8"},
+};
+
+std::string XmlErrorReason(XML_Error error) {
+    for (const XmlErrorText& text : kXmlErrorTexts) {
+        if (text.error == error) return text.szText;
+    }
+    return XML_ErrorString(error);
+}
+
+const char* Attribute(const XML_Char** attributes, std::string_view strName) {
+    for (; *attributes != nullptr; attributes += 2) {
+        if (strName == attributes[0]) return attributes[1];
+    }
+    return "";
+}
+
+// Reads the document as it streams past, keeping only the header texts, the games and their
+// roms: an element of no use costs nothing, so memory follows what the DAT lists.
 class CReader {
 public:
     CReader(std::string_view strText, const std::string& strPath)
-        : m_strText(strText), m_strPath(strPath) {}
+        : m_strText(strText), m_strPath(strPath), m_parser(XML_ParserCreate("UTF-8")) {
+        if (!m_parser) throw std::bad_alloc();
+        m_dat.m_strPath = strPath;
+        XML_SetUserData(m_parser.get(), this);
+        XML_SetElementHandler(m_parser.get(), OnStart, OnEnd);
+        XML_SetCharacterDataHandler(m_parser.get(), OnText);
+        XML_SetEntityDeclHandler(m_parser.get(), OnEntityDecl);
+        XML_SetSkippedEntityHandler(m_parser.get(), OnSkippedEntity);
+    }
 
     CDatFile Read() {
-        pugi::xml_document doc;
-        const pugi::xml_parse_result result =
-            doc.load_buffer(m_strText.data(), m_strText.size(), kParseOptions, pugi::encoding_utf8);
-        if (!result) {
-            Fail(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)),
-                 std::string("not well-formed XML: ") + result.description());
-        }
-        const pugi::xml_node root = doc.document_element();
-        if (std::string_view(root.name()) != "datafile") {
-            Fail(Offset(root), "not a Logiqx DAT: the document element is <" +
-                                   std::string(root.name()).substr(0, 40) + ">, not <datafile>");
-        }
-        CDatFile dat;
-        dat.m_strPath = m_strPath;
-        const pugi::xml_node header = root.child("header");
-        dat.m_strName = header.child_value("name");
-        dat.m_strVersion = header.child_value("version");
-        dat.m_strDescription = header.child_value("description");
-        for (const pugi::xml_node node : root.children()) {
-            const std::string_view strElement = node.name();
-            if (strElement == "game" || strElement == "machine")
-                dat.m_games.push_back(ReadGame(node));
-        }
-        return dat;
+        // White space before the XML declaration is an error to the parser, not to a reader
+        // of DATs; the lines it holds still count.
+        const std::size_t nStart =
+            std::min(m_strText.find_first_not_of(" \t\r\n"), m_strText.size());
+        m_nSkippedLines = static_cast<XML_Size>(std::count(
+            m_strText.begin(), m_strText.begin() + static_cast<std::ptrdiff_t>(nStart), '\n'));
+        std::string_view strRest = m_strText.substr(nStart);
+        do {
+            const std::string_view strPiece = strRest.substr(0, kPiece);
+            strRest.remove_prefix(strPiece.size());
+            if (XML_Parse(m_parser.get(), strPiece.data(), static_cast<int>(strPiece.size()),
+                          strRest.empty()) != XML_STATUS_OK) {
+                FailParse();
+            }
+        } while (!strRest.empty());
+        return std::move(m_dat);
     }
 
 private:
-    DatGame ReadGame(const pugi::xml_node& node) {
-        DatGame game;
-        game.strName = node.attribute("name").value();
-        for (const pugi::xml_node romNode : node.children("rom")) {
-            DatRom rom;
-            for (const pugi::xml_attribute attribute : romNode.attributes()) {
-                if (const auto strProblem =
-                        SetDatRomField(rom, attribute.name(), attribute.value())) {
-                    Fail(Offset(romNode), *strProblem);
-                }
-            }
-            ApplyTosecFlags(rom);
-            game.roms.push_back(std::move(rom));
+    static CReader& Of(void* pUser) { return *static_cast<CReader*>(pUser); }
+
+    static void XMLCALL OnStart(void* pUser, const XML_Char* szName, const XML_Char** attributes) {
+        Of(pUser).Start(szName, attributes);
+    }
+    static void XMLCALL OnEnd(void* pUser, const XML_Char*) { Of(pUser).End(); }
+    static void XMLCALL OnText(void* pUser, const XML_Char* pText, int nLength) {
+        Of(pUser).Text(std::string_view(pText, static_cast<std::size_t>(nLength)));
+    }
+    // Declaring an entity is the one way a document could make its text grow or reach out
+    // of the file; no DAT needs one, so none is ever used.
+    static void XMLCALL OnEntityDecl(void* pUser, const XML_Char* szName, int, const XML_Char*, int,
+                                     const XML_Char*, const XML_Char*, const XML_Char*,
+                                     const XML_Char*) {
+        Of(pUser).Stop("the document declares the entity \"" + std::string(szName).substr(0, 40) +
+                       "\"; a DAT needs none, and none is expanded");
+    }
+    // A reference the parser may not resolve (the document names an external DTD, which is
+    // never read) stays as it is written.
+    static void XMLCALL OnSkippedEntity(void* pUser, const XML_Char* szName, int bParameter) {
+        if (!bParameter) Of(pUser).Text("&" + std::string(szName) + ";");
+    }
+
+    void Start(std::string_view strName, const XML_Char** attributes) {
+        if (m_strProblem) return;
+        if (++m_nDepth > kMaxDepth) {
+            return Stop("elements nested more than " + std::to_string(kMaxDepth) + " deep");
         }
-        return game;
+        if (m_nDepth == 1 && strName != "datafile") {
+            return Stop("not a Logiqx DAT: the document element is <" +
+                        std::string(strName.substr(0, 40)) + ">, not <datafile>");
+        }
+        if (m_nDepth == 2) {
+            m_bInHeader = strName == "header" && !m_bHeaderSeen;
+            m_bInGame = strName == "game" || strName == "machine";
+            if (m_bInGame) m_game = {Kept(Attribute(attributes, "name"), "game name"), {}};
+        } else if (m_nDepth == 3 && m_bInHeader) {
+            m_pText = HeaderText(strName);
+        } else if (m_nDepth == 3 && m_bInGame && strName == "rom") {
+            ReadRom(attributes);
+        }
     }
 
-    static std::size_t Offset(const pugi::xml_node& node) {
-        return static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
+    void End() {
+        if (m_strProblem) return;
+        if (m_nDepth == 3) m_pText = nullptr;
+        if (m_nDepth == 2) {
+            if (m_bInGame) m_dat.m_games.push_back(std::move(m_game));
+            m_bHeaderSeen = m_bHeaderSeen || m_bInHeader;
+            m_bInHeader = m_bInGame = false;
+        }
+        --m_nDepth;
     }
 
-    [[noreturn]] void Fail(std::size_t nOffset, const std::string& strReason) const {
-        const std::string_view strBefore = m_strText.substr(0, std::min(nOffset, m_strText.size()));
-        const auto nLine = 1 + std::count(strBefore.begin(), strBefore.end(), '\n');
-        throw CDatError(m_strPath, static_cast<int>(nLine), strReason);
+    // The first <name>, <version> and <description> of the first <header>.
+    std::string* HeaderText(std::string_view strName) {
+        struct Field {
+            std::string_view strName;
+            std::string CDatFile::*pText;
+        };
+        static constexpr Field kFields[] = {
+            {"name", &CDatFile::m_strName},
+            {"version", &CDatFile::m_strVersion},
+            {"description", &CDatFile::m_strDescription},
+        };
+        for (const Field& field : kFields) {
+            if (field.strName != strName) continue;
+            const std::size_t nBit = static_cast<std::size_t>(&field - kFields);
+            if ((m_nHeaderSeen >> nBit) & 1) return nullptr;
+            m_nHeaderSeen |= 1u << nBit;
+            return &(m_dat.*field.pText);
+        }
+        return nullptr;
+    }
+
+    // A value no DAT has would only cost memory to keep; the text format refuses it too.
+    std::string Kept(std::string_view strValue, const char* szWhat) {
+        if (strValue.size() <= kMaxDatFieldLength) return std::string(strValue);
+        Stop(std::string("a ") + szWhat + " longer than " + std::to_string(kMaxDatFieldLength) +
+             " bytes");
+        return {};
+    }
+
+    void Text(std::string_view strText) {
+        if (m_pText == nullptr || m_strProblem) return;
+        if (m_pText->size() + strText.size() > kMaxDatFieldLength) {
+            return Stop("a header text longer than " + std::to_string(kMaxDatFieldLength) +
+                        " bytes");
+        }
+        m_pText->append(strText);
+    }
+
+    void ReadRom(const XML_Char** attributes) {
+        DatRom rom;
+        for (; *attributes != nullptr; attributes += 2) {
+            if (std::string_view(attributes[1]).size() > kMaxDatFieldLength) {
+                return Stop("a rom " + std::string(attributes[0]).substr(0, 40) + " longer than " +
+                            std::to_string(kMaxDatFieldLength) + " bytes");
+            }
+            if (auto strProblem = SetDatRomField(rom, attributes[0], attributes[1])) {
+                return Stop(*strProblem);
+            }
+        }
+        ApplyTosecFlags(rom);
+        m_game.roms.push_back(std::move(rom));
+    }
+
+    // Ends the parse from inside a handler; Read raises the error once the parser returns.
+    void Stop(std::string strReason) {
+        if (m_strProblem) return;
+        m_strProblem = std::move(strReason);
+        m_nProblemLine = XML_GetCurrentLineNumber(m_parser.get());
+        XML_StopParser(m_parser.get(), XML_FALSE);
+    }
+
+    [[noreturn]] void FailParse() const {
+        if (m_strProblem) Fail(m_nProblemLine, *m_strProblem);
+        Fail(XML_GetCurrentLineNumber(m_parser.get()),
+             "not well-formed XML: " + XmlErrorReason(XML_GetErrorCode(m_parser.get())));
+    }
+
+    [[noreturn]] void Fail(XML_Size nLine, const std::string& strReason) const {
+        throw CDatError(m_strPath,
+                        static_cast<int>(std::min<XML_Size>(nLine + m_nSkippedLines, INT_MAX)),
+                        strReason);
     }
 
     std::string_view m_strText;
     const std::string& m_strPath;
+    std::unique_ptr<XML_ParserStruct, ParserFree> m_parser;
+    CDatFile m_dat;
+    int m_nDepth = 0;
+    bool m_bInHeader = false;
+    bool m_bHeaderSeen = false;
+    unsigned m_nHeaderSeen = 0;  // a bit for each header text already taken
+    bool m_bInGame = false;
+    DatGame m_game;
+    std::string* m_pText = nullptr;  // the header text the character data goes to
+    std::optional<std::string> m_strProblem;
+    XML_Size m_nProblemLine = 0;
+    XML_Size m_nSkippedLines = 0;
 };
 
 }  // namespace

@@ -157,24 +157,45 @@ TEST(DatReader, ClrMameProTakesWhatRealFilesWrite) {
 }
 
 TEST(DatReader, LogiqxExpandsNoDeclaredEntityAndLoadsNothingFromOutside) {
-    const std::string strText =
+    struct Case {
+        const char* szDeclaration;
+        const char* szMessage;
+    };
+    const Case cases[] = {
+        {"  <!ENTITY lol \"lol\">\n"
+         "  <!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n",
+         "x.xml:3: the document declares the entity \"lol\"; a DAT needs none, and none is "
+         "expanded"},
+        {"\n  <!ENTITY xxe SYSTEM \"file:///etc/passwd\">\n",
+         "x.xml:4: the document declares the entity \"xxe\"; a DAT needs none, and none is "
+         "expanded"},
+        {"  <!ENTITY % ext SYSTEM \"file:///etc/passwd\">\n  %ext;\n",
+         "x.xml:3: the document declares the entity \"ext\"; a DAT needs none, and none is "
+         "expanded"},
+    };
+    for (const Case& c : cases) {
+        const std::string strText = std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n") +
+                                    c.szDeclaration +
+                                    "]>\n<datafile><header><name>&lol2;</name></header>\n"
+                                    "<machine name=\"&xxe;\"/></datafile>\n";
+        try {
+            ReadDat(strText, "x.xml");
+            ADD_FAILURE() << "read a document that declares entities";
+        } catch (const CDatError& error) {
+            EXPECT_EQ(error.what(), std::string(c.szMessage));
+        }
+    }
+    // An external DTD is never read, so a reference it might declare stays as it is written;
+    // the five predefined entities and character references are plain XML and are decoded.
+    const CDatFile dat = ReadDat(
         "<?xml version=\"1.0\"?>\n"
-        "<!DOCTYPE datafile [\n"
-        "  <!ENTITY lol \"lol\">\n"
-        "  <!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
-        "  <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
-        "  <!ENTITY xxe SYSTEM \"file:///etc/passwd\">\n"
-        "]>\n"
-        "<datafile><header><name>&lol3;</name></header>\n"
-        "<machine name=\"&xxe;\"><rom name=\"A&amp;B &#x41;&#66;\" size=\"2\" "
-        "crc=\"1\"/></machine>\n"
-        "</datafile>\n";
-    const CDatFile dat = ReadDat(strText, "x.xml");
-    EXPECT_EQ(dat.m_strName, "&lol3;");
-    ASSERT_EQ(dat.m_games.size(), 1u);
-    EXPECT_EQ(dat.m_games[0].strName, "&xxe;");
-    ASSERT_EQ(dat.m_games[0].roms.size(), 1u);
-    // The five predefined entities and character references are plain XML and are decoded.
+        "<!DOCTYPE datafile SYSTEM \"file:///etc/passwd\">\n"
+        "<datafile><header><name>&passwd;</name></header>\n"
+        "<machine name=\"M\"><rom name=\"A&amp;B &#x41;&#66;\" size=\"2\" crc=\"1\"/></machine>\n"
+        "</datafile>\n",
+        "x.xml");
+    EXPECT_EQ(dat.m_strName, "&passwd;");
+    ASSERT_EQ(dat.GetRomCount(), 1u);
     EXPECT_EQ(dat.m_games[0].roms[0].strName, "A&B AB");
 }
 
@@ -235,7 +256,7 @@ TEST(DatReader, RefusesBrokenDatsNamingTheFileAndTheLine) {
         {"<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"x\">\n</datafile>",
          "b.dat:4: not well-formed XML: Start-end tags mismatch"},
         {"<datafile>\n<game name=\"x\"><rom",
-         "b.dat:2: not well-formed XML: Error parsing start element tag"},
+         "b.dat:2: not well-formed XML: the file ends inside a tag"},
         {"<?xml version=\"1.0\"?>\n\n<softwarelist/>",
          "b.dat:3: not a Logiqx DAT: the document element is <softwarelist>, not <datafile>"},
         {"<?xml version=\"1.0\"?>", "b.dat:1: not well-formed XML: No document element found"},
@@ -251,6 +272,73 @@ TEST(DatReader, RefusesBrokenDatsNamingTheFileAndTheLine) {
         } catch (const CDatError& error) {
             EXPECT_EQ(error.what(), c.strMessage);
             EXPECT_EQ(error.GetPath(), "b.dat");
+        }
+    }
+}
+
+// A few megabytes of each shape a hostile DAT can take: each is read, or refused with a
+// reason and a line, and neither reader keeps more than what the DAT lists.
+TEST(DatReader, HostileShapesAreReadOrRefusedWithALine) {
+    const std::string strHuge(2 << 20, 'x');
+    std::string strCmpLine = "clrmamepro ( name \"L\" )\n";
+    std::string strXmlLine = "<datafile>";
+    for (int n = 0; n < 20000; ++n) {
+        const std::string strName = "Game " + std::to_string(n);
+        strCmpLine += "game ( name \"" + strName + "\" rom ( name \"" + strName +
+                      ".gb\" size 32768 crc " + std::to_string(10000000 + n) + " ) ) ";
+        strXmlLine += "<game name=\"" + strName + "\"><rom name=\"" + strName +
+                      ".gb\" size=\"32768\" crc=\"" + std::to_string(10000000 + n) + "\"/></game>";
+    }
+    strXmlLine += "</datafile>";
+    constexpr std::size_t kDepth = 500000;
+    std::string strCmpDeep = "clrmamepro ( name \"D\" )\ngame ( name \"deep\"\n";
+    std::string strXmlDeep = "<datafile>\n<game name=\"deep\">\n";
+    for (std::size_t i = 0; i < kDepth; ++i) {
+        strCmpDeep += "x ( ";
+        strXmlDeep += "<x>";
+    }
+    for (std::size_t i = 0; i < kDepth; ++i) {
+        strCmpDeep += ") ";
+        strXmlDeep += "</x>";
+    }
+    strCmpDeep += ")\n";
+    strXmlDeep += "</game></datafile>\n";
+
+    struct Case {
+        const char* szShape;
+        std::string strText;
+        std::size_t nGames;  // when read
+        std::size_t nRoms;
+        std::string strMessage;  // when refused
+    };
+    const Case cases[] = {
+        {"a huge quoted string", "clrmamepro ( name x )\ngame ( name \"" + strHuge + "\" )", 0, 0,
+         "h.dat:2: a quoted string longer than 65536 bytes"},
+        {"a huge word", "game ( name " + strHuge + " )", 0, 0,
+         "h.dat:1: a word longer than 65536 bytes"},
+        {"a huge game name", "<datafile>\n<game name=\"" + strHuge + "\"/></datafile>", 0, 0,
+         "h.dat:2: a game name longer than 65536 bytes"},
+        {"a huge rom name",
+         "<datafile>\n<game name=\"g\">\n<rom name=\"" + strHuge + "\"/></game></datafile>", 0, 0,
+         "h.dat:3: a rom name longer than 65536 bytes"},
+        {"a huge header text",
+         "<datafile>\n<header><name>" + strHuge + "</name></header></datafile>", 0, 0,
+         "h.dat:2: a header text longer than 65536 bytes"},
+        {"a huge text of no use", "<datafile>\n<note>" + strHuge + "</note></datafile>", 0, 0, ""},
+        {"one line of games, text", strCmpLine, 20000, 20000, ""},
+        {"one line of games, XML", strXmlLine, 20000, 20000, ""},
+        {"deep nesting, text", strCmpDeep, 1, 0, ""},
+        {"deep nesting, XML", strXmlDeep, 0, 0, "h.dat:3: elements nested more than 256 deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szShape);
+        try {
+            const CDatFile dat = ReadDat(c.strText, "h.dat");
+            EXPECT_EQ(c.strMessage, "") << "read";
+            EXPECT_EQ(dat.m_games.size(), c.nGames);
+            EXPECT_EQ(dat.GetRomCount(), c.nRoms);
+        } catch (const CDatError& error) {
+            EXPECT_EQ(error.what(), c.strMessage);
         }
     }
 }
