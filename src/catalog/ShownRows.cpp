@@ -106,8 +106,14 @@ void CShownRows::SetFilter(std::string_view strText) {
     Update();
 }
 
+void CShownRows::SetDatStatus(std::string_view strStatus, bool bUnjudgedToo) {
+    m_strDatStatus = strStatus;
+    m_bUnjudgedToo = bUnjudgedToo;
+    Update();
+}
+
 bool CShownRows::IsIdentity() const {
-    return m_strNeedle.empty() && IsListOrder();
+    return !IsFiltered() && IsListOrder();
 }
 
 int CShownRows::GetCount() const {
@@ -150,18 +156,27 @@ bool CShownRows::Matches(int nItemData) const {
            std::string_view::npos;
 }
 
+bool CShownRows::MatchesDatStatus(int nItemData) const {
+    const std::string strStatus = m_pAnnotations->GetText(ColumnId::kDatStatus, nItemData);
+    return strStatus == m_strDatStatus || (m_bUnjudgedToo && strStatus.empty());
+}
+
 void CShownRows::Update() {
     m_nListRows = m_rows.GetRowCount();
     m_shown.clear();
     if (IsIdentity()) return;
     m_shown.reserve(static_cast<std::size_t>(m_nListRows));
-    if (m_strNeedle.empty()) {
+    if (!IsFiltered()) {
         m_shown.resize(static_cast<std::size_t>(m_nListRows));
         std::iota(m_shown.begin(), m_shown.end(), 0);
     } else {
-        ExtendHaystack();
+        if (!m_strNeedle.empty()) ExtendHaystack();
+        const bool bDatStatus = HasDatStatus();
         for (int nRow = 0; nRow < m_nListRows; ++nRow) {
-            if (Matches(m_rows.GetItemData(nRow))) m_shown.push_back(nRow);
+            const int nItemData = m_rows.GetItemData(nRow);
+            if (!m_strNeedle.empty() && !Matches(nItemData)) continue;
+            if (bDatStatus && !MatchesDatStatus(nItemData)) continue;
+            m_shown.push_back(nRow);
         }
     }
     Sort();

@@ -25,6 +25,10 @@ public:
     // UTF-8. A row is shown when its file name, internal name or company contains the text,
     // ASCII letters compared without regard to case; an empty text shows every row.
     void SetFilter(std::string_view strText);
+    // While annotations are set: only the rows whose DAT Status text is strStatus (an empty
+    // text shows every row), with bUnjudgedToo also those the DATs have no verdict on yet
+    // (their text is empty), which the DAT counts take as unknown. ANDed with the filter text.
+    void SetDatStatus(std::string_view strStatus, bool bUnjudgedToo);
     // The per-entry texts of columns the header has none of (the DAT ones); nullptr for none.
     void SetAnnotations(const IRowAnnotations* pAnnotations) { m_pAnnotations = pAnnotations; }
     // Brings the mapping up to date with the list, after rows were added or emptied.
@@ -32,7 +36,7 @@ public:
 
     const ColumnDef* GetSortColumn() const { return m_pSortColumn; }
     bool IsDescending() const { return m_bDescending; }
-    bool IsFiltered() const { return !m_strNeedle.empty(); }
+    bool IsFiltered() const { return !m_strNeedle.empty() || HasDatStatus(); }
     int GetCount() const;
     int GetListRow(int nShown) const;
     // The shown position of a list row, or -1 when the filter hides it.
@@ -41,7 +45,9 @@ public:
 private:
     bool IsIdentity() const;
     bool IsListOrder() const;
+    bool HasDatStatus() const { return m_pAnnotations != nullptr && !m_strDatStatus.empty(); }
     bool Matches(int nItemData) const;
+    bool MatchesDatStatus(int nItemData) const;
     void ExtendHaystack();
     void Sort();
 
@@ -50,7 +56,9 @@ private:
     const ColumnDef* m_pSortColumn = nullptr;
     const IRowAnnotations* m_pAnnotations = nullptr;
     bool m_bDescending = false;
-    std::string m_strNeedle;   // case folded
+    std::string m_strNeedle;  // case folded
+    std::string m_strDatStatus;
+    bool m_bUnjudgedToo = false;
     std::vector<int> m_shown;  // list rows, when the mapping is no identity
     int m_nListRows = 0;       // the list's row count at the last Update
     // The folded texts the filter searches, per catalogue entry: file name, internal name and

@@ -194,6 +194,7 @@ void CMainFrame::CreateToolBar() {
     m_wndToolBar->addAction(GetAction(ID_CONTEXT_HELP));
     m_wndToolBar->addSeparator();
     m_wndToolBar->AddFilterEdit();
+    m_wndToolBar->AddDatStatusCombo();
     LoadDirectoryCombo(kKeyGbDirs);
 }
 
@@ -244,6 +245,7 @@ void CMainFrame::OnDatsLoaded() {
     m_pInfoView->SetDatVerifier(pVerifier);
     GetAction(ID_OPTIONS_MISSINGROMS)->setEnabled(pVerifier != nullptr);
     GetAction(ID_OPTIONS_MISSINGROMS)->setVisible(pVerifier != nullptr);
+    m_wndToolBar->ShowDatStatus(pVerifier != nullptr);
     SetDatPaneText(m_pView->MakeDatCountsText());
 }
 
@@ -287,6 +289,8 @@ void CMainFrame::ConnectCommands() {
             &COrbiscoView::OnVerifyCollection);
     connect(m_wndToolBar->m_pFilterEdit, &QLineEdit::textChanged, m_pView,
             &COrbiscoView::SetFilterText);
+    connect(m_wndToolBar->m_pDatStatusCombo, &QComboBox::currentIndexChanged, m_pView,
+            &COrbiscoView::SetDatStatusChoice);
     connect(m_pView, &COrbiscoView::SearchFinished, this, [this] {
         // Closing was refused while the search ran; it ends now.
         if (m_bCloseAfterSearch)

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "dat/DatStatus.h"
 #include "ui/Resources.h"
 #include "ui/ToolbarImages.h"
 
@@ -14,7 +15,10 @@ constexpr int kFilterWidth = 200;
 }  // namespace
 
 CMainToolBar::CMainToolBar(QWidget* pParent)
-    : QToolBar(pParent), m_wndDirCombo(new QComboBox(this)), m_pFilterEdit(new QLineEdit(this)) {
+    : QToolBar(pParent),
+      m_wndDirCombo(new QComboBox(this)),
+      m_pFilterEdit(new QLineEdit(this)),
+      m_pDatStatusCombo(new QComboBox(this)) {
     setObjectName(QStringLiteral("MainToolBar"));
     setMovable(false);
     setFloatable(false);
@@ -44,10 +48,33 @@ CMainToolBar::CMainToolBar(QWidget* pParent)
     m_pFilterEdit->setStatusTip(strPrompt);
     m_pFilterEdit->setToolTip(strPrompt);
     m_pFilterEdit->setWhatsThis(strPrompt);
+
+    m_pDatStatusCombo->setObjectName(QStringLiteral("DatStatus"));
+    m_pDatStatusCombo->addItem(QStringLiteral("All DAT Statuses"));
+    for (std::size_t i = 0; i < kDatStatusCount; ++i) {
+        const std::string_view strName = GetDatStatusName(static_cast<DatStatus>(i));
+        m_pDatStatusCombo->addItem(
+            QString::fromLatin1(strName.data(), static_cast<qsizetype>(strName.size())));
+    }
+    const QString strStatusPrompt =
+        QStringLiteral("Show only the ROMs with this status against the loaded DAT files");
+    m_pDatStatusCombo->setStatusTip(strStatusPrompt);
+    m_pDatStatusCombo->setToolTip(strStatusPrompt);
+    m_pDatStatusCombo->setWhatsThis(strStatusPrompt);
 }
 
 void CMainToolBar::AddFilterEdit() {
     addWidget(m_pFilterEdit);
+}
+
+void CMainToolBar::AddDatStatusCombo() {
+    m_pDatStatusAction = addWidget(m_pDatStatusCombo);
+    m_pDatStatusAction->setVisible(false);
+}
+
+void CMainToolBar::ShowDatStatus(bool bShow) {
+    if (!bShow) m_pDatStatusCombo->setCurrentIndex(0);
+    m_pDatStatusAction->setVisible(bShow);
 }
 
 void CMainToolBar::AddDirCombo() {

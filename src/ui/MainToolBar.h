@@ -21,8 +21,14 @@ public:
     void AddDirCombo();
     // Adds the filter field at the toolbar's current end.
     void AddFilterEdit();
+    // Adds the DAT status choice at the toolbar's current end, hidden: it is only shown while
+    // DATs are loaded (ShowDatStatus), and hiding it chooses every status again.
+    void AddDatStatusCombo();
+    void ShowDatStatus(bool bShow);
 
     QComboBox* m_wndDirCombo;
     QLineEdit* m_pFilterEdit;
+    QComboBox* m_pDatStatusCombo;
+    QAction* m_pDatStatusAction = nullptr;
     QFont m_font;
 };

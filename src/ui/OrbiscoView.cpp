@@ -392,6 +392,14 @@ void COrbiscoView::SetFilterText(const QString& strText) {
     m_frame.UpdateShownPane();
 }
 
+void COrbiscoView::SetDatStatusChoice(int nIndex) {
+    m_model.SetDatStatus(nIndex > 0 && static_cast<std::size_t>(nIndex) <= kDatStatusCount
+                             ? std::optional(static_cast<DatStatus>(nIndex - 1))
+                             : std::nullopt);
+    RestoreSelection();
+    m_frame.UpdateShownPane();
+}
+
 void COrbiscoView::keyPressEvent(QKeyEvent* pEvent) {
     // The table's own copy takes one cell; the list copies the whole row.
     if (pEvent->matches(QKeySequence::Copy)) {

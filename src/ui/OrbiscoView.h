@@ -74,6 +74,9 @@ public:
     // ascending is the list's own order.
     void OnHeaderClicked(int nSection);
     void SetFilterText(const QString& strText);
+    // The toolbar's DAT status choice: its index, 0 for every status, then the statuses in
+    // DatStatus order.
+    void SetDatStatusChoice(int nIndex);
     void OnCopyPath();
     void OnCopyRow();
     void OnOpenFolder();

@@ -159,6 +159,16 @@ void CRomTableModel::SetFilter(const QString& strText) {
     endResetModel();
 }
 
+void CRomTableModel::SetDatStatus(std::optional<DatStatus> status) {
+    beginResetModel();
+    // A row listed before the DATs were loaded has no verdict yet; the counts call it unknown.
+    m_shown.SetDatStatus(status ? GetDatStatusName(*status) : std::string_view(),
+                         status == DatStatus::kUnknown);
+    m_nRowCount = m_shown.GetCount();
+    m_nGeneration = m_search.GetRows().GetGeneration();
+    endResetModel();
+}
+
 int CRomTableModel::GetItemData(int nRow) const {
     return m_search.GetRows().GetItemData(m_shown.GetListRow(nRow));
 }

@@ -3,10 +3,12 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "catalog/ColumnTable.h"
 #include "catalog/ShownRows.h"
+#include "dat/DatStatus.h"
 
 class CCatalogSearch;
 class CSearchFindings;
@@ -36,6 +38,8 @@ public:
     void SetSort(int nSection, bool bDescending);
     int GetSortSection() const { return m_nSortSection; }
     void SetFilter(const QString& strText);
+    // The DAT status the rows must have (the names orbisco-cli uses), or none for every row.
+    void SetDatStatus(std::optional<DatStatus> status);
     // With annotations (DATs loaded), the columns only they fill are shown too, their texts
     // from the annotations; without, the list is the plain catalogue's. Resets the model.
     void SetAnnotations(const IRowAnnotations* pAnnotations);

@@ -183,3 +183,81 @@ TEST(ShownRows, FollowsTheListAsItGrowsAndIsEmptied) {
     c.shown.SetFilter("kirby");
     EXPECT_EQ(c.Names(), (Strings{"kirby.gb"}));
 }
+
+namespace {
+
+// DAT Status texts by catalogue entry; an entry past the end has no verdict (an empty text).
+class CStatusTexts : public IRowAnnotations {
+public:
+    explicit CStatusTexts(Strings statuses) : m_statuses(std::move(statuses)) {}
+    void Add(std::string strStatus) { m_statuses.push_back(std::move(strStatus)); }
+    std::string GetText(ColumnId id, int nEntry) const override {
+        const auto n = static_cast<std::size_t>(nEntry);
+        return id == ColumnId::kDatStatus && n < m_statuses.size() ? m_statuses[n] : "";
+    }
+
+private:
+    Strings m_statuses;
+};
+
+}  // namespace
+
+// Catalogue order b, A, c, a, d; list order A, a, b, c, d. d.gb has no verdict.
+TEST(ShownRows, DatStatusShowsThoseRowsAndAndsWithTheFilterText) {
+    struct Case {
+        const char* szStatus;
+        bool bUnjudgedToo;
+        const char* szText;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {"", false, "", {"A.gb", "a.gb", "b.gb", "c.gbc", "d.gb"}},
+        {"good", false, "", {"A.gb", "b.gb"}},
+        {"bad", false, "", {"c.gbc"}},
+        {"unknown", true, "", {"a.gb", "d.gb"}},
+        {"unknown", false, "", {"a.gb"}},
+        {"trimmed", false, "", {}},
+        {"good", false, "tetris", {"A.gb"}},
+        {"unknown", true, "nintendo", {"d.gb"}},
+        {"", false, "nintendo", {"b.gb", "c.gbc", "d.gb"}},
+    };
+    const CStatusTexts statuses({"good", "good", "bad", "unknown"});
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.szStatus) + " / " + test.szText);
+        Catalogue c;
+        AddFive(c);
+        c.shown.SetAnnotations(&statuses);
+        c.shown.SetFilter(test.szText);
+        c.shown.SetDatStatus(test.szStatus, test.bUnjudgedToo);
+        EXPECT_EQ(c.Names(), test.expected);
+        EXPECT_EQ(c.shown.IsFiltered(), *test.szStatus != '\0' || *test.szText != '\0');
+    }
+}
+
+// A chosen status sorts and maps back like the filter text, follows rows that arrive, and
+// means nothing once the DATs are gone: the list is then the list's own order again.
+TEST(ShownRows, DatStatusSortsFollowsTheListAndLapsesWithoutDats) {
+    Catalogue c;
+    AddFive(c);
+    CStatusTexts statuses({"good", "good", "bad", "unknown", "good"});
+    c.shown.SetAnnotations(&statuses);
+    c.shown.SetDatStatus("good", false);
+    c.shown.SetSort(&GetColumn(ColumnId::kVersion), true);
+    EXPECT_EQ(c.Names(), (Strings{"b.gb", "d.gb", "A.gb"}));
+    EXPECT_EQ(c.shown.FindShown(4), 1);   // d.gb
+    EXPECT_EQ(c.shown.FindShown(1), -1);  // a.gb is unknown
+    c.shown.SetSort(nullptr, false);
+
+    c.Add("0.gb", Rom("NEW"));
+    statuses.Add("good");
+    c.Add("1.gb", Rom("OTHER"));
+    statuses.Add("mismatch");
+    c.shown.Update();
+    EXPECT_EQ(c.Names(), (Strings{"0.gb", "A.gb", "b.gb", "d.gb"}));
+
+    c.shown.SetAnnotations(nullptr);
+    c.shown.Update();
+    EXPECT_FALSE(c.shown.IsFiltered());
+    EXPECT_EQ(c.shown.GetCount(), 7);
+    EXPECT_EQ(c.shown.GetListRow(6), 6);
+}

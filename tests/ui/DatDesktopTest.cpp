@@ -24,6 +24,7 @@
 #include "ui/DatFilesDlg.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/MainFrame.h"
+#include "ui/MainToolBar.h"
 #include "ui/MissingRomsDlg.h"
 #include "ui/OrbiscoView.h"
 #include "ui/Resources.h"
@@ -164,6 +165,83 @@ private slots:
         QCOMPARE(info.GetDatField(F::kDatGame)->text(), QString());
 
         QVERIFY(frame.GetAction(ID_OPTIONS_MISSINGROMS)->isVisible());
+    }
+
+    // The toolbar's status choice narrows the list like orbisco-cli --dat-status, together
+    // with the filter text, keeps the selected ROM selected, and is there only with DATs.
+    void statusChoiceShowsThoseRowsOnlyWhileDatsAreLoaded() {
+        const Collection c;
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        CMainToolBar& toolBar = frame.GetToolBar();
+        QComboBox* pChoice = toolBar.m_pDatStatusCombo;
+        QCOMPARE(pChoice->itemText(0), QStringLiteral("All DAT Statuses"));
+        QCOMPARE(pChoice->itemText(2), QStringLiteral("bad"));
+        QVERIFY(!toolBar.m_pDatStatusAction->isVisible());
+        Search(frame, c.strRoms);
+
+        // Loaded over a listed catalogue, the rows have no verdict yet: they count as unknown.
+        uitest::StoreValue(kKeyDatFiles, Q(c.strDat));
+        COrbiscoView& view = frame.GetView();
+        view.LoadDats();
+        QVERIFY(toolBar.m_pDatStatusAction->isVisible());
+        CRomTableModel& model = view.GetModel();
+        QAbstractItemModelTester tester(&model);
+        const auto choose = [&](const char* szStatus) {
+            pChoice->setCurrentIndex(pChoice->findText(QLatin1String(szStatus)));
+        };
+        const auto names = [&] { return ColumnTexts(model, FindColumn(model, "File Name")); };
+        choose("unknown");
+        QCOMPARE(names(), (QStringList{"a-good.gb", "b-bad.gb", "c-other.gb"}));
+        choose("All DAT Statuses");
+
+        view.OnSearch();
+        view.selectRow(1);
+        const QList<QModelIndex> selectedBefore = view.selectionModel()->selectedRows();
+        QCOMPARE(selectedBefore.size(), 1);
+        struct Case {
+            const char* szStatus;
+            const char* szFilter;
+            QStringList expected;
+            int nSelectedRow;  // b-bad.gb's row, -1 when it is not shown
+        };
+        const Case cases[] = {
+            {"bad", "", {"b-bad.gb"}, 0},
+            {"good", "", {"a-good.gb"}, -1},
+            {"unknown", "", {"c-other.gb"}, -1},
+            {"trimmed", "", {}, -1},
+            {"good", "other", {}, -1},
+            {"unknown", "other", {"c-other.gb"}, -1},
+            {"All DAT Statuses", "bad", {"b-bad.gb"}, 0},
+            {"All DAT Statuses", "", {"a-good.gb", "b-bad.gb", "c-other.gb"}, 1},
+        };
+        for (const Case& test : cases) {
+            const QString strWhat =
+                QLatin1String(test.szStatus) + QStringLiteral(" / ") + QLatin1String(test.szFilter);
+            frame.GetFilterEdit().setText(QLatin1String(test.szFilter));
+            choose(test.szStatus);
+            QVERIFY2(names() == test.expected, qPrintable(strWhat));
+            const int nShown = static_cast<int>(test.expected.size());
+            const bool bNarrowed = nShown < 3;
+            QVERIFY2(frame.GetShownPane()->isHidden() != bNarrowed, qPrintable(strWhat));
+            if (bNarrowed) {
+                QCOMPARE(frame.GetShownPane()->text(), QStringLiteral("%1 shown").arg(nShown));
+            }
+            if (test.nSelectedRow >= 0) {
+                const QList<QModelIndex> selected = view.selectionModel()->selectedRows();
+                QVERIFY2(selected.size() == 1, qPrintable(strWhat));
+                QCOMPARE(selected[0].row(), test.nSelectedRow);
+            }
+        }
+
+        // Without DATs the choice goes, and with it any status chosen.
+        choose("bad");
+        uitest::StoreValue(kKeyDatFiles, QString());
+        view.LoadDats();
+        QVERIFY(!toolBar.m_pDatStatusAction->isVisible());
+        QCOMPARE(pChoice->currentIndex(), 0);
+        QCOMPARE(names(), (QStringList{"a-good.gb", "b-bad.gb", "c-other.gb"}));
+        QVERIFY(frame.GetShownPane()->isHidden());
     }
 
     void missingRomsWindowListsCopiesAndSavesWithTheReportWriters() {

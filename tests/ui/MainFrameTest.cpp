@@ -311,9 +311,10 @@ private slots:
         COrbiscoDoc doc;
         CMainFrame frame(doc);
         const QList<QAction*> actions = frame.GetToolBar().actions();
-        QCOMPARE(actions.size(), 13);
+        QCOMPARE(actions.size(), 14);
         struct Expected {
-            int nId;  // 0: separator, -1: the combo box, -2: the filter field
+            // 0: separator, -1: the combo box, -2: the filter field, -3: the DAT status choice
+            int nId;
             const char* szPrompt;
             const char* szTip;
         };
@@ -331,6 +332,7 @@ private slots:
             {ID_CONTEXT_HELP, "Help about Orbisco", "Help"},
             {0, "", ""},
             {-2, "", ""},
+            {-3, "Show only the ROMs with this status against the loaded DAT files", ""},
         };
         for (int i = 0; i < actions.size(); ++i) {
             const Expected& item = expected[i];
@@ -346,6 +348,12 @@ private slots:
                 QCOMPARE(frame.GetDirCombo().width(), 320);
             } else if (item.nId == -2) {
                 QCOMPARE(frame.GetToolBar().widgetForAction(pAction), &frame.GetFilterEdit());
+            } else if (item.nId == -3) {
+                // Hidden until DATs are loaded.
+                QComboBox* pChoice = frame.GetToolBar().m_pDatStatusCombo;
+                QCOMPARE(frame.GetToolBar().widgetForAction(pAction), pChoice);
+                QCOMPARE(pChoice->statusTip(), QString::fromUtf8(item.szPrompt));
+                QVERIFY(!pAction->isVisible());
             } else {
                 QCOMPARE(pAction->data().toInt(), item.nId);
                 QCOMPARE(pAction->statusTip(), QString::fromUtf8(item.szPrompt));
