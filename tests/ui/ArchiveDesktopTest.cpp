@@ -1,0 +1,196 @@
+// The desktop over archives: the archive error pane after a search, the info panel when a
+// selected member's archive changed or went away, and the switch locked while a search runs.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "catalog/OrbiscoDoc.h"
+#include "support/RomFixture.h"
+#include "support/ZipFixture.h"
+#include "ui/GameboyInfosFormView.h"
+#include "ui/MainFrame.h"
+#include "ui/OrbiscoView.h"
+#include "ui/Resources.h"
+#include "ui/Settings.h"
+
+namespace {
+
+using Info = CGameboyInfosFormView;
+
+std::vector<std::uint8_t> Rom(std::uint32_t nSeed, const std::string& strTitle) {
+    fixture::RomRecipe rom;
+    rom.nSeed = nSeed;
+    rom.strTitle = strTitle;
+    return fixture::MakeRomImage(rom);
+}
+
+fixture::RawZipMember Member(std::string strName, std::vector<std::uint8_t> content) {
+    fixture::RawZipMember member;
+    member.strName = std::move(strName);
+    member.content = std::move(content);
+    member.bDeflate = true;
+    return member;
+}
+
+QString Q(const std::string& strText) {
+    return QString::fromStdString(strText);
+}
+
+// A main window over one folder, Look in Archives on, the folder selected.
+struct Window {
+    explicit Window(const std::string& strDir, bool bRomChecks = false) {
+        uitest::StoreValue(kKeyGbDirs, Q(strDir) + QStringLiteral("|0|"));
+        uitest::StoreValue(kKeyArchives, QStringLiteral("true"));
+        uitest::StoreValue(kKeyRomChecks, bRomChecks ? QStringLiteral("true") : QString());
+        frame.emplace(doc);
+        frame->GetDirCombo().setCurrentIndex(0);
+    }
+    QString FileNameShown() const { return frame->GetInfoView().GetField(Info::kFileName)->text(); }
+    QString TitleShown() const {
+        return frame->GetInfoView().GetField(Info::kInternalName)->text();
+    }
+
+    COrbiscoDoc doc;
+    std::optional<CMainFrame> frame;
+};
+
+}  // namespace
+
+class ArchiveDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { uitest::IsolateSettings(); }
+    void init() { uitest::ClearSettings(); }
+
+    void errorPaneCountsTheDamagedArchivesOfTheSearch() {
+        fixture::CTempDir dir;
+        const std::string strAt = dir.Str() + "/";
+        fixture::RawZipMember badCrc = Member("bad.gb", Rom(1, "BAD"));
+        badCrc.nCrc = 0x0BADF00D;
+        dir.WriteBytes("a-crc.zip", fixture::BuildRawZip({badCrc}));
+        fixture::WriteZip(strAt + "b-good.zip", {{"good.gb", Rom(2, "GOOD"), true}});
+        dir.WriteBytes("c-junk.zip", {'j', 'u', 'n', 'k'});
+        Window window(dir.Str(), true);
+        uitest::CMessageRecorder recorder;
+        QCOMPARE(window.frame->GetArchivePane()->text(), QStringLiteral("0 archive errors"));
+
+        window.frame->GetAction(ID_SEARCH)->trigger();
+
+        QCOMPARE(
+            recorder.m_messages,
+            (QStringList{Q(strAt + "a-crc.zip#bad.gb\nData does not match its CRC-32 0BADF00D"),
+                         Q(strAt + "c-junk.zip\nNot a zip archive")}));
+        QVERIFY(window.frame->GetArchivePane()->isVisibleTo(&*window.frame));
+        QCOMPARE(window.frame->GetArchivePane()->text(), QStringLiteral("2 archive errors"));
+        QCOMPARE(window.frame->GetPaneText(1), QStringLiteral("1 ROMs"));
+        QCOMPARE(window.frame->GetPaneText(3), QStringLiteral("0 damaged ROMs"));
+
+        // Each search counts its own.
+        std::filesystem::remove(strAt + "c-junk.zip");
+        window.frame->GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(window.frame->GetArchivePane()->text(), QStringLiteral("1 archive errors"));
+    }
+
+    void selectedMemberWhoseArchiveChangedKeepsThePreviousEntry_data() {
+        QTest::addColumn<int>("nChange");
+        QTest::addColumn<QString>("strReason");  // after the archive's path
+        QTest::newRow("vanished") << 0 << QStringLiteral(": No such file or directory");
+        QTest::newRow("rewritten without the member")
+            << 1 << QStringLiteral("#in/member.gb: No such member in the archive");
+        QTest::newRow("rewritten as no zip") << 2 << QStringLiteral(": Not a zip archive");
+        QTest::newRow("rewritten, the member encrypted")
+            << 3 << QStringLiteral("#in/member.gb: Encrypted member (no password is asked for)");
+    }
+    void selectedMemberWhoseArchiveChangedKeepsThePreviousEntry() {
+        QFETCH(int, nChange);
+        QFETCH(QString, strReason);
+        fixture::CTempDir dir;
+        dir.WriteBytes("a.gb", Rom(1, "LOOSE"));
+        const std::string strArchive = dir.Str() + "/set.zip";
+        fixture::WriteZip(strArchive, {{"in/member.gb", Rom(2, "MEMBER"), true}});
+        Window window(dir.Str());
+        uitest::CMessageRecorder recorder;
+        window.frame->GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(window.doc.GetEntryCount(), 2);
+
+        // Shown as the list shows it: the archive's name, '#' and the member path.
+        window.frame->GetView().selectRow(1);
+        QCOMPARE(window.FileNameShown(), QStringLiteral("set.zip#in/member.gb"));
+        QCOMPARE(window.TitleShown(), QStringLiteral("MEMBER"));
+        window.frame->GetView().selectRow(0);
+        QCOMPARE(window.TitleShown(), QStringLiteral("LOOSE"));
+
+        fixture::RawZipMember locked = Member("in/member.gb", Rom(2, "MEMBER"));
+        locked.nFlags = 1;
+        switch (nChange) {
+            case 0:
+                std::filesystem::remove(strArchive);
+                break;
+            case 1:
+                fixture::WriteZip(strArchive, {{"other.gb", Rom(3, "OTHER"), true}});
+                break;
+            case 2:
+                dir.WriteBytes("set.zip", {'g', 'o', 'n', 'e'});
+                break;
+            default:
+                dir.WriteBytes("set.zip", fixture::BuildRawZip({locked}));
+                break;
+        }
+        QVERIFY(recorder.m_messages.isEmpty());
+        window.frame->GetView().selectRow(1);
+
+        QCOMPARE(recorder.m_messages, QStringList{Q(strArchive) + strReason});
+        QCOMPARE(window.FileNameShown(), QStringLiteral("a.gb"));
+        QCOMPARE(window.TitleShown(), QStringLiteral("LOOSE"));
+    }
+
+    void selectedMemberIsReadAfreshFromItsRewrittenArchive() {
+        fixture::CTempDir dir;
+        dir.WriteBytes("a.gb", Rom(1, "LOOSE"));
+        const std::string strArchive = dir.Str() + "/set.zip";
+        fixture::WriteZip(strArchive, {{"member.gb", Rom(2, "BEFORE"), true}});
+        Window window(dir.Str());
+        uitest::CMessageRecorder recorder;
+        window.frame->GetAction(ID_SEARCH)->trigger();
+        window.frame->GetView().selectRow(0);
+        fixture::WriteZip(strArchive, {{"member.gb", Rom(2, "AFTER"), false}});
+        window.frame->GetView().selectRow(1);
+        QCOMPARE(window.TitleShown(), QStringLiteral("AFTER"));
+        QVERIFY(recorder.m_messages.isEmpty());
+    }
+
+    void lookInArchivesIsLockedWhileASearchRuns() {
+        fixture::CTempDir dir;
+        dir.WriteBytes("junk.zip", {'n', 'o'});
+        fixture::WriteZip(dir.Str() + "/z.zip", {{"z.gb", Rom(1, "Z"), true}});
+        Window window(dir.Str());
+        QAction* pSwitch = window.frame->GetAction(ID_OPTIONS_ARCHIVES);
+        uitest::CMessageRecorder recorder;
+        QList<bool> enabledDuringBox;
+        recorder.m_onMessage = [&](const QString&) {
+            enabledDuringBox << pSwitch->isEnabled();
+            // A disabled action ignores the trigger: the search goes on with archives on.
+            pSwitch->trigger();
+        };
+        QVERIFY(pSwitch->isEnabled());
+
+        window.frame->GetAction(ID_SEARCH)->trigger();
+
+        QCOMPARE(enabledDuringBox, QList<bool>{false});
+        QCOMPARE(window.doc.GetEntryCount(), 1);
+        QVERIFY(pSwitch->isEnabled());
+        QVERIFY(pSwitch->isChecked());
+        QCOMPARE(uitest::StoredValue(kKeyArchives), QStringLiteral("true"));
+    }
+};
+
+QTEST_MAIN(ArchiveDesktopTest)
+#include "ArchiveDesktopTest.moc"
