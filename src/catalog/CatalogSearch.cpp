@@ -19,7 +19,6 @@
 #include "header/GameboyHeader.h"
 #include "platform/ArchiveError.h"
 #include "platform/FileError.h"
-#include "platform/ZipArchive.h"
 
 namespace {
 
@@ -185,27 +184,154 @@ void CCatalogSearch::ScanArchives(const std::string& strDirectory,
                                   const std::vector<DirectoryMatch>& archives, bool bFilter) {
     if (archives.empty()) return;
     const CReadAheadScope scope(*this);
-    // The members of archives that open well are scanned together, so a folder of many
-    // one-game archives is read ahead like a folder of files; an archive that fails ends the
-    // batch first, so its message comes where its members would have.
-    std::vector<RomCandidate> batch;
-    for (const DirectoryMatch& archive : archives) {
-        if (m_bCancelled) return;
-        try {
-            const CZipArchive zip(archive.strFullPath);
-            for (ZipMember& member : zip.GetRomMembers()) {
-                RomCandidate candidate;
-                candidate.locator = {archive.strFullPath, std::move(member.strPath)};
-                candidate.strFileName = candidate.locator.GetFileName();
-                batch.push_back(std::move(candidate));
-            }
-        } catch (const CArchiveError& error) {
-            ScanCandidates(strDirectory, std::exchange(batch, {}), bFilter);
-            if (m_bCancelled) return;
-            ReportArchiveError(error);
+    const CWaitCursor wait(m_host);
+    // Each archive is opened once, listed and its members read from that opening, by the
+    // read-ahead workers where they serve; an archive's message comes where its members would
+    // have.
+    std::size_t nFirst = 0;
+    if (m_pWalk && !m_bWalkBusy) {
+        if (ScanArchivesWalked(strDirectory, archives, bFilter, nFirst)) return;
+    }
+    if (nFirst == 0 && archives.size() >= kMinReadAhead) {
+        if (CReadAhead* pAhead = GetIdleReadAhead()) {
+            ScanArchivesAhead(*pAhead, strDirectory, archives, bFilter);
+            return;
         }
     }
-    ScanCandidates(strDirectory, std::move(batch), bFilter);
+    for (std::size_t k = nFirst; k < archives.size(); ++k) {
+        if (m_bCancelled) return;
+        ScanArchive(strDirectory, archives[k].strFullPath, bFilter);
+    }
+}
+
+void CCatalogSearch::ScanArchive(const std::string& strDirectory, const std::string& strPath,
+                                 bool bFilter) {
+    const CRomReader reader = MakeReader(bFilter);
+    ArchiveReading archive;
+    try {
+        reader.ReadArchive(strPath, archive);
+    } catch (const CArchiveError& error) {
+        ReportArchiveError(error);
+        return;
+    }
+    CatalogArchive(strDirectory, archive, reader, false, bFilter);
+}
+
+bool CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveReading& archive,
+                                    const CRomReader& reader, bool bReadAhead, bool bFilter) {
+    if (!archive.IsRead()) {
+        std::vector<RomCandidate> candidates;
+        candidates.reserve(archive.members.size());
+        for (MemberReading& member : archive.members) {
+            candidates.push_back(std::move(member.candidate));
+        }
+        ScanCandidates(strDirectory, std::move(candidates), bFilter);
+        return true;
+    }
+    const int nMessagesBefore = m_nMessagesShown;
+    // A switch changed during a progress report, or a box that waited for the user (the
+    // user may have changed the archive meanwhile): the rest of the members are read anew.
+    const auto serves = [&] {
+        return reader.ChecksContent() == (m_bRomChecks == 1) &&
+               (m_nMessagesShown == nMessagesBefore || !m_host.IsMessageModal());
+    };
+    RomReading reading;
+    for (MemberReading& member : archive.members) {
+        if (!KeepGoing(strDirectory)) return false;
+        if (!member.error && serves()) {
+            if (bReadAhead) ++m_nFilesReadAhead;
+            CatalogFile(member.candidate, member.reading, bFilter);
+        } else {
+            // A failed read is the scan's own: this thread reads the member again and
+            // reports what that reading raises.
+            ScanFileOrReport(member.candidate, reading, bFilter);
+        }
+        ++m_progress.nFiles;
+    }
+    return serves();
+}
+
+bool CCatalogSearch::ScanArchivesWalked(const std::string& strDirectory,
+                                        const std::vector<DirectoryMatch>& archives, bool bFilter,
+                                        std::size_t& nFirst) {
+    // A scan started from inside one of this one's message boxes reads for itself.
+    const CScopeFlag busy(m_bWalkBusy);
+    for (std::size_t k = 0; k < archives.size(); ++k) {
+        if (m_bCancelled) return true;
+        // A switch changed during a progress report reads on in the new way.
+        if (m_pWalk->GetReader().ChecksContent() != (m_bRomChecks == 1)) {
+            m_pWalk.reset();
+            nFirst = k;
+            return false;
+        }
+        const std::string& strPath = archives[k].strFullPath;
+        const int nMessagesBefore = m_nMessagesShown;
+        ReadSlot* pSlot = m_pWalk->Take(strPath);
+        if (pSlot == nullptr) {
+            ScanArchive(strDirectory, strPath, bFilter);
+        } else if (pSlot->error) {
+            m_pWalk->Release();
+            // Out of handles, the walk's threads end first: this read gets the ones they held.
+            if (m_pWalk->HasGivenWay()) m_pWalk.reset();
+            ScanArchive(strDirectory, strPath, bFilter);
+        } else {
+            ArchiveReading archive = std::move(pSlot->archive);
+            m_pWalk->Release();
+            if (!CatalogArchive(strDirectory, archive, m_pWalk->GetReader(), true, bFilter)) {
+                m_pWalk.reset();
+            }
+        }
+        if (m_bCancelled) return true;
+        // What was read ahead of a box that waited for the user is read again.
+        if (m_nMessagesShown != nMessagesBefore && m_host.IsMessageModal()) m_pWalk.reset();
+        if (!m_pWalk) {
+            nFirst = k + 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+void CCatalogSearch::ScanArchivesAhead(CReadAhead& ahead, const std::string& strDirectory,
+                                       const std::vector<DirectoryMatch>& archives, bool bFilter) {
+    std::vector<RomLocator> locators(archives.size());
+    for (std::size_t k = 0; k < archives.size(); ++k) locators[k].strPath = archives[k].strFullPath;
+    CRomReader reader;
+    // Whatever leaves the loop discards what was read ahead and waits for the reads in flight,
+    // before the locators and the reader the workers use are gone.
+    struct CBatch {
+        CReadAhead& ahead;
+        ~CBatch() { ahead.Stop(); }
+    } const batch{ahead};
+    const auto start = [&](std::size_t nFirst) {
+        ahead.Stop();
+        if (nFirst >= archives.size()) return;
+        reader = MakeReader(bFilter);
+        ahead.StartArchives(
+            locators.size(),
+            [&locators](std::size_t k) -> const RomLocator& { return locators[k]; }, nFirst,
+            reader);
+    };
+    start(0);
+    for (std::size_t k = 0; k < archives.size(); ++k) {
+        if (m_bCancelled) return;
+        const int nMessagesBefore = m_nMessagesShown;
+        ReadSlot& slot = ahead.Take(k);
+        if (slot.error) {
+            ahead.Release(k);
+            ScanArchive(strDirectory, archives[k].strFullPath, bFilter);
+        } else {
+            ArchiveReading archive = std::move(slot.archive);
+            ahead.Release(k);
+            // A large archive's members are read by the workers one by one.
+            if (!archive.IsRead()) ahead.Stop();
+            if (!CatalogArchive(strDirectory, archive, reader, true, bFilter)) ahead.Stop();
+        }
+        if (m_bCancelled) return;
+        const bool bStale = reader.ChecksContent() != (m_bRomChecks == 1) ||
+                            (m_nMessagesShown != nMessagesBefore && m_host.IsMessageModal());
+        if (!ahead.IsStarted() || bStale) start(k + 1);
+    }
 }
 
 void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, bool bFilter) {
@@ -327,13 +453,13 @@ bool CCatalogSearch::ScanCandidatesWalked(const std::string& strDirectory,
 
 void CCatalogSearch::ScanCandidatesAhead(CReadAhead& ahead, const std::string& strDirectory,
                                          std::vector<RomCandidate>& candidates, bool bFilter) {
+    CRomReader reader;
     // Whatever leaves the loop (the end, a cancel, a file error) discards what was read ahead
-    // and waits for the reads in flight.
+    // and waits for the reads in flight, before the reader they use is gone.
     struct CBatch {
         CReadAhead& ahead;
         ~CBatch() { ahead.Stop(); }
     } const batch{ahead};
-    CRomReader reader;
     const auto start = [&](std::size_t nFirst) {
         ahead.Stop();
         reader = MakeReader(bFilter);
@@ -485,7 +611,7 @@ void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
         const bool bWalkAhead = m_bReadAhead && m_nReadAheadThreads > 0 && !m_pWalk;
         if (bWalkAhead) {
             m_pWalk = std::make_unique<CWalkReadAhead>(strRoot, MakeReader(bFilter),
-                                                       GetReadAheadThreads());
+                                                       GetReadAheadThreads(), m_bArchives == 1);
         }
         // The walk's threads end with it, before the dupe pass takes the other workers.
         struct CWalkEnd {

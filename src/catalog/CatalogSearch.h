@@ -104,6 +104,17 @@ private:
     bool ScanCandidatesWalked(const std::string& strDirectory,
                               std::vector<RomCandidate>& candidates, bool bFilter,
                               std::size_t& nFirst);
+    // Opens, lists and catalogues one archive on the scan's own thread.
+    void ScanArchive(const std::string& strDirectory, const std::string& strPath, bool bFilter);
+    // Catalogues what a reader made of an archive (bReadAhead: a worker); false when what the
+    // workers read further no longer serves the scan.
+    bool CatalogArchive(const std::string& strDirectory, ArchiveReading& archive,
+                        const CRomReader& reader, bool bReadAhead, bool bFilter);
+    bool ScanArchivesWalked(const std::string& strDirectory,
+                            const std::vector<DirectoryMatch>& archives, bool bFilter,
+                            std::size_t& nFirst);
+    void ScanArchivesAhead(CReadAhead& ahead, const std::string& strDirectory,
+                           const std::vector<DirectoryMatch>& archives, bool bFilter);
     void ScanCandidatesAhead(CReadAhead& ahead, const std::string& strDirectory,
                              std::vector<RomCandidate>& candidates, bool bFilter);
     // The workers, made when first wanted; null when read-ahead is off, no thread could be

@@ -22,6 +22,7 @@ constexpr int kSpins = 2000;
 
 void ReadSlot::Clear() {
     reading.Clear();
+    archive.Clear();
     error = nullptr;
 }
 
@@ -108,7 +109,11 @@ void CReadAhead::NotifyConsumer() {
 
 void CReadAhead::ReadInto(const CRomReader& reader, const RomLocator& locator, ReadSlot& slot) {
     try {
-        reader.Read(locator, slot.reading);
+        if (m_bArchives) {
+            reader.ReadArchive(locator.strPath, slot.archive);
+        } else {
+            reader.Read(locator, slot.reading);
+        }
     } catch (const CFileError& error) {
         // Out of file handles: the workers give way, so the files they hold do not keep the
         // consumer from reading what they could not.
@@ -135,9 +140,20 @@ void CReadAhead::WakeWorkers() {
 
 void CReadAhead::Start(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
                        const CRomReader& reader) {
+    Begin(nCount, std::move(locatorAt), nFirst, reader, false);
+}
+
+void CReadAhead::StartArchives(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
+                               const CRomReader& reader) {
+    Begin(nCount, std::move(locatorAt), nFirst, reader, true);
+}
+
+void CReadAhead::Begin(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
+                       const CRomReader& reader, bool bArchives) {
     Stop();
     // No worker is busy and none sees the batch until it is marked active.
     m_pReader = &reader;
+    m_bArchives = bArchives;
     m_locatorAt = std::move(locatorAt);
     m_nCount = nCount;
     m_nReleased.store(nFirst);

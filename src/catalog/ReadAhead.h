@@ -17,6 +17,7 @@ struct ReadSlot {
     void Clear();
 
     RomReading reading;
+    ArchiveReading archive;  // in a batch of archives, in place of the reading
     std::exception_ptr error;
 };
 
@@ -46,6 +47,10 @@ public:
     // Begins reading ROMs nFirst to nCount - 1 with the reader, which must outlive the batch.
     void Start(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
                const CRomReader& reader);
+    // The same for archives: each slot's archive is what one opening of the k-th locator's
+    // file gave (CRomReader::ReadArchive).
+    void StartArchives(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
+                       const CRomReader& reader);
     // Waits for ROM k, the next one not yet released. The slot is the caller's until
     // Release(k). Once a read found no file handle left, the workers read no further and
     // a failed slot comes back when no read is in flight, so the caller's own read again
@@ -59,6 +64,8 @@ public:
     const CRomReader* GetReader() const { return m_pReader; }
 
 private:
+    void Begin(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
+               const CRomReader& reader, bool bArchives);
     void Work();
     bool HasWork() const;
     // Takes the next ROM of the window for this thread; false when there is none.
@@ -78,6 +85,7 @@ private:
     std::condition_variable m_cvReady;  // the consumer: a slot read, or no read in flight
     // Set by the consumer while no worker is busy; read by workers once they claimed a ROM.
     const CRomReader* m_pReader = nullptr;
+    bool m_bArchives = false;
     LocatorAt m_locatorAt;
     // Neither side takes the lock on the common path: under load a lock taken per file, by
     // five threads, cost more in sleeps and wake-ups than the reads themselves.

@@ -7,6 +7,8 @@
 #include "header/ChecksumSink.h"
 #include "header/GameboyHeader.h"
 #include "platform/FanOutSink.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipMemberSource.h"
 
 void RomReading::Clear() {
     nLength = 0;
@@ -16,6 +18,11 @@ void RomReading::Clear() {
     stamp.reset();
     bRecalled = false;
     pRecallSink.reset();
+}
+
+void ArchiveReading::Clear() {
+    members.clear();
+    nRead = 0;
 }
 
 CRomReader::CRomReader(bool bChecks, std::optional<SearchCriteria> filter, IContentWork* pWork,
@@ -31,19 +38,52 @@ CRomReader CRomReader::ForChecksum() {
 void CRomReader::Read(const RomLocator& locator, RomReading& reading) const {
     reading.Clear();
     if (m_pRecall != nullptr && Recall(locator, reading)) return;
-    const std::unique_ptr<IRomSource> pSource = OpenRomSource(locator);
-    reading.block = pSource->GetHeader();
-    reading.nLength = pSource->GetLength();
+    ReadSource(*OpenRomSource(locator), reading);
+}
+
+void CRomReader::ReadArchive(const std::string& strPath, ArchiveReading& archive) const {
+    archive.Clear();
+    const auto pZip = std::make_shared<const CZipArchive>(strPath);
+    const std::vector<ZipMember> members = pZip->GetRomMembers();
+    archive.members.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        RomCandidate& candidate = archive.members[i].candidate;
+        candidate.locator = {strPath, members[i].strPath};
+        candidate.strFileName = candidate.locator.GetFileName();
+    }
+    if (members.size() > kMaxMembersRead) return;
+    std::size_t nFirstOfPath = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        // Members stored under one path are one ROM to whatever finds it by its path later
+        // (the dupe pass, the info panel): the first of them is read for each.
+        if (members[i].strPath != members[nFirstOfPath].strPath) nFirstOfPath = i;
+        MemberReading& member = archive.members[i];
+        try {
+            member.reading.Clear();
+            if (m_pRecall == nullptr || !Recall(member.candidate.locator, member.reading)) {
+                CZipMemberSource source(pZip, members[nFirstOfPath]);
+                ReadSource(source, member.reading);
+            }
+        } catch (...) {
+            member.error = std::current_exception();
+        }
+        archive.nRead = i + 1;
+    }
+}
+
+void CRomReader::ReadSource(IRomSource& source, RomReading& reading) const {
+    reading.block = source.GetHeader();
+    reading.nLength = source.GetLength();
     if (m_filter && !m_filter->Matches(reading.block)) return;
     // Only a file of the right size has its checksum compared.
     const bool bChecksum =
         m_bAlwaysChecksum ||
         (m_bChecks && CGameboyHeader::IsSizeValid(reading.block.data(), reading.nLength));
-    if (m_pWork != nullptr) reading.pWorkSink = m_pWork->MakeSink(*pSource);
+    if (m_pWork != nullptr) reading.pWorkSink = m_pWork->MakeSink(source);
     if (m_pRecall != nullptr) {
         unsigned nTaken = bChecksum ? unsigned{kNeedChecksum} : 0u;
         if (reading.pWorkSink) nTaken |= m_pWork->GetDigestKinds();
-        reading.pRecallSink = m_pRecall->MakeSink(*pSource, bChecksum || reading.pWorkSink, nTaken);
+        reading.pRecallSink = m_pRecall->MakeSink(source, bChecksum || reading.pWorkSink, nTaken);
     }
     if (!bChecksum && !reading.pWorkSink && !reading.pRecallSink) return;
     CChecksumSink checksum;
@@ -51,7 +91,7 @@ void CRomReader::Read(const RomLocator& locator, RomReading& reading) const {
     if (bChecksum) sinks.Add(checksum);
     if (reading.pWorkSink) sinks.Add(*reading.pWorkSink);
     if (reading.pRecallSink) sinks.Add(*reading.pRecallSink);
-    pSource->ReadContent(sinks);
+    source.ReadContent(sinks);
     if (bChecksum) reading.nChecksum = reading.digest.nChecksum = checksum.GetChecksum();
     if (reading.pWorkSink) m_pWork->TakeDigest(*reading.pWorkSink, reading.digest);
 }

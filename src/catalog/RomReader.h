@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalog/ContentDigest.h"
 #include "catalog/SearchCriteria.h"
@@ -38,6 +41,23 @@ struct RomReading {
     void Clear();
 };
 
+// One ROM member of an archive and what reading it gave.
+struct MemberReading {
+    RomCandidate candidate;
+    RomReading reading;
+    std::exception_ptr error;  // the read failed: the scan reads the member again itself
+};
+
+// One archive as a reader opened it: its ROM members in the scan's order, the first nRead of
+// them read from that one opening. Those left unread are the scan's to read one by one.
+struct ArchiveReading {
+    std::vector<MemberReading> members;
+    std::size_t nRead = 0;
+
+    bool IsRead() const { return nRead == members.size(); }
+    void Clear();
+};
+
 // How a scan reads each ROM through its source: the header block and the length, then, in one
 // read of the content, the checksum the checks need and whatever further work the search asked
 // for. The read-ahead workers and the scan's own thread read with the same reader, so both
@@ -50,14 +70,23 @@ public:
     // Takes every ROM's whole-file checksum, whatever its size: the dupe pass's reader.
     static CRomReader ForChecksum();
 
+    // An archive of more ROM members than this is only listed: its members are read like a
+    // folder's files, by many threads, where one reader would read them all alone.
+    static constexpr std::size_t kMaxMembersRead = 16;
+
     // Raises CFileError as opening or reading the ROM does.
     void Read(const RomLocator& locator, RomReading& reading) const;
+    // Opens and lists the archive at strPath once and reads its ROM members from that opening.
+    // Raises CFileError and CArchiveError as opening or listing it does; the error of reading
+    // a member is kept in the member's reading.
+    void ReadArchive(const std::string& strPath, ArchiveReading& archive) const;
     bool ChecksContent() const { return m_bChecks; }
     IContentWork* GetWork() const { return m_pWork; }
 
 private:
     // True when a kept record stands in for reading, for the work as well.
     bool Recall(const RomLocator& locator, RomReading& reading) const;
+    void ReadSource(IRomSource& source, RomReading& reading) const;
 
     bool m_bChecks = false;
     bool m_bAlwaysChecksum = false;

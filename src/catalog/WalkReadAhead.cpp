@@ -31,13 +31,16 @@ bool ReadsWholeFiles(const CRomReader& reader) {
 
 }  // namespace
 
-CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads)
-    : CWalkReadAhead(std::move(strRoot), std::move(reader), nThreads, GetSpareFileHandles()) {}
+CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads,
+                               bool bArchives)
+    : CWalkReadAhead(std::move(strRoot), std::move(reader), nThreads, GetSpareFileHandles(),
+                     bArchives) {}
 
 CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads,
-                               std::size_t nSpareHandles)
+                               std::size_t nSpareHandles, bool bArchives)
     : m_strRoot(std::move(strRoot)),
       m_reader(std::move(reader)),
+      m_bArchives(bArchives),
       m_nLead(ReadsWholeFiles(m_reader) ? kWholeFileLead : kRing) {
     // The workers' handles first, then the fetchers' from what is left; the lister holds a
     // folder's, within the reserve.
@@ -121,10 +124,16 @@ void CWalkReadAhead::ListFolder(const std::string& strFolder, int nDepth) {
     std::vector<DirectoryMatch> gbc = ListMatches(entries, "gbc");
     matches.insert(matches.end(), std::make_move_iterator(gbc.begin()),
                    std::make_move_iterator(gbc.end()));
+    std::vector<DirectoryMatch> archives;
+    if (m_bArchives) archives = ListMatches(entries, "zip");
+    // A small archive is one page like a ROM's header, so a cold folder's archives are
+    // fetched like its files.
     std::vector<std::string> paths;
-    paths.reserve(matches.size());
+    paths.reserve(matches.size() + archives.size());
     for (const DirectoryMatch& match : matches) paths.push_back(match.strFullPath);
-    Publish(std::move(matches));
+    for (const DirectoryMatch& archive : archives) paths.push_back(archive.strFullPath);
+    Publish(std::move(matches), false);
+    Publish(std::move(archives), true);
     if (m_pFetch) m_pFetch->Offer(paths);
     for (const DirectoryMatch& sub : ListSubdirectories(entries)) {
         if (m_bQuit.load()) return;
@@ -132,7 +141,7 @@ void CWalkReadAhead::ListFolder(const std::string& strFolder, int nDepth) {
     }
 }
 
-void CWalkReadAhead::Publish(std::vector<DirectoryMatch> matches) {
+void CWalkReadAhead::Publish(std::vector<DirectoryMatch> matches, bool bArchives) {
     for (DirectoryMatch& match : matches) {
         const std::size_t n = m_nListed.load();
         if (n >= m_nHead.load() + m_nLead) {
@@ -145,6 +154,7 @@ void CWalkReadAhead::Publish(std::vector<DirectoryMatch> matches) {
         // Entry n - kRing was taken or dropped by the scan (the lead is at most the ring): the
         // slot is free.
         m_ring[n % kRing].locator.strPath = std::move(match.strFullPath);
+        m_ring[n % kRing].bArchive = bArchives;
         m_nListed.store(n + 1);
     }
     // Once per folder: a wake-up per file would wake every idle worker for one file.
@@ -176,7 +186,11 @@ void CWalkReadAhead::Work() {
 void CWalkReadAhead::ReadEntry(std::size_t k) {
     Entry& entry = m_ring[k % kRing];
     try {
-        m_reader.Read(entry.locator, entry.slot.reading);
+        if (entry.bArchive) {
+            m_reader.ReadArchive(entry.locator.strPath, entry.slot.archive);
+        } else {
+            m_reader.Read(entry.locator, entry.slot.reading);
+        }
     } catch (const CFileError& error) {
         // Out of file handles: no thread claims more, and the scan ends the walk's threads
         // before it reads the file again itself.

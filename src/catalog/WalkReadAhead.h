@@ -20,15 +20,17 @@
 // Reads the files of a tree walk ahead of the scan across its folders. One thread lists the
 // tree in the walk's order (depth first, names in byte order, a folder's "gb" then its "gbc"
 // matches, then its subfolders, each folder once) and workers read the listed files in that
-// order, so they never wait for the scan to list the next folder. The scan asks for its files
-// by path; a file the listing has not reached, or does not hold (a folder the walk reaches
-// another way), is the scan's to read, and listed files it passes by are dropped.
+// order, so they never wait for the scan to list the next folder. With archives, a folder's zip
+// files follow its "gbc" matches, each read as one archive (CRomReader::ReadArchive). The scan asks
+// for its files by path; a file the listing has not reached, or does not hold (a folder the walk
+// reaches another way), is the scan's to read, and listed files it passes by are dropped.
 class CWalkReadAhead {
 public:
-    CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads);
+    CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads,
+                   bool bArchives = false);
     // With nSpareHandles file handles to spare: the threads are as many as they allow.
     CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads,
-                   std::size_t nSpareHandles);
+                   std::size_t nSpareHandles, bool bArchives = false);
     ~CWalkReadAhead();
     CWalkReadAhead(const CWalkReadAhead&) = delete;
     CWalkReadAhead& operator=(const CWalkReadAhead&) = delete;
@@ -46,6 +48,7 @@ public:
 private:
     struct Entry {
         RomLocator locator;
+        bool bArchive = false;
         ReadSlot slot;
     };
     static constexpr std::size_t kRing = 1024;
@@ -55,7 +58,7 @@ private:
     void StartWorkers();
     void List();
     void ListFolder(const std::string& strFolder, int nDepth);
-    void Publish(std::vector<DirectoryMatch> matches);
+    void Publish(std::vector<DirectoryMatch> matches, bool bArchives);
     void Work();
     bool Claim(std::size_t& k);
     void ReadEntry(std::size_t k);
@@ -68,6 +71,7 @@ private:
 
     std::string m_strRoot;
     CRomReader m_reader;
+    bool m_bArchives;
     std::size_t m_nLead;  // entries listed ahead of the scan, at most the ring
     unsigned m_nWorkers = 0;
     unsigned m_nFetchers = 0;

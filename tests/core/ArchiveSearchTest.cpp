@@ -3,10 +3,13 @@
 // is a counted message after which the search goes on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "header/GameboyHeader.h"
 #include "platform/FileError.h"
 #include "support/RomFixture.h"
 #include "support/SearchRig.h"
@@ -262,6 +265,167 @@ TEST(ArchiveSearch, ManyOneGameArchivesReadAheadInOrder) {
     EXPECT_EQ(DisplayPaths(rig), expected);
     EXPECT_EQ(rig.host.messages, Strings{dir.Str() + "/g20.zip\nNot a zip archive"});
     EXPECT_GT(rig.search.GetFilesReadAhead(), 0);
+}
+
+std::string Name(const char* szPattern, int n) {
+    char szName[32];
+    std::snprintf(szName, sizeof szName, szPattern, n);
+    return szName;
+}
+
+// nCount one-game archives gNN.zip in the folder, the member named rom.gb, titled "GAME NN".
+void WriteOneGameArchives(const CTempDir& dir, const std::string& strFolder, int nCount) {
+    const std::string strAt = dir.MakeDir(strFolder) + "/";
+    for (int i = 0; i < nCount; ++i) {
+        fixture::WriteZip(
+            strAt + Name("g%02d.zip", i),
+            {{"rom.gb", Rom(static_cast<std::uint32_t>(i), Name("GAME %02d", i)), true}});
+    }
+}
+
+// Many archives as the read-ahead workers meet them: one-game archives among a damaged member,
+// a file that is no zip, an archive of more members than a worker reads at once (one of them
+// damaged), and two members stored under one path.
+void WriteArchiveFolder(const CTempDir& dir, const std::string& strFolder) {
+    WriteOneGameArchives(dir, strFolder, 24);
+    RawZipMember bad = Member("bad.gb", Rom(100));
+    bad.nCrc = 0x12345678;
+    dir.WriteBytes(strFolder + "/g05.zip",
+                   fixture::BuildRawZip({bad, Member("after.gb", Rom(101))}));
+    dir.WriteBytes(strFolder + "/g11.zip", {'n', 'o'});
+    std::vector<RawZipMember> many;
+    for (int i = 0; i < 20; ++i) many.push_back(Member(Name("m%02d.gb", i), Rom(200 + i)));
+    many[13].nCrc = 1;
+    dir.WriteBytes(strFolder + "/g17.zip", fixture::BuildRawZip(many));
+    dir.WriteBytes(strFolder + "/g20.zip",
+                   fixture::BuildRawZip({Member("twin.gb", Rom(300, "FIRST")),
+                                         Member("twin.gb", Rom(301, "SECOND"))}));
+}
+
+struct ArchiveOutcome {
+    Strings paths;
+    Strings titles;
+    std::vector<int> statuses;
+    Strings messages;
+    Strings calls;  // without the progress reports, which follow the clock
+    std::int64_t nRoms = 0;
+    std::int64_t nDamaged = 0;
+    std::int64_t nArchiveErrors = 0;
+    long long nReadAhead = 0;
+};
+
+ArchiveOutcome SearchArchives(const std::string& strText, int nItemData, std::uint8_t bChecks,
+                              bool bReadAhead) {
+    CSearchRig rig;
+    rig.search.SetReadAhead(bReadAhead);
+    rig.search.m_bArchives = 1;
+    rig.search.m_bRomChecks = bChecks;
+    rig.search.m_bDupeCheck = 1;
+    rig.Search(strText, nItemData);
+    ArchiveOutcome outcome;
+    outcome.paths = DisplayPaths(rig);
+    for (int i = 0; i < rig.doc.GetEntryCount(); ++i) {
+        outcome.titles.push_back(CGameboyHeader::GetTitle(rig.doc.GetEntry(i).m_header.data()));
+        outcome.statuses.push_back(rig.doc.GetEntry(i).m_status);
+    }
+    outcome.messages = rig.host.messages;
+    for (const std::string& call : rig.host.calls) {
+        if (call != "progress") outcome.calls.push_back(call);
+    }
+    outcome.nRoms = rig.search.m_nRomCount;
+    outcome.nDamaged = rig.search.m_nDamagedCount;
+    outcome.nArchiveErrors = rig.search.m_nArchiveErrorCount;
+    outcome.nReadAhead = rig.search.GetFilesReadAhead();
+    return outcome;
+}
+
+TEST(ArchiveSearch, ArchivesReadAheadCatalogueWhatOneThreadCatalogues) {
+    CTempDir dir;
+    WriteArchiveFolder(dir, "top");
+    WriteArchiveFolder(dir, "top/sub");
+    dir.WriteRom("top/loose.gb", {});
+    const std::string strTop = dir.Str() + "/top";
+    struct Case {
+        const char* szWhat;
+        int nItemData;
+        std::uint8_t bChecks;
+    };
+    const Case cases[] = {
+        {"flat", 0, 0}, {"flat, checks", 0, 1}, {"tree", 1, 0}, {"tree, checks", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        const std::string strText = c.nItemData == 1 ? strTop + "/..." : strTop;
+        const ArchiveOutcome off = SearchArchives(strText, c.nItemData, c.bChecks, false);
+        const ArchiveOutcome on = SearchArchives(strText, c.nItemData, c.bChecks, true);
+        EXPECT_EQ(on.paths, off.paths);
+        EXPECT_EQ(on.titles, off.titles);
+        EXPECT_EQ(on.statuses, off.statuses);
+        EXPECT_EQ(on.messages, off.messages);
+        EXPECT_EQ(on.calls, off.calls);
+        EXPECT_EQ(on.nRoms, off.nRoms);
+        EXPECT_EQ(on.nDamaged, off.nDamaged);
+        EXPECT_EQ(on.nArchiveErrors, off.nArchiveErrors);
+        EXPECT_EQ(off.nReadAhead, 0);
+        if (std::thread::hardware_concurrency() > 1) {
+            EXPECT_GT(on.nReadAhead, 0);
+        }
+    }
+    // What both catalogue: the folder's archives in order, each member where it stands.
+    const ArchiveOutcome flat = SearchArchives(strTop, 0, 1, true);
+    ASSERT_EQ(flat.paths.size(), 43u);
+    EXPECT_EQ(flat.paths[0], strTop + "/loose.gb");
+    EXPECT_EQ(flat.paths[6], strTop + "/g05.zip#after.gb");
+    EXPECT_EQ(flat.paths[17], strTop + "/g17.zip#m00.gb");
+    EXPECT_EQ(flat.paths[30], strTop + "/g17.zip#m14.gb");
+    EXPECT_EQ(flat.paths[38], strTop + "/g20.zip#twin.gb");
+    EXPECT_EQ(flat.paths[39], strTop + "/g20.zip#twin.gb");
+    // A later lookup by that path finds the first of the two, so both rows show it.
+    EXPECT_EQ(flat.titles[38], "FIRST");
+    EXPECT_EQ(flat.titles[39], "FIRST");
+    ASSERT_GE(flat.messages.size(), 3u);
+    EXPECT_EQ(Strings(flat.messages.begin(), flat.messages.begin() + 3),
+              (Strings{strTop + "/g05.zip#bad.gb\nData does not match its CRC-32 12345678",
+                       strTop + "/g11.zip\nNot a zip archive",
+                       strTop + "/g17.zip#m13.gb\nData does not match its CRC-32 00000001"}));
+    EXPECT_EQ(flat.nArchiveErrors, 3);
+}
+
+TEST(ArchiveSearch, AnArchiveChangedWhileABoxStoodOpenIsReadAgain) {
+    for (const int nItemData : {0, 1}) {
+        SCOPED_TRACE(nItemData);
+        CTempDir dir;
+        WriteOneGameArchives(dir, "top", 24);
+        dir.WriteBytes("top/g03.zip", {'n', 'o'});
+        CSearchRig rig;
+        rig.search.m_bArchives = 1;
+        // The box about g03 stands open while g05 is rewritten: the workers read it before.
+        rig.host.onMessage = [&](const std::string&) {
+            fixture::WriteZip(dir.Str() + "/top/g05.zip",
+                              {{"new.gb", Rom(500, "REWRITTEN"), true}});
+        };
+        const std::string strTop = dir.Str() + "/top";
+        rig.Search(nItemData == 1 ? strTop + "/..." : strTop, nItemData);
+        ASSERT_EQ(rig.doc.GetEntryCount(), 23);
+        EXPECT_EQ(rig.doc.GetEntry(4).m_locator.GetDisplayPath(), strTop + "/g05.zip#new.gb");
+        EXPECT_EQ(std::string(CGameboyHeader::GetTitle(rig.doc.GetEntry(4).m_header.data())),
+                  "REWRITTEN");
+        EXPECT_EQ(rig.host.messages, Strings{strTop + "/g03.zip\nNot a zip archive"});
+    }
+}
+
+TEST(ArchiveSearch, AnArchiveTheSystemCannotReadEndsTheSearchAfterTheArchivesBeforeIt) {
+    CTempDir dir;
+    WriteOneGameArchives(dir, "top", 12);
+    std::filesystem::remove(dir.Str() + "/top/g04.zip");
+    dir.MakeDir("top/g04.zip");
+    for (const bool bReadAhead : {false, true}) {
+        SCOPED_TRACE(bReadAhead);
+        CSearchRig rig;
+        rig.search.SetReadAhead(bReadAhead);
+        rig.search.m_bArchives = 1;
+        EXPECT_THROW(rig.Search(dir.Str() + "/top"), CFileError);
+        EXPECT_EQ(rig.EntryNames(), (Strings{"rom.gb", "rom.gb", "rom.gb", "rom.gb"}));
+    }
 }
 
 }  // namespace
