@@ -68,7 +68,10 @@ struct CZipArchive::CReader {
         // An exception must not cross libzip's C frames: it is kept and raised once libzip
         // has returned its error.
         try {
-            const std::size_t nGot = file.ReadAt(nPosition, pData, static_cast<std::size_t>(nLen));
+            const std::size_t nGot =
+                nLength <= kWholeFileBytes
+                    ? ReadFromWhole(pData, static_cast<std::size_t>(nLen))
+                    : file.ReadAt(nPosition, pData, static_cast<std::size_t>(nLen));
             nPosition += nGot;
             return static_cast<zip_int64_t>(nGot);
         } catch (const CFileError&) {
@@ -78,8 +81,27 @@ struct CZipArchive::CReader {
         }
     }
 
+    // libzip reads a one-game archive in three places (its end, a member's header, the data):
+    // a small file is read whole, once, and served from memory.
+    std::size_t ReadFromWhole(void* pData, std::size_t nLen) {
+        if (!bWholeRead) {
+            whole.resize(static_cast<std::size_t>(nLength));
+            whole.resize(file.ReadAt(0, whole.data(), whole.size()));
+            bWholeRead = true;
+        }
+        if (nPosition >= whole.size()) return 0;
+        const std::size_t nGot =
+            std::min<std::size_t>(nLen, whole.size() - static_cast<std::size_t>(nPosition));
+        std::memcpy(pData, whole.data() + nPosition, nGot);
+        return nGot;
+    }
+
+    static constexpr std::uint64_t kWholeFileBytes = 64 * 1024;
+
     CFile file;
     std::uint64_t nLength = 0;
+    std::vector<std::uint8_t> whole;
+    bool bWholeRead = false;
     std::uint64_t nPosition = 0;
     zip_error_t error{};
     std::exception_ptr pFileError;
