@@ -20,6 +20,7 @@
 #include "dat/DatVerifier.h"
 #include "display/DisplayText.h"
 #include "platform/FileError.h"
+#include "platform/TimeZone.h"
 #include "report/CatalogReport.h"
 #include "store/CatalogSession.h"
 #include "store/ChangeText.h"
@@ -221,6 +222,7 @@ int RunMain(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    NameDefaultTimeZone();
     try {
         return RunMain(argc, argv);
     } catch (const std::bad_alloc&) {

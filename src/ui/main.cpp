@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "Version.h"
+#include "platform/TimeZone.h"
 #include "ui/OrbiscoApp.h"
 #include "ui/ToolbarImages.h"
 
@@ -16,6 +17,7 @@ void SetNames() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    NameDefaultTimeZone();
     {
         // --help and --version answer on a machine without a display too.
         const QCoreApplication console(argc, argv);
