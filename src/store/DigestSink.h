@@ -2,11 +2,10 @@
 
 #include <memory>
 
+#include "dat/EvpDigest.h"
 #include "header/ChecksumSink.h"
 #include "platform/RomSource.h"
 #include "store/CatalogRecord.h"
-
-struct evp_md_ctx_st;
 
 // The values the catalogue keeps of a ROM's whole content, taken as it passes: those asked
 // of the global checksum, CRC-32 and SHA-1 (libcrypto).
@@ -14,23 +13,16 @@ class CDigestSink final : public IContentSink {
 public:
     // nTake: kNeedChecksum, kNeedCrc32 and kNeedSha1 bits.
     explicit CDigestSink(unsigned nTake = kNeedChecksum | kNeedCrc32 | kNeedSha1);
-    ~CDigestSink() override;
-    CDigestSink(const CDigestSink&) = delete;
-    CDigestSink& operator=(const CDigestSink&) = delete;
 
     bool Consume(const std::uint8_t* pBytes, std::size_t nCount) override;
     // The values of the content consumed; call once, after the read.
     ContentDigest Finish();
 
 private:
-    struct FreeContext {
-        void operator()(evp_md_ctx_st* pContext) const;
-    };
-
     bool m_bChecksum;
     bool m_bChecksumWanted;
     bool m_bCrc32;
     CChecksumSink m_checksum;
     std::uint32_t m_nCrc32 = 0;
-    std::unique_ptr<evp_md_ctx_st, FreeContext> m_pSha1;
+    std::unique_ptr<CEvpDigest> m_pSha1;
 };
