@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # DAT verification against the checks alone: orbisco-cli --checks with and without the two
 # No-Intro DATs over the full-size collection, alternating, warm and (as root) with the page
-# cache emptied before every run.
+# cache emptied before every run. Then the same searches repeated with a catalogue filled by
+# them: with a DAT of the collection itself (orbisco-bench-dat-of: every file a good dump,
+# which its record settles) and with the No-Intro DATs (every file unknown and longer than
+# their shortest rom, so each is read again).
 #
 #   bench/dat.sh [--runs N] [--work DIR] [--dats DIR]
 #
@@ -44,6 +47,14 @@ drop() { sync; echo 3 >/proc/sys/vm/drop_caches; }
 
 checks=("$cli" --recursive --checks --format json "$work/full")
 with_dats=("${checks[@]}" --dat "$gb" --dat "$gbc")
+own="$work/full-own.dat"
+[ -s "$own" ] || "$build/bench/orbisco-bench-dat-of" "$work/full" >"$own"
+with_own=("${checks[@]}" --dat "$own")
+db="$work/dat-bench"
+mkdir -p "$db"
+rm -f "$db/own.sqlite3"* "$db/nointro.sqlite3"*
+"${with_own[@]}" --catalog "$db/own.sqlite3" >/dev/null 2>&1 || true
+"${with_dats[@]}" --catalog "$db/nointro.sqlite3" >/dev/null 2>&1 || true
 "${with_dats[@]}" >/dev/null 2>&1 || true  # warms the cache for the warm rounds
 for ((r = 1; r <= runs; r++)); do
     a=$(seconds "${checks[@]}"); b=$(seconds "${with_dats[@]}")
@@ -54,6 +65,18 @@ for ((r = 1; r <= runs; r++)); do
         record cold_checks "$a"; record cold_dat "$b"
         record cold_ratio "$(awk -v a="$a" -v b="$b" 'BEGIN { print b / a }')"
     fi
+    a=$(seconds "${with_own[@]}"); b=$(seconds "${with_own[@]}" --catalog "$db/own.sqlite3")
+    record warm_own "$a"; record warm_own_cat "$b"
+    record warm_own_ratio "$(awk -v a="$a" -v b="$b" 'BEGIN { print b / a }')"
+    a=$(seconds "${with_dats[@]}"); b=$(seconds "${with_dats[@]}" --catalog "$db/nointro.sqlite3")
+    record warm_nointro "$a"; record warm_nointro_cat "$b"
+    record warm_nointro_ratio "$(awk -v a="$a" -v b="$b" 'BEGIN { print b / a }')"
+    if [ "$cold" -eq 1 ]; then
+        drop; a=$(seconds "${with_own[@]}"); drop; b=$(seconds "${with_own[@]}" --catalog "$db/own.sqlite3")
+        record cold_own "$a"; record cold_own_cat "$b"
+        record cold_own_ratio "$(awk -v a="$a" -v b="$b" 'BEGIN { print b / a }')"
+        "${with_dats[@]}" >/dev/null 2>&1 || true  # warm again for the next round
+    fi
 done
 
 files=$(find "$work/full" -type f | wc -l)
@@ -63,3 +86,10 @@ for cache in warm cold; do
     printf '%s cache, %d files: --checks --dat GB --dat GBC %.3f s / --checks %.3f s: %.3f   goal <= 1.15\n' \
         "$cache" "$files" "$(med "${cache}_dat")" "$(med "${cache}_checks")" "$(med "${cache}_ratio")"
 done
+printf 'repeat with the catalogue, warm: --dat OWN %.3f s / without %.3f s: %.3f; --dat GB --dat GBC %.3f s / without %.3f s: %.3f\n' \
+    "$(med warm_own_cat)" "$(med warm_own)" "$(med warm_own_ratio)" \
+    "$(med warm_nointro_cat)" "$(med warm_nointro)" "$(med warm_nointro_ratio)"
+if [ "$cold" -eq 1 ]; then
+    printf 'repeat with the catalogue, cold: --dat OWN %.3f s / without %.3f s: %.3f\n' \
+        "$(med cold_own_cat)" "$(med cold_own)" "$(med cold_own_ratio)"
+fi
