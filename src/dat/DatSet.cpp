@@ -46,20 +46,40 @@ void CDatSet::Index() {
                                               : a.first.nCrc32 < b.first.nCrc32;
     });
     m_index.reserve(keyed.size());
+    std::vector<std::uint32_t> romCounts;  // by m_sizes
     for (const auto& [key, nRom] : keyed) {
         const auto nAt = static_cast<std::uint32_t>(m_byKey.size());
         auto [it, bNew] = m_index.try_emplace(key, Range{nAt, 0});
         ++it->second.nCount;
         m_byKey.push_back(nRom);
-        if (key.nSize != 0 && (m_sizes.empty() || m_sizes.back() != key.nSize)) {
+        if (key.nSize == 0) continue;
+        if (m_sizes.empty() || m_sizes.back() != key.nSize) {
             m_sizes.push_back(key.nSize);
+            romCounts.push_back(0);
         }
+        ++romCounts.back();
     }
+    if (m_sizes.size() > kMaxCutSizes) KeepCommonSizes(romCounts);
     std::vector<std::uint64_t> padded;
     for (const std::uint64_t nSize : m_sizes) {
         if (nSize <= kMaxPaddedSize) padded.push_back(nSize);
     }
     m_padding = CCrcPadding(std::move(padded));
+}
+
+void CDatSet::KeepCommonSizes(const std::vector<std::uint32_t>& romCounts) {
+    std::vector<std::uint32_t> order(m_sizes.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::nth_element(order.begin(), order.begin() + kMaxCutSizes, order.end(),
+                     [&romCounts](std::uint32_t a, std::uint32_t b) {
+                         return romCounts[a] != romCounts[b] ? romCounts[a] > romCounts[b] : a < b;
+                     });
+    order.resize(kMaxCutSizes);
+    std::sort(order.begin(), order.end());
+    std::vector<std::uint64_t> kept;
+    kept.reserve(order.size());
+    for (const std::uint32_t i : order) kept.push_back(m_sizes[i]);
+    m_sizes = std::move(kept);
 }
 
 const std::uint32_t* CDatSet::Candidates(const Key& key, std::uint32_t& nCount) const {

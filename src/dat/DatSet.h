@@ -24,6 +24,11 @@ public:
     // Padding is only looked at up to this size: eight times the largest Game Boy ROM, so a
     // DAT that claims a huge rom cannot make every short file hash gigabytes of padding.
     static constexpr std::uint64_t kMaxPaddedSize = 64ull * 1024 * 1024;
+    // A file is cut and padded at no more DAT sizes than this: every one costs each file a
+    // lookup or two, and real sets have a hundred or so (the four of Game Boy and Color 87),
+    // while a hostile DAT of a million sizes would cost every file seconds. Past it, the sizes
+    // most roms have are kept; exact matches are looked up by size and CRC-32 whatever it is.
+    static constexpr std::size_t kMaxCutSizes = 4096;
 
     CDatSet() = default;
     // The DATs in load order.
@@ -38,8 +43,9 @@ public:
     const DatRom& GetRom(std::uint32_t nRom) const;
 
     // What a hash sink needs: whether an MD5 can decide a match (a rom with an MD5 and no
-    // SHA-1), the sizes of the matchable roms (ascending, each once, none zero), the padding
-    // math over those up to kMaxPaddedSize, and whether a rom of a size and CRC-32 exists.
+    // SHA-1), the sizes of the matchable roms (ascending, each once, none zero, at most
+    // kMaxCutSizes) where a file may be an overdump or trimmed, the padding math over those up
+    // to kMaxPaddedSize, and whether a rom of a size and CRC-32 exists.
     bool NeedsMd5() const { return m_bNeedsMd5; }
     const std::vector<std::uint64_t>& GetSizes() const { return m_sizes; }
     const CCrcPadding& GetPadding() const { return m_padding; }
@@ -72,6 +78,8 @@ private:
     };
 
     void Index();
+    // m_sizes cut down to the kMaxCutSizes sizes most roms have (smaller first among equals).
+    void KeepCommonSizes(const std::vector<std::uint32_t>& romCounts);
     // The roms of that size and CRC-32, ascending by number.
     const std::uint32_t* Candidates(const Key& key, std::uint32_t& nCount) const;
     bool IsEqual(const DatRom& rom, const Sha1Digest& sha1, const Md5Digest& md5,

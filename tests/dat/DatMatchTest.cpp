@@ -304,3 +304,48 @@ TEST(DatMatch, ForgeryHelperKeepsSizeAndCrcButNotSha1) {
 }
 
 }  // namespace
+
+// A DAT of thousands of sizes, one rom each, cannot make every file cut and pad itself at each:
+// the sizes most roms have are kept for overdumps and trimmed files (not the smallest, not
+// the largest), and every rom still matches exactly.
+TEST(DatMatch, ADatOfManySizesKeepsTheCommonOnesForCutsAndPadding) {
+    constexpr std::size_t kCommon = 0x2000;
+    Bytes trimmedRom(kCommon, 0xFF);
+    Bytes overdumpRom(kCommon);
+    for (std::size_t i = 0; i < kCommon; ++i) {
+        if (i < kCommon - 1000) trimmedRom[i] = static_cast<std::uint8_t>(i * 7);
+        overdumpRom[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    }
+    CDatFile dat;
+    const auto add = [&dat](const std::string& strName, const Bytes& content) {
+        DatRom rom;
+        rom.strName = strName;
+        rom.nSize = content.size();
+        rom.bHasSize = true;
+        rom.nCrc32 = Crc32Of(content);
+        rom.bHasCrc32 = true;
+        dat.m_games.push_back({strName, {rom}});
+    };
+    add("Trimmed", trimmedRom);
+    add("Overdump", overdumpRom);
+    // More rare sizes below the common one than are kept, and as many above it.
+    constexpr std::size_t kRare = CDatSet::kMaxCutSizes + 100;
+    const auto rareContent = [](std::size_t n) {
+        return Bytes(n < kRare ? 100 + n : kCommon + 1 + n, static_cast<std::uint8_t>(n));
+    };
+    for (std::size_t n = 0; n < 2 * kRare; ++n) add("Rare " + std::to_string(n), rareContent(n));
+    const CDatSet set(std::vector<CDatFile>{dat});
+
+    const std::vector<std::uint64_t>& sizes = set.GetSizes();
+    EXPECT_EQ(sizes.size(), CDatSet::kMaxCutSizes);
+    EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+    EXPECT_TRUE(std::binary_search(sizes.begin(), sizes.end(), std::uint64_t{kCommon}));
+    const auto statusOf = [&set](const Bytes& content) {
+        return set.Match(HashInChunks(set, content, 4096)).status;
+    };
+    EXPECT_EQ(statusOf(Cut(trimmedRom, kCommon - 1000)), DatStatus::kTrimmed);
+    EXPECT_EQ(statusOf(Joined(overdumpRom, Bytes(0x100, 0x5A))), DatStatus::kOverdump);
+    for (const std::size_t n : {std::size_t{0}, kRare - 1, kRare, 2 * kRare - 1}) {
+        EXPECT_EQ(statusOf(rareContent(n)), DatStatus::kGood) << n;
+    }
+}
