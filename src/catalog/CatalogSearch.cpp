@@ -199,7 +199,8 @@ void CCatalogSearch::ScanArchives(const std::string& strDirectory,
         }
     }
     for (std::size_t k = nFirst; k < archives.size(); ++k) {
-        if (m_bCancelled) return;
+        // Per archive too: a folder of many archives without ROMs must stay cancellable.
+        if (!KeepGoing(strDirectory)) return;
         ScanArchive(strDirectory, archives[k].strFullPath, bFilter);
     }
 }
@@ -257,7 +258,7 @@ bool CCatalogSearch::ScanArchivesWalked(const std::string& strDirectory,
     // A scan started from inside one of this one's message boxes reads for itself.
     const CScopeFlag busy(m_bWalkBusy);
     for (std::size_t k = 0; k < archives.size(); ++k) {
-        if (m_bCancelled) return true;
+        if (!KeepGoing(strDirectory)) return true;
         // A switch changed during a progress report reads on in the new way.
         if (m_pWalk->GetReader().ChecksContent() != (m_bRomChecks == 1)) {
             m_pWalk.reset();
@@ -314,7 +315,9 @@ void CCatalogSearch::ScanArchivesAhead(CReadAhead& ahead, const std::string& str
     };
     start(0);
     for (std::size_t k = 0; k < archives.size(); ++k) {
-        if (m_bCancelled) return;
+        if (!KeepGoing(strDirectory)) return;
+        // A switch changed during a progress report reads on in the new way.
+        if (reader.ChecksContent() != (m_bRomChecks == 1)) start(k);
         const int nMessagesBefore = m_nMessagesShown;
         ReadSlot& slot = ahead.Take(k);
         if (slot.error) {
