@@ -22,9 +22,9 @@ struct ReadSlot {
 };
 
 // A few worker threads that read a list of ROMs (one folder's matches, the files the dupe
-// pass sums) ahead of the thread that uses them, so that thread does not wait on the system
-// calls of each. The ROMs are read in order within a bounded window; the consumer takes them
-// in order. The threads end and are joined when the object is destroyed.
+// pass sums) or of archives (a folder's zips) ahead of the thread that uses them, so that thread
+// does not wait on the system calls of each. The ROMs are read in order within a bounded window;
+// the consumer takes them in order. The threads end and are joined when the object is destroyed.
 class CReadAhead {
 public:
     // The worker count for this machine: none on one core.
