@@ -156,8 +156,10 @@ std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, const RomReadi
 }
 
 CRomReader CCatalogSearch::MakeReader(bool bFilter) const {
-    return CRomReader(m_bRomChecks == 1, bFilter ? std::optional(m_criteria) : std::nullopt,
+    CRomReader reader(m_bRomChecks == 1, bFilter ? std::optional(m_criteria) : std::nullopt,
                       m_pContentWork, m_pRecall);
+    if (m_opener) reader.SetSourceOpener(m_opener);
+    return reader;
 }
 
 void CCatalogSearch::ScanFile(RomCandidate& candidate, RomReading& reading, bool bFilter) {
@@ -257,6 +259,7 @@ bool CCatalogSearch::ScanArchivesWalked(const std::string& strDirectory,
                                         std::size_t& nFirst) {
     // A scan started from inside one of this one's message boxes reads for itself.
     const CScopeFlag busy(m_bWalkBusy);
+    m_strWalkFolder = strDirectory;
     for (std::size_t k = 0; k < archives.size(); ++k) {
         if (!KeepGoing(strDirectory)) return true;
         // A switch changed during a progress report reads on in the new way.
@@ -268,12 +271,15 @@ bool CCatalogSearch::ScanArchivesWalked(const std::string& strDirectory,
         const std::string& strPath = archives[k].strFullPath;
         const int nMessagesBefore = m_nMessagesShown;
         ReadSlot* pSlot = m_pWalk->Take(strPath);
+        // Cancelled while the walk's threads would not answer.
+        if (pSlot == nullptr && m_bCancelled) return true;
         if (pSlot == nullptr) {
             ScanArchive(strDirectory, strPath, bFilter);
         } else if (pSlot->error) {
             m_pWalk->Release();
             // Out of handles, the walk's threads end first: this read gets the ones they held.
             if (m_pWalk->HasGivenWay()) m_pWalk.reset();
+            if (m_bCancelled) return true;
             ScanArchive(strDirectory, strPath, bFilter);
         } else {
             ArchiveReading archive = std::move(pSlot->archive);
@@ -310,8 +316,8 @@ void CCatalogSearch::ScanArchivesAhead(CReadAhead& ahead, const std::string& str
         reader = MakeReader(bFilter);
         ahead.StartArchives(
             locators.size(),
-            [&locators](std::size_t k) -> const RomLocator& { return locators[k]; }, nFirst,
-            reader);
+            [&locators](std::size_t k) -> const RomLocator& { return locators[k]; }, nFirst, reader,
+            [this, &strDirectory] { return KeepGoing(strDirectory); });
     };
     start(0);
     for (std::size_t k = 0; k < archives.size(); ++k) {
@@ -319,7 +325,10 @@ void CCatalogSearch::ScanArchivesAhead(CReadAhead& ahead, const std::string& str
         // A switch changed during a progress report reads on in the new way.
         if (reader.ChecksContent() != (m_bRomChecks == 1)) start(k);
         const int nMessagesBefore = m_nMessagesShown;
-        ReadSlot& slot = ahead.Take(k);
+        // Null once cancelled while a worker's read would not return.
+        ReadSlot* pSlot = ahead.Take(k);
+        if (pSlot == nullptr) return;
+        ReadSlot& slot = *pSlot;
         if (slot.error) {
             ahead.Release(k);
             ScanArchive(strDirectory, archives[k].strFullPath, bFilter);
@@ -415,6 +424,7 @@ bool CCatalogSearch::ScanCandidatesWalked(const std::string& strDirectory,
     // A scan started from inside one of this one's message boxes reads for itself: it would
     // drop the files this one has yet to take.
     const CScopeFlag busy(m_bWalkBusy);
+    m_strWalkFolder = strDirectory;
     RomReading reading;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         if (!KeepGoing(strDirectory)) return true;
@@ -428,6 +438,9 @@ bool CCatalogSearch::ScanCandidatesWalked(const std::string& strDirectory,
         const int nMessagesBefore = m_nMessagesShown;
         ReadSlot* pSlot =
             candidate.locator.IsMember() ? nullptr : m_pWalk->Take(candidate.locator.strPath);
+        // Cancelled while the walk's threads would not answer: this thread must not wait on
+        // the same file.
+        if (pSlot == nullptr && m_bCancelled) return true;
         if (pSlot == nullptr) {
             ScanFileOrReport(candidate, reading, bFilter);
         } else if (pSlot->error) {
@@ -436,6 +449,7 @@ bool CCatalogSearch::ScanCandidatesWalked(const std::string& strDirectory,
             m_pWalk->Release();
             // Out of handles, the walk's threads end first: this read gets the ones they held.
             if (m_pWalk->HasGivenWay()) m_pWalk.reset();
+            if (m_bCancelled) return true;
             ScanFileOrReport(candidate, reading, bFilter);
         } else {
             std::swap(reading, pSlot->reading);
@@ -469,7 +483,7 @@ void CCatalogSearch::ScanCandidatesAhead(CReadAhead& ahead, const std::string& s
         ahead.Start(
             candidates.size(),
             [&candidates](std::size_t k) -> const RomLocator& { return candidates[k].locator; },
-            nFirst, reader);
+            nFirst, reader, [this, &strDirectory] { return KeepGoing(strDirectory); });
     };
     start(0);
     RomReading reading;
@@ -477,7 +491,10 @@ void CCatalogSearch::ScanCandidatesAhead(CReadAhead& ahead, const std::string& s
         if (!KeepGoing(strDirectory)) return;
         // A switch changed during a progress report reads on in the new way.
         if (reader.ChecksContent() != (m_bRomChecks == 1)) start(k);
-        ReadSlot& slot = ahead.Take(k);
+        // Null once cancelled while a worker's read would not return.
+        ReadSlot* pSlot = ahead.Take(k);
+        if (pSlot == nullptr) return;
+        ReadSlot& slot = *pSlot;
         const int nMessagesBefore = m_nMessagesShown;
         if (slot.error) {
             // The error is the scan's own: this thread reads the file again, now, and
@@ -579,6 +596,7 @@ void CCatalogSearch::FindDupes() {
     const CReadAheadScope scope(*this);
     CDupePass pass(m_doc);
     pass.SetOnArchiveError([this](const CArchiveError& error) { ReportArchiveError(error); });
+    if (m_opener) pass.SetSourceOpener(m_opener);
     const auto keepGoing = [this](int nDone) {
         m_progress.nDupeEntries = nDone;
         return KeepGoing({});
@@ -613,8 +631,9 @@ void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
         const std::string strRoot = GetComboItemDir(item).strPath;
         const bool bWalkAhead = m_bReadAhead && m_nReadAheadThreads > 0 && !m_pWalk;
         if (bWalkAhead) {
-            m_pWalk = std::make_unique<CWalkReadAhead>(strRoot, MakeReader(bFilter),
-                                                       GetReadAheadThreads(), m_bArchives == 1);
+            m_pWalk = std::make_unique<CWalkReadAhead>(
+                strRoot, MakeReader(bFilter), GetReadAheadThreads(), m_bArchives == 1,
+                [this] { return KeepGoing(m_strWalkFolder); });
         }
         // The walk's threads end with it, before the dupe pass takes the other workers.
         struct CWalkEnd {

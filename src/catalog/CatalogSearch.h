@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "catalog/OrbiscoDoc.h"
@@ -57,6 +58,9 @@ public:
     // What earlier searches kept (null for nothing): it may stand in for reading a ROM and
     // learns what the scans read. The catalogue and rows are the same either way.
     void SetRecall(IRomRecall* pRecall) { m_pRecall = pRecall; }
+
+    // How the scans open ROMs (OpenRomSource unless set); a test's source stands in here.
+    void SetSourceOpener(CRomReader::SourceOpener opener) { m_opener = std::move(opener); }
 
     // True when the host cancelled the last command; what it catalogued stays.
     bool WasCancelled() const { return m_bCancelled; }
@@ -160,4 +164,7 @@ private:
     bool m_bWalkBusy = false;
     IContentWork* m_pContentWork = nullptr;
     IRomRecall* m_pRecall = nullptr;
+    CRomReader::SourceOpener m_opener;
+    // The folder the tree walk's reading serves, for progress while it is waited for.
+    std::string m_strWalkFolder;
 };

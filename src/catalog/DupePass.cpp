@@ -66,11 +66,18 @@ std::vector<std::uint32_t> CDupePass::ListChecksumsNeeded() {
 std::optional<std::uint16_t> CDupePass::ChecksumOf(std::uint32_t nEntry) {
     std::optional<std::uint16_t>& cached = m_checksums[nEntry];
     if (cached || m_unreadable[nEntry] != 0) return cached;
+    if (m_bGaveUp) return cached;
     if (m_pAhead != nullptr && m_nNextRead < m_order.size() && m_order[m_nNextRead] == nEntry) {
         const std::size_t k = m_nNextRead++;
-        ReadSlot& slot = m_pAhead->Take(k);
-        if (!slot.error) {
-            cached = slot.reading.nChecksum;
+        ReadSlot* pSlot = m_pAhead->Take(k);
+        // Cancelled while a worker's read would not return: this thread must not wait on the
+        // same file.
+        if (pSlot == nullptr) {
+            m_bGaveUp = true;
+            return cached;
+        }
+        if (!pSlot->error) {
+            cached = pSlot->reading.nChecksum;
             ++m_nTakenAhead;
         }
         m_pAhead->Release(k);
@@ -79,7 +86,8 @@ std::optional<std::uint16_t> CDupePass::ChecksumOf(std::uint32_t nEntry) {
     // that reading raises (or sums it, should it read now).
     if (cached) return cached;
     try {
-        cached = H::CalcChecksum(*OpenRomSource(LocatorOf(nEntry)));
+        const RomLocator& locator = LocatorOf(nEntry);
+        cached = H::CalcChecksum(*(m_opener ? m_opener(locator) : OpenRomSource(locator)));
     } catch (const CArchiveError& error) {
         if (!m_onArchiveError) throw;
         m_unreadable[nEntry] = 1;
@@ -88,11 +96,11 @@ std::optional<std::uint16_t> CDupePass::ChecksumOf(std::uint32_t nEntry) {
     return cached;
 }
 
-void CDupePass::StartReading() {
+void CDupePass::StartReading(const KeepGoing& keepGoing) {
     m_pAhead->Start(
         m_order.size(),
         [this](std::size_t k) -> const RomLocator& { return LocatorOf(m_order[k]); }, m_nNextRead,
-        m_reader);
+        m_reader, [this, &keepGoing] { return keepGoing(m_nEntriesDone); });
 }
 
 void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
@@ -105,6 +113,8 @@ void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
     m_unreadable.assign(n, 0);
     m_order = ListChecksumsNeeded();
     m_nNextRead = 0;
+    m_nEntriesDone = 0;
+    m_bGaveUp = false;
     m_pAhead = m_order.size() >= kMinReadAhead ? getReadAhead() : nullptr;
     // Whatever ends the pass (the end, a cancel, a file error) waits for the reads in flight.
     struct CBatch {
@@ -113,9 +123,10 @@ void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
             if (pAhead != nullptr) pAhead->Stop();
         }
     } const batch{m_pAhead};
-    if (m_pAhead != nullptr) StartReading();
+    if (m_pAhead != nullptr) StartReading(keepGoing);
     for (std::size_t i = 0; i < n; ++i) {
-        if (!keepGoing(static_cast<int>(i))) return;
+        m_nEntriesDone = static_cast<int>(i);
+        if (!keepGoing(m_nEntriesDone)) return;
         // The groups, then the entries of the pairs, a few steps ahead are fetched while this
         // one is judged.
         if (const std::size_t k = i + 2 * kPrefetchAhead;
@@ -143,9 +154,10 @@ void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
             if (bPair) {
                 onPair(static_cast<int>(nFirstEntry), static_cast<int>(j));
                 if (bRereadAfterPair && m_pAhead != nullptr && m_nNextRead < m_order.size()) {
-                    StartReading();
+                    StartReading(keepGoing);
                 }
             }
+            if (m_bGaveUp) return;
             if (G::IsLast(nMember)) break;
         }
     }

@@ -39,6 +39,12 @@ public:
         m_onArchiveError = std::move(onArchiveError);
     }
 
+    // How the pass opens ROMs: OpenRomSource unless set.
+    void SetSourceOpener(const CRomReader::SourceOpener& opener) {
+        m_opener = opener;
+        m_reader.SetSourceOpener(opener);
+    }
+
     // A file that cannot be read raises CFileError where the walk first needs its checksum;
     // the pairs reported before it stay reported. With bRereadAfterPair what was read ahead
     // of a pair's report is read again after it (the report waited for a person, who may
@@ -55,8 +61,8 @@ private:
     // Empty for a member the archive error handler was told of.
     std::optional<std::uint16_t> ChecksumOf(std::uint32_t nEntry);
     const RomLocator& LocatorOf(std::uint32_t nEntry) const;
-    // Reads the checksums from the next one the walk needs on.
-    void StartReading();
+    // Reads the checksums from the next one the walk needs on; a wait for them asks keepGoing.
+    void StartReading(const KeepGoing& keepGoing);
 
     const COrbiscoDoc& m_doc;
     std::optional<CIdentityGroups> m_groups;  // made when the pass runs
@@ -68,5 +74,8 @@ private:
     std::size_t m_nNextRead = 0;
     long long m_nTakenAhead = 0;
     CReadAhead* m_pAhead = nullptr;
+    int m_nEntriesDone = 0;
+    bool m_bGaveUp = false;  // a wait for the workers was cancelled
     CRomReader m_reader = CRomReader::ForChecksum();
+    CRomReader::SourceOpener m_opener;
 };

@@ -1,8 +1,15 @@
 #include "catalog/ReadAhead.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <utility>
 
+#include "catalog/ReadLease.h"
 #include "platform/FileError.h"
 #include "platform/FileHandles.h"
 
@@ -17,8 +24,50 @@ void Pause() {
 // A read takes a few microseconds: the consumer spins about as long before it sleeps, since a
 // sleep and a wake-up per file would cost more than the read.
 constexpr int kSpins = 2000;
+// How long the consumer sleeps before it asks whether to wait on: short enough for a window to
+// answer its Cancel button, long enough to cost nothing.
+constexpr std::chrono::milliseconds kWaitSlice{25};
+
+constexpr std::size_t kRing = 128;
 
 }  // namespace
+
+struct CReadAhead::CShared {
+    bool HasWork() const;
+    // Takes the next ROM of the window for this thread; false when there is none.
+    bool Claim(std::size_t& k);
+    void Work();
+    void WakeWorkers();
+    void NotifyConsumer();
+    void ReadInto(const RomLocator& locator, std::size_t k);
+    // Claims and reads ROM k on the consumer's thread when no worker has claimed it.
+    bool ReadHereIfUnclaimed(std::size_t k);
+
+    std::mutex m_mutex;
+    std::condition_variable m_cvWork;   // workers: a match to read, or the end
+    std::condition_variable m_cvReady;  // the consumer: a slot read, or no read in flight
+    // Set by the consumer while no worker is busy; read by workers once they claimed a ROM.
+    std::optional<CRomReader> m_reader;
+    bool m_bArchives = false;
+    LocatorAt m_locatorAt;
+    // The consumer's locators, work and kept catalogue, lent to the workers.
+    CReadLease m_lease;
+    // Neither side takes the lock on the common path: under load a lock taken per file, by
+    // five threads, cost more in sleeps and wake-ups than the reads themselves.
+    std::atomic<bool> m_bActive{false};
+    std::atomic<std::size_t> m_nCount{0};
+    std::atomic<std::size_t> m_nNextClaim{0};
+    // Matches before this one are the consumer's or done.
+    std::atomic<std::size_t> m_nReleased{0};
+    std::atomic<unsigned> m_nBusy{0};
+    std::atomic<unsigned> m_nIdle{0};
+    std::atomic<bool> m_bConsumerWaiting{false};
+    std::atomic<bool> m_bQuit{false};
+    // A read found no file handle left: the workers stay idle until the object ends.
+    std::atomic<bool> m_bGaveWay{false};
+    std::vector<ReadSlot> m_slots{kRing};
+    std::vector<std::atomic<std::uint8_t>> m_ready = std::vector<std::atomic<std::uint8_t>>(kRing);
+};
 
 void ReadSlot::Clear() {
     reading.Clear();
@@ -42,10 +91,12 @@ unsigned CReadAhead::ThreadsWithinHandles(unsigned nThreads, std::size_t nSpareH
     return static_cast<unsigned>(std::min<std::size_t>(nThreads, nBudget));
 }
 
-CReadAhead::CReadAhead(unsigned nThreads) {
+CReadAhead::CReadAhead(unsigned nThreads) : m_pShared(std::make_shared<CShared>()) {
     nThreads = ThreadsWithinHandles(nThreads, GetSpareFileHandles());
     try {
-        for (unsigned i = 0; i < nThreads; ++i) m_threads.emplace_back([this] { Work(); });
+        for (unsigned i = 0; i < nThreads; ++i) {
+            m_threads.emplace_back([pShared = m_pShared] { pShared->Work(); });
+        }
     } catch (...) {
         // Fewer threads than asked for still read ahead; none leaves the scan to read itself.
     }
@@ -53,20 +104,21 @@ CReadAhead::CReadAhead(unsigned nThreads) {
 
 CReadAhead::~CReadAhead() {
     Stop();
+    if (m_bAbandoned) return;
     {
-        const std::lock_guard lock(m_mutex);
-        m_bQuit.store(true);
+        const std::lock_guard lock(m_pShared->m_mutex);
+        m_pShared->m_bQuit.store(true);
     }
-    m_cvWork.notify_all();
+    m_pShared->m_cvWork.notify_all();
     for (std::thread& thread : m_threads) thread.join();
 }
 
-bool CReadAhead::HasWork() const {
+bool CReadAhead::CShared::HasWork() const {
     const std::size_t k = m_nNextClaim.load();
     return m_bActive.load() && !m_bGaveWay.load() && k < m_nCount && k < m_nReleased.load() + kRing;
 }
 
-bool CReadAhead::Claim(std::size_t& k) {
+bool CReadAhead::CShared::Claim(std::size_t& k) {
     k = m_nNextClaim.load();
     for (;;) {
         if (!m_bActive.load() || m_bGaveWay.load() || k >= m_nCount ||
@@ -77,15 +129,20 @@ bool CReadAhead::Claim(std::size_t& k) {
     }
 }
 
-void CReadAhead::Work() {
+void CReadAhead::CShared::Work() {
     for (;;) {
         // Busy before the look at the batch: Stop clears the batch, then waits until no
         // thread is busy, so a thread that saw the batch keeps it until it is done.
         ++m_nBusy;
         std::size_t k = 0;
-        if (Claim(k)) {
-            ReadInto(*m_pReader, m_locatorAt(k), m_slots[k % kRing]);
-            m_ready[k % kRing].store(1);
+        std::optional<RomLocator> locator;
+        {
+            // A copy: the consumer may walk away from this read while it waits on the system.
+            const CReadLease::CHold hold(&m_lease);
+            if (hold && Claim(k)) locator = m_locatorAt(k);
+        }
+        if (locator) {
+            ReadInto(*locator, k);
             --m_nBusy;
             NotifyConsumer();
             continue;
@@ -100,19 +157,20 @@ void CReadAhead::Work() {
     }
 }
 
-void CReadAhead::NotifyConsumer() {
+void CReadAhead::CShared::NotifyConsumer() {
     // Both sides store, then look at the other's flag: one of them sees the other's.
     if (!m_bConsumerWaiting.load()) return;
     const std::lock_guard lock(m_mutex);
     m_cvReady.notify_all();
 }
 
-void CReadAhead::ReadInto(const CRomReader& reader, const RomLocator& locator, ReadSlot& slot) {
+void CReadAhead::CShared::ReadInto(const RomLocator& locator, std::size_t k) {
+    ReadSlot& slot = m_slots[k % kRing];
     try {
         if (m_bArchives) {
-            reader.ReadArchive(locator.strPath, slot.archive);
+            m_reader->ReadArchive(locator.strPath, slot.archive, &m_lease);
         } else {
-            reader.Read(locator, slot.reading);
+            m_reader->Read(locator, slot.reading, &m_lease);
         }
     } catch (const CFileError& error) {
         // Out of file handles: the workers give way, so the files they hold do not keep the
@@ -122,106 +180,162 @@ void CReadAhead::ReadInto(const CRomReader& reader, const RomLocator& locator, R
     } catch (...) {
         slot.error = std::current_exception();
     }
+    m_ready[k % kRing].store(1);
 }
 
-bool CReadAhead::ReadHereIfUnclaimed(std::size_t k) {
+bool CReadAhead::CShared::ReadHereIfUnclaimed(std::size_t k) {
     std::size_t nExpected = k;
     if (!m_nNextClaim.compare_exchange_strong(nExpected, k + 1)) return false;
-    ReadInto(*m_pReader, m_locatorAt(k), m_slots[k % kRing]);
-    m_ready[k % kRing].store(1);
+    ReadInto(m_locatorAt(k), k);
     return true;
 }
 
-void CReadAhead::WakeWorkers() {
+void CReadAhead::CShared::WakeWorkers() {
     if (m_nIdle.load() == 0) return;
     const std::lock_guard lock(m_mutex);
     m_cvWork.notify_all();
 }
 
 void CReadAhead::Start(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
-                       const CRomReader& reader) {
-    Begin(nCount, std::move(locatorAt), nFirst, reader, false);
+                       CRomReader reader, KeepWaiting keepWaiting) {
+    Begin(nCount, std::move(locatorAt), nFirst, std::move(reader), std::move(keepWaiting), false);
 }
 
 void CReadAhead::StartArchives(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
-                               const CRomReader& reader) {
-    Begin(nCount, std::move(locatorAt), nFirst, reader, true);
+                               CRomReader reader, KeepWaiting keepWaiting) {
+    Begin(nCount, std::move(locatorAt), nFirst, std::move(reader), std::move(keepWaiting), true);
 }
 
 void CReadAhead::Begin(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
-                       const CRomReader& reader, bool bArchives) {
+                       CRomReader reader, KeepWaiting keepWaiting, bool bArchives) {
     Stop();
+    if (m_bAbandoned) return;
+    CShared& shared = *m_pShared;
     // No worker is busy and none sees the batch until it is marked active.
-    m_pReader = &reader;
-    m_bArchives = bArchives;
-    m_locatorAt = std::move(locatorAt);
-    m_nCount = nCount;
-    m_nReleased.store(nFirst);
-    m_nNextClaim.store(nFirst);
-    m_bActive.store(true);
-    WakeWorkers();
+    shared.m_reader = std::move(reader);
+    shared.m_bArchives = bArchives;
+    shared.m_locatorAt = std::move(locatorAt);
+    m_keepWaiting = std::move(keepWaiting);
+    shared.m_nCount = nCount;
+    shared.m_nReleased.store(nFirst);
+    shared.m_nNextClaim.store(nFirst);
+    shared.m_bActive.store(true);
+    shared.WakeWorkers();
 }
 
-ReadSlot& CReadAhead::Take(std::size_t k) {
-    ReadSlot& slot = WaitFor(k);
+bool CReadAhead::IsStarted() const {
+    return !m_bAbandoned && m_pShared->m_reader.has_value();
+}
+
+const CRomReader* CReadAhead::GetReader() const {
+    return IsStarted() ? &*m_pShared->m_reader : nullptr;
+}
+
+ReadSlot* CReadAhead::Take(std::size_t k) {
+    if (m_bAbandoned) return nullptr;
+    ReadSlot& slot = m_pShared->m_slots[k % kRing];
     // A consumer reads a failed ROM again itself; once the workers gave way it does so when
     // none of them holds a file any more.
-    if (slot.error && m_bGaveWay.load()) WaitForReadsInFlight();
-    return slot;
+    if (!WaitFor(k) || (slot.error && m_pShared->m_bGaveWay.load() && !WaitForReadsInFlight())) {
+        Abandon();
+        return nullptr;
+    }
+    return &slot;
 }
 
-void CReadAhead::WaitForReadsInFlight() {
-    if (m_nBusy.load() == 0) return;
-    std::unique_lock lock(m_mutex);
-    m_bConsumerWaiting.store(true);
-    m_cvReady.wait(lock, [this] { return m_nBusy.load() == 0; });
-    m_bConsumerWaiting.store(false);
+template <class Predicate>
+bool CReadAhead::SleepUntil(Predicate ready) {
+    CShared& shared = *m_pShared;
+    for (;;) {
+        {
+            std::unique_lock lock(shared.m_mutex);
+            shared.m_bConsumerWaiting.store(true);
+            const bool bReady = shared.m_cvReady.wait_for(lock, kWaitSlice, ready);
+            shared.m_bConsumerWaiting.store(false);
+            if (bReady) return true;
+        }
+        // Without the lock: the host may let the window's events through.
+        if (m_keepWaiting && !m_keepWaiting()) return false;
+    }
 }
 
-ReadSlot& CReadAhead::WaitFor(std::size_t k) {
-    std::atomic<std::uint8_t>& ready = m_ready[k % kRing];
-    if (ready.load(std::memory_order_acquire) != 0) return m_slots[k % kRing];
+bool CReadAhead::WaitForReadsInFlight() {
+    if (m_pShared->m_nBusy.load() == 0) return true;
+    return SleepUntil([this] { return m_pShared->m_nBusy.load() == 0; });
+}
+
+bool CReadAhead::WaitFor(std::size_t k) {
+    CShared& shared = *m_pShared;
+    std::atomic<std::uint8_t>& ready = shared.m_ready[k % kRing];
+    if (ready.load(std::memory_order_acquire) != 0) return true;
     // No worker has claimed it yet (they are waking, or busy with nothing): reading it here
     // beats waiting for one, and adds this thread to the readers when it has nothing else.
-    if (ReadHereIfUnclaimed(k)) return m_slots[k % kRing];
+    if (shared.ReadHereIfUnclaimed(k)) return true;
     for (int i = 0; i < kSpins; ++i) {
-        if (ready.load(std::memory_order_acquire) != 0) return m_slots[k % kRing];
+        if (ready.load(std::memory_order_acquire) != 0) return true;
         // While ROM k is in flight this thread reads a later one instead of spinning: on a
         // busy machine the processor time spent waiting is taken from the workers.
-        if (std::size_t j = 0; Claim(j)) {
-            ReadInto(*m_pReader, m_locatorAt(j), m_slots[j % kRing]);
-            m_ready[j % kRing].store(1);
+        if (std::size_t j = 0; shared.Claim(j)) {
+            shared.ReadInto(shared.m_locatorAt(j), j);
             continue;
         }
         Pause();
     }
-    std::unique_lock lock(m_mutex);
-    m_bConsumerWaiting.store(true);
-    m_cvReady.wait(lock, [&] { return ready.load() != 0; });
-    m_bConsumerWaiting.store(false);
-    return m_slots[k % kRing];
+    return SleepUntil([&] { return ready.load() != 0; });
 }
 
 void CReadAhead::Release(std::size_t k) {
+    if (m_bAbandoned) return;
+    CShared& shared = *m_pShared;
     // No worker touches slot k again before the window moves past it.
-    m_slots[k % kRing].Clear();
-    m_ready[k % kRing].store(0);
-    m_nReleased.store(k + 1);
+    shared.m_slots[k % kRing].Clear();
+    shared.m_ready[k % kRing].store(0);
+    shared.m_nReleased.store(k + 1);
     // Sleeping workers are woken once a quarter of the window is free, not per file, and only
     // when ROMs are left to claim: at a batch's end a wake-up per file woke every worker for
     // nothing.
-    if (m_nIdle.load() == 0) return;
-    const std::size_t nNext = m_nNextClaim.load();
-    if (nNext < m_nCount.load() && k + 1 + kRing - nNext >= kRing / 4) WakeWorkers();
+    if (shared.m_nIdle.load() == 0) return;
+    const std::size_t nNext = shared.m_nNextClaim.load();
+    if (nNext < shared.m_nCount.load() && k + 1 + kRing - nNext >= kRing / 4) {
+        shared.WakeWorkers();
+    }
 }
 
 void CReadAhead::Stop() {
-    if (!m_bActive.load()) return;
-    m_bActive.store(false);
-    WaitForReadsInFlight();
-    m_pReader = nullptr;
-    for (std::size_t i = 0; i < kRing; ++i) {
-        m_slots[i].Clear();
-        m_ready[i].store(0);
+    if (m_bAbandoned) return;
+    CShared& shared = *m_pShared;
+    if (!shared.m_bActive.load()) return;
+    shared.m_bActive.store(false);
+    bool bEnded = false;
+    try {
+        bEnded = WaitForReadsInFlight();
+    } catch (...) {
+        // Stop runs as a scan unwinds: a host that fails to answer ends the wait.
     }
+    if (!bEnded) {
+        Abandon();
+        return;
+    }
+    shared.m_reader.reset();
+    m_keepWaiting = nullptr;
+    for (std::size_t i = 0; i < kRing; ++i) {
+        shared.m_slots[i].Clear();
+        shared.m_ready[i].store(0);
+    }
+}
+
+void CReadAhead::Abandon() {
+    CShared& shared = *m_pShared;
+    shared.m_bActive.store(false);
+    // Waits only for workers between system calls, copying a locator or feeding a sink.
+    shared.m_lease.Revoke();
+    {
+        const std::lock_guard lock(shared.m_mutex);
+        shared.m_bQuit.store(true);
+    }
+    shared.m_cvWork.notify_all();
+    for (std::thread& thread : m_threads) thread.detach();
+    m_threads.clear();
+    m_keepWaiting = nullptr;
+    m_bAbandoned = true;
 }

@@ -3,12 +3,32 @@
 #include <utility>
 
 #include "catalog/ContentWork.h"
+#include "catalog/ReadLease.h"
 #include "catalog/RomRecall.h"
 #include "header/ChecksumSink.h"
 #include "header/GameboyHeader.h"
 #include "platform/FanOutSink.h"
+#include "platform/FileError.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipMemberSource.h"
+
+namespace {
+
+// Passes the content on while the lease holds, and asks for no more once it is gone.
+class CLeasedSink : public IContentSink {
+public:
+    CLeasedSink(IContentSink& sink, CReadLease& lease) : m_sink(sink), m_lease(lease) {}
+    bool Consume(const std::uint8_t* pBytes, std::size_t nCount) override {
+        const CReadLease::CHold hold(&m_lease);
+        return hold && m_sink.Consume(pBytes, nCount);
+    }
+
+private:
+    IContentSink& m_sink;
+    CReadLease& m_lease;
+};
+
+}  // namespace
 
 void RomReading::Clear() {
     nLength = 0;
@@ -35,13 +55,18 @@ CRomReader CRomReader::ForChecksum() {
     return reader;
 }
 
-void CRomReader::Read(const RomLocator& locator, RomReading& reading) const {
+void CRomReader::Read(const RomLocator& locator, RomReading& reading, CReadLease* pLease) const {
     reading.Clear();
-    if (m_pRecall != nullptr && Recall(locator, reading)) return;
-    ReadSource(*OpenRomSource(locator), reading);
+    if (m_pRecall != nullptr) {
+        reading.stamp = TakeStamp(locator.strPath);
+        const CReadLease::CHold hold(pLease);
+        if (!hold || Recall(locator, reading)) return;
+    }
+    ReadSource(*(m_opener ? m_opener(locator) : OpenRomSource(locator)), reading, pLease);
 }
 
-void CRomReader::ReadArchive(const std::string& strPath, ArchiveReading& archive) const {
+void CRomReader::ReadArchive(const std::string& strPath, ArchiveReading& archive,
+                             CReadLease* pLease) const {
     archive.Clear();
     const auto pZip = std::make_shared<const CZipArchive>(strPath);
     const std::vector<ZipMember> members = pZip->GetRomMembers();
@@ -52,6 +77,8 @@ void CRomReader::ReadArchive(const std::string& strPath, ArchiveReading& archive
         candidate.strFileName = candidate.locator.GetFileName();
     }
     if (members.size() > kMaxMembersRead) return;
+    // The members' records are kept against the archive's stamp.
+    const std::optional<FileStamp> stamp = m_pRecall != nullptr ? TakeStamp(strPath) : std::nullopt;
     std::size_t nFirstOfPath = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
         // Members stored under one path are one ROM to whatever finds it by its path later
@@ -60,9 +87,16 @@ void CRomReader::ReadArchive(const std::string& strPath, ArchiveReading& archive
         MemberReading& member = archive.members[i];
         try {
             member.reading.Clear();
-            if (m_pRecall == nullptr || !Recall(member.candidate.locator, member.reading)) {
+            bool bRecalled = false;
+            if (m_pRecall != nullptr) {
+                member.reading.stamp = stamp;
+                const CReadLease::CHold hold(pLease);
+                if (!hold) return;
+                bRecalled = Recall(member.candidate.locator, member.reading);
+            }
+            if (!bRecalled) {
                 CZipMemberSource source(pZip, members[nFirstOfPath]);
-                ReadSource(source, member.reading);
+                ReadSource(source, member.reading, pLease);
             }
         } catch (...) {
             member.error = std::current_exception();
@@ -71,7 +105,16 @@ void CRomReader::ReadArchive(const std::string& strPath, ArchiveReading& archive
     }
 }
 
-void CRomReader::ReadSource(IRomSource& source, RomReading& reading) const {
+std::optional<FileStamp> CRomReader::TakeStamp(const std::string& strPath) {
+    // Taken by the reader, outside any lease: a stat waits on the file system as a read does.
+    try {
+        return FileStamp::Of(strPath);
+    } catch (const CFileError&) {
+        return std::nullopt;  // the read that follows raises the error in the scan's own way
+    }
+}
+
+void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease* pLease) const {
     reading.block = source.GetHeader();
     reading.nLength = source.GetLength();
     if (m_filter && !m_filter->Matches(reading.block)) return;
@@ -79,11 +122,16 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading) const {
     const bool bChecksum =
         m_bAlwaysChecksum ||
         (m_bChecks && CGameboyHeader::IsSizeValid(reading.block.data(), reading.nLength));
-    if (m_pWork != nullptr) reading.pWorkSink = m_pWork->MakeSink(source);
-    if (m_pRecall != nullptr) {
-        unsigned nTaken = bChecksum ? unsigned{kNeedChecksum} : 0u;
-        if (reading.pWorkSink) nTaken |= m_pWork->GetDigestKinds();
-        reading.pRecallSink = m_pRecall->MakeSink(source, bChecksum || reading.pWorkSink, nTaken);
+    {
+        const CReadLease::CHold hold(pLease);
+        if (!hold) return;
+        if (m_pWork != nullptr) reading.pWorkSink = m_pWork->MakeSink(source);
+        if (m_pRecall != nullptr) {
+            unsigned nTaken = bChecksum ? unsigned{kNeedChecksum} : 0u;
+            if (reading.pWorkSink) nTaken |= m_pWork->GetDigestKinds();
+            reading.pRecallSink =
+                m_pRecall->MakeSink(source, bChecksum || reading.pWorkSink, nTaken);
+        }
     }
     if (!bChecksum && !reading.pWorkSink && !reading.pRecallSink) return;
     CChecksumSink checksum;
@@ -91,9 +139,17 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading) const {
     if (bChecksum) sinks.Add(checksum);
     if (reading.pWorkSink) sinks.Add(*reading.pWorkSink);
     if (reading.pRecallSink) sinks.Add(*reading.pRecallSink);
-    source.ReadContent(sinks);
+    if (pLease != nullptr) {
+        CLeasedSink leased(sinks, *pLease);
+        source.ReadContent(leased);
+    } else {
+        source.ReadContent(sinks);
+    }
     if (bChecksum) reading.nChecksum = reading.digest.nChecksum = checksum.GetChecksum();
-    if (reading.pWorkSink) m_pWork->TakeDigest(*reading.pWorkSink, reading.digest);
+    if (reading.pWorkSink) {
+        const CReadLease::CHold hold(pLease);
+        if (hold) m_pWork->TakeDigest(*reading.pWorkSink, reading.digest);
+    }
 }
 
 bool CRomReader::Recall(const RomLocator& locator, RomReading& reading) const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/FileStamp.h"
 #include "platform/RomSource.h"
 
+class CReadLease;
 class IContentWork;
 class IRomRecall;
 
@@ -74,23 +76,33 @@ public:
     // folder's files, by many threads, where one reader would read them all alone.
     static constexpr std::size_t kMaxMembersRead = 16;
 
-    // Raises CFileError as opening or reading the ROM does.
-    void Read(const RomLocator& locator, RomReading& reading) const;
+    // Opens a ROM that is a file of its own: OpenRomSource unless another opener is set.
+    using SourceOpener = std::function<std::unique_ptr<IRomSource>(const RomLocator&)>;
+    void SetSourceOpener(SourceOpener opener) { m_opener = std::move(opener); }
+
+    // Raises CFileError as opening or reading the ROM does. With a lease, the search's work and
+    // kept catalogue are used only while it holds: a read the search walked away from ends,
+    // once the file system answers, without them.
+    void Read(const RomLocator& locator, RomReading& reading, CReadLease* pLease = nullptr) const;
     // Opens and lists the archive at strPath once and reads its ROM members from that opening.
     // Raises CFileError and CArchiveError as opening or listing it does; the error of reading
     // a member is kept in the member's reading.
-    void ReadArchive(const std::string& strPath, ArchiveReading& archive) const;
+    void ReadArchive(const std::string& strPath, ArchiveReading& archive,
+                     CReadLease* pLease = nullptr) const;
     bool ChecksContent() const { return m_bChecks; }
     IContentWork* GetWork() const { return m_pWork; }
 
 private:
     // True when a kept record stands in for reading, for the work as well.
     bool Recall(const RomLocator& locator, RomReading& reading) const;
-    void ReadSource(IRomSource& source, RomReading& reading) const;
+    void ReadSource(IRomSource& source, RomReading& reading, CReadLease* pLease) const;
+    // The stamp a kept catalogue keeps its records against; none when stat fails.
+    static std::optional<FileStamp> TakeStamp(const std::string& strPath);
 
     bool m_bChecks = false;
     bool m_bAlwaysChecksum = false;
     std::optional<SearchCriteria> m_filter;  // a copy: workers read it while the scan runs
     IContentWork* m_pWork = nullptr;
     const IRomRecall* m_pRecall = nullptr;
+    SourceOpener m_opener;
 };

@@ -16,7 +16,9 @@ public:
     // when a kept record stands in for reading it and has filled the reading (header block,
     // length, the record's digest, and with bChecks the checksum the checks need); false to
     // have it read. nDigests (RecordNeed bits) are the whole-content values the search's
-    // other work needs of a record that stands in.
+    // other work needs of a record that stands in. The reader has taken the stamp of the file
+    // that holds the ROM into the reading (none when the file system gave none): Recall
+    // itself never waits on the file system.
     virtual bool Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
                         RomReading& reading) const = 0;
     // The sink that takes the content of a ROM that is read; null when it needs none.

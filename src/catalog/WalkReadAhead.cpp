@@ -1,11 +1,21 @@
 #include "catalog/WalkReadAhead.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
 
+#include "catalog/ReadLease.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileError.h"
 #include "platform/FileHandles.h"
+#include "platform/FolderPrefetch.h"
 
 namespace {
 
@@ -24,6 +34,11 @@ constexpr unsigned kFetchThreads = 16;
 // Files whose every byte is read are listed this far ahead: further, and the disk is busy
 // with files the scan needs later while the next one waits behind them.
 constexpr std::size_t kWholeFileLead = 64;
+// How long the scan sleeps before it asks whether to wait on.
+constexpr std::chrono::milliseconds kWaitSlice{25};
+constexpr std::size_t kRing = 1024;
+// Entries dropped or looked through for a file before the scan reads it itself.
+constexpr std::size_t kSearch = kRing;
 
 bool ReadsWholeFiles(const CRomReader& reader) {
     return reader.ChecksContent() || reader.GetWork() != nullptr;
@@ -31,56 +46,163 @@ bool ReadsWholeFiles(const CRomReader& reader) {
 
 }  // namespace
 
-CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads,
-                               bool bArchives)
-    : CWalkReadAhead(std::move(strRoot), std::move(reader), nThreads, GetSpareFileHandles(),
-                     bArchives) {}
+struct CWalkReadAhead::CShared : std::enable_shared_from_this<CShared> {
+    struct Entry {
+        RomLocator locator;
+        bool bArchive = false;
+        ReadSlot slot;
+    };
+
+    CShared(std::string strRoot, CRomReader reader, bool bArchives)
+        : m_strRoot(std::move(strRoot)),
+          m_reader(std::move(reader)),
+          m_bArchives(bArchives),
+          m_nLead(ReadsWholeFiles(m_reader) ? kWholeFileLead : kRing) {}
+
+    void StartWorkers();
+    void List();
+    void ListFolder(const std::string& strFolder, int nDepth);
+    void Publish(std::vector<DirectoryMatch> matches, bool bArchives);
+    void Work();
+    bool Claim(std::size_t& k);
+    void ReadEntry(std::size_t k);
+    void Wake(std::condition_variable& cv, const std::atomic<unsigned>& nSleepers);
+    // Sleeps until the predicate holds; the waker stores first, then looks at nSleepers.
+    template <class Predicate>
+    void Sleep(std::condition_variable& cv, std::atomic<unsigned>& nSleepers, Predicate ready);
+    void Quit();
+    // The last thing each of the walk's threads does.
+    void EndThread();
+
+    std::string m_strRoot;
+    CRomReader m_reader;
+    bool m_bArchives;
+    std::size_t m_nLead;  // entries listed ahead of the scan, at most the ring
+    unsigned m_nWorkers = 0;
+    unsigned m_nFetchers = 0;
+    // The scan's work and kept catalogue, lent to the workers.
+    CReadLease m_lease;
+    std::mutex m_mutex;
+    std::condition_variable m_cvWork;   // workers: a listed file, or the end
+    std::condition_variable m_cvRoom;   // the lister: room in the ring, or the end
+    std::condition_variable m_cvReady;  // the scan: an entry read, more listed, a thread ended
+    std::atomic<unsigned> m_nIdleWorkers{0};
+    std::atomic<unsigned> m_nListerWaiting{0};
+    std::atomic<unsigned> m_nScanWaiting{0};
+    std::atomic<unsigned> m_nLive{0};  // the lister and the workers not yet ended
+    std::atomic<bool> m_bQuit{false};
+    std::atomic<bool> m_bListed{false};
+    std::atomic<bool> m_bGaveWay{false};
+    std::atomic<std::size_t> m_nListed{0};     // entries written by the lister
+    std::atomic<std::size_t> m_nNextClaim{0};  // the next entry a worker reads
+    std::atomic<std::size_t> m_nHead{0};       // the next entry the scan looks at
+    std::vector<Entry> m_ring{kRing};
+    std::vector<std::atomic<std::uint8_t>> m_ready = std::vector<std::atomic<std::uint8_t>>(kRing);
+    std::set<std::pair<unsigned long long, unsigned long long>> m_visited;  // the lister's
+    std::vector<std::thread> m_workers;  // started by the lister, under the lock
+    // Made by the lister, which offers it every folder it lists.
+    std::unique_ptr<CFolderPrefetch> m_pFetch;
+};
 
 CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads,
-                               std::size_t nSpareHandles, bool bArchives)
-    : m_strRoot(std::move(strRoot)),
-      m_reader(std::move(reader)),
-      m_bArchives(bArchives),
-      m_nLead(ReadsWholeFiles(m_reader) ? kWholeFileLead : kRing) {
+                               bool bArchives, KeepWaiting keepWaiting)
+    : CWalkReadAhead(std::move(strRoot), std::move(reader), nThreads, GetSpareFileHandles(),
+                     bArchives, std::move(keepWaiting)) {}
+
+CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads,
+                               std::size_t nSpareHandles, bool bArchives, KeepWaiting keepWaiting)
+    : m_pShared(std::make_shared<CShared>(std::move(strRoot), std::move(reader), bArchives)),
+      m_keepWaiting(std::move(keepWaiting)) {
+    CShared& shared = *m_pShared;
     // The workers' handles first, then the fetchers' from what is left; the lister holds a
     // folder's, within the reserve.
-    m_nWorkers = CReadAhead::ThreadsWithinHandles(nThreads, nSpareHandles);
-    if (m_nWorkers == 0) return;  // too few handles to spare: the scan reads for itself
-    if (!ReadsWholeFiles(m_reader)) {
-        m_nFetchers = CReadAhead::ThreadsWithinHandles(
-            kFetchThreads, nSpareHandles - std::min<std::size_t>(nSpareHandles, 2 * m_nWorkers));
+    shared.m_nWorkers = CReadAhead::ThreadsWithinHandles(nThreads, nSpareHandles);
+    if (shared.m_nWorkers == 0) return;  // too few handles to spare: the scan reads for itself
+    if (!ReadsWholeFiles(shared.m_reader)) {
+        shared.m_nFetchers = CReadAhead::ThreadsWithinHandles(
+            kFetchThreads,
+            nSpareHandles - std::min<std::size_t>(nSpareHandles, 2 * shared.m_nWorkers));
     }
+    ++shared.m_nLive;
     try {
-        m_threads.emplace_back([this] { List(); });
+        m_lister = std::thread([pShared = m_pShared] {
+            pShared->List();
+            pShared->EndThread();
+        });
     } catch (...) {
-        // Without a lister the scan reads everything itself.
+        --shared.m_nLive;  // without a lister the scan reads everything itself
     }
 }
 
 CWalkReadAhead::~CWalkReadAhead() {
-    const auto quit = [this] {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_bQuit.store(true);
+    CShared& shared = *m_pShared;
+    shared.Quit();
+    bool bEnded = shared.m_nLive.load() == 0;
+    if (!bEnded && !m_bGaveUp) {
+        try {
+            bEnded = SleepUntil([&shared] { return shared.m_nLive.load() == 0; });
+        } catch (...) {
+            // The walk ends as a scan unwinds: a host that fails to answer ends the wait.
         }
-        m_cvWork.notify_all();
-        m_cvRoom.notify_all();
-        m_cvReady.notify_all();
-    };
-    quit();
-    for (std::thread& thread : m_threads) thread.join();
-    // The lister started the workers; once it has ended none is started any more.
-    quit();
-    for (std::thread& thread : m_workers) thread.join();
+    }
+    if (bEnded) {
+        // Once the lister has ended no worker is started any more.
+        if (m_lister.joinable()) m_lister.join();
+        for (std::thread& thread : shared.m_workers) thread.join();
+        return;
+    }
+    // Left to the calls they wait in: waits only for threads between two of them.
+    shared.m_lease.Revoke();
+    if (m_lister.joinable()) m_lister.detach();
+    const std::lock_guard lock(shared.m_mutex);
+    for (std::thread& thread : shared.m_workers) thread.detach();
 }
 
-void CWalkReadAhead::StartWorkers() {
+const CRomReader& CWalkReadAhead::GetReader() const {
+    return m_pShared->m_reader;
+}
+
+bool CWalkReadAhead::HasGivenWay() const {
+    return m_pShared->m_bGaveWay.load();
+}
+
+void CWalkReadAhead::CShared::Quit() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bQuit.store(true);
+    }
+    m_cvWork.notify_all();
+    m_cvRoom.notify_all();
+    m_cvReady.notify_all();
+}
+
+void CWalkReadAhead::CShared::EndThread() {
+    {
+        const std::lock_guard lock(m_mutex);
+        --m_nLive;
+    }
+    m_cvReady.notify_all();
+}
+
+void CWalkReadAhead::CShared::StartWorkers() {
     // Started here, not by the scan: making a score of threads took longer on a busy machine
     // than the scan's first progress report may wait.
     try {
         m_pFetch = std::make_unique<CFolderPrefetch>(ReadsWholeFiles(m_reader), m_nFetchers);
-        for (unsigned i = 0; i < m_nWorkers && !m_bQuit.load(); ++i) {
-            m_workers.emplace_back([this] { Work(); });
+        for (unsigned i = 0; i < m_nWorkers; ++i) {
+            // Under the lock, so the scan's end sees every worker there is.
+            const std::lock_guard lock(m_mutex);
+            if (m_bQuit.load()) return;
+            ++m_nLive;
+            try {
+                m_workers.emplace_back([pShared = shared_from_this()] {
+                    pShared->Work();
+                    pShared->EndThread();
+                });
+            } catch (...) {
+                --m_nLive;
+                throw;
+            }
         }
     } catch (...) {
         // Fewer threads read less ahead; the scan reads the rest itself.
@@ -88,28 +210,45 @@ void CWalkReadAhead::StartWorkers() {
 }
 
 template <class Predicate>
-void CWalkReadAhead::Sleep(std::condition_variable& cv, std::atomic<unsigned>& nSleepers,
-                           Predicate ready) {
+void CWalkReadAhead::CShared::Sleep(std::condition_variable& cv, std::atomic<unsigned>& nSleepers,
+                                    Predicate ready) {
     std::unique_lock lock(m_mutex);
     ++nSleepers;
     cv.wait(lock, [&] { return m_bQuit.load() || ready(); });
     --nSleepers;
 }
 
-void CWalkReadAhead::Wake(std::condition_variable& cv, const std::atomic<unsigned>& nSleepers) {
+void CWalkReadAhead::CShared::Wake(std::condition_variable& cv,
+                                   const std::atomic<unsigned>& nSleepers) {
     if (nSleepers.load() == 0) return;
     const std::lock_guard lock(m_mutex);
     cv.notify_all();
 }
 
-void CWalkReadAhead::List() {
+template <class Predicate>
+bool CWalkReadAhead::SleepUntil(Predicate ready) {
+    CShared& shared = *m_pShared;
+    for (;;) {
+        {
+            std::unique_lock lock(shared.m_mutex);
+            ++shared.m_nScanWaiting;
+            const bool bReady = shared.m_cvReady.wait_for(lock, kWaitSlice, ready);
+            --shared.m_nScanWaiting;
+            if (bReady) return true;
+        }
+        // Without the lock: the host may let the window's events through.
+        if (m_keepWaiting && !m_keepWaiting()) return false;
+    }
+}
+
+void CWalkReadAhead::CShared::List() {
     StartWorkers();
     ListFolder(m_strRoot, 0);
     m_bListed.store(true);
     Wake(m_cvReady, m_nScanWaiting);
 }
 
-void CWalkReadAhead::ListFolder(const std::string& strFolder, int nDepth) {
+void CWalkReadAhead::CShared::ListFolder(const std::string& strFolder, int nDepth) {
     if (m_bQuit.load() || nDepth > kMaxDepth) return;
     DirectoryId id;
     // Each folder once, as the walk reads it, so links that lead in a circle end.
@@ -141,7 +280,7 @@ void CWalkReadAhead::ListFolder(const std::string& strFolder, int nDepth) {
     }
 }
 
-void CWalkReadAhead::Publish(std::vector<DirectoryMatch> matches, bool bArchives) {
+void CWalkReadAhead::CShared::Publish(std::vector<DirectoryMatch> matches, bool bArchives) {
     for (DirectoryMatch& match : matches) {
         const std::size_t n = m_nListed.load();
         if (n >= m_nHead.load() + m_nLead) {
@@ -162,7 +301,7 @@ void CWalkReadAhead::Publish(std::vector<DirectoryMatch> matches, bool bArchives
     Wake(m_cvReady, m_nScanWaiting);
 }
 
-bool CWalkReadAhead::Claim(std::size_t& k) {
+bool CWalkReadAhead::CShared::Claim(std::size_t& k) {
     k = m_nNextClaim.load();
     for (;;) {
         if (m_bGaveWay.load() || k >= m_nListed.load()) return false;
@@ -170,7 +309,7 @@ bool CWalkReadAhead::Claim(std::size_t& k) {
     }
 }
 
-void CWalkReadAhead::Work() {
+void CWalkReadAhead::CShared::Work() {
     while (!m_bQuit.load()) {
         std::size_t k = 0;
         if (!Claim(k)) {
@@ -183,13 +322,13 @@ void CWalkReadAhead::Work() {
     }
 }
 
-void CWalkReadAhead::ReadEntry(std::size_t k) {
+void CWalkReadAhead::CShared::ReadEntry(std::size_t k) {
     Entry& entry = m_ring[k % kRing];
     try {
         if (entry.bArchive) {
-            m_reader.ReadArchive(entry.locator.strPath, entry.slot.archive);
+            m_reader.ReadArchive(entry.locator.strPath, entry.slot.archive, &m_lease);
         } else {
-            m_reader.Read(entry.locator, entry.slot.reading);
+            m_reader.Read(entry.locator, entry.slot.reading, &m_lease);
         }
     } catch (const CFileError& error) {
         // Out of file handles: no thread claims more, and the scan ends the walk's threads
@@ -202,54 +341,59 @@ void CWalkReadAhead::ReadEntry(std::size_t k) {
     m_ready[k % kRing].store(1);
 }
 
-void CWalkReadAhead::WaitReady(std::size_t k) {
-    std::atomic<std::uint8_t>& ready = m_ready[k % kRing];
+bool CWalkReadAhead::WaitReady(std::size_t k) {
+    CShared& shared = *m_pShared;
+    std::atomic<std::uint8_t>& ready = shared.m_ready[k % kRing];
     for (int i = 0; i < kSpins; ++i) {
-        if (ready.load(std::memory_order_acquire) != 0) return;
+        if (ready.load(std::memory_order_acquire) != 0) return true;
         // While entry k is in flight this thread reads a later one instead of spinning: on a
         // busy machine the processor time spent waiting is taken from the workers.
-        if (std::size_t j = 0; Claim(j)) {
-            ReadEntry(j);
+        if (std::size_t j = 0; shared.Claim(j)) {
+            shared.ReadEntry(j);
             continue;
         }
         Pause();
     }
-    Sleep(m_cvReady, m_nScanWaiting, [&] { return ready.load() != 0; });
+    return SleepUntil([&ready] { return ready.load() != 0; });
 }
 
-void CWalkReadAhead::Drop(std::size_t nUpTo) {
-    for (std::size_t k = m_nHead.load(); k < nUpTo; ++k) {
-        WaitReady(k);
+bool CWalkReadAhead::Drop(std::size_t nUpTo) {
+    for (std::size_t k = m_pShared->m_nHead.load(); k < nUpTo; ++k) {
+        if (!WaitReady(k)) return false;
         Release();
     }
+    return true;
 }
 
 ReadSlot* CWalkReadAhead::Take(const std::string& strPath) {
+    if (m_bGaveUp) return nullptr;
+    CShared& shared = *m_pShared;
     for (;;) {
-        const std::size_t nHead = m_nHead.load();
-        const std::size_t nListed = m_nListed.load();
+        const std::size_t nHead = shared.m_nHead.load();
+        const std::size_t nListed = shared.m_nListed.load();
         for (std::size_t k = nHead; k < nListed && k < nHead + kSearch; ++k) {
-            if (m_ring[k % kRing].locator.strPath != strPath) continue;
-            Drop(k);
-            WaitReady(k);
-            if (m_bQuit.load()) return nullptr;
-            return &m_ring[k % kRing].slot;
+            if (shared.m_ring[k % kRing].locator.strPath != strPath) continue;
+            m_bGaveUp = !Drop(k) || !WaitReady(k);
+            if (m_bGaveUp) return nullptr;
+            return &shared.m_ring[k % kRing].slot;
         }
         // Listed files the scan does not ask for are of folders it reaches another way: the
         // file it asks for is not where the listing is.
-        if (nListed > nHead || m_bListed.load() || m_threads.empty()) return nullptr;
-        Sleep(m_cvReady, m_nScanWaiting,
-              [&] { return m_nListed.load() > nHead || m_bListed.load(); });
-        if (m_bQuit.load()) return nullptr;
+        if (nListed > nHead || shared.m_bListed.load() || !m_lister.joinable()) return nullptr;
+        m_bGaveUp =
+            !SleepUntil([&] { return shared.m_nListed.load() > nHead || shared.m_bListed.load(); });
+        if (m_bGaveUp) return nullptr;
     }
 }
 
 void CWalkReadAhead::Release() {
-    const std::size_t k = m_nHead.load();
-    m_ring[k % kRing].slot.Clear();
-    m_ready[k % kRing].store(0);
-    m_nHead.store(k + 1);
-    if (m_nListerWaiting.load() != 0 && m_nListed.load() + m_nLead / 4 <= k + 1 + m_nLead) {
-        Wake(m_cvRoom, m_nListerWaiting);
+    CShared& shared = *m_pShared;
+    const std::size_t k = shared.m_nHead.load();
+    shared.m_ring[k % kRing].slot.Clear();
+    shared.m_ready[k % kRing].store(0);
+    shared.m_nHead.store(k + 1);
+    if (shared.m_nListerWaiting.load() != 0 &&
+        shared.m_nListed.load() + shared.m_nLead / 4 <= k + 1 + shared.m_nLead) {
+        shared.Wake(shared.m_cvRoom, shared.m_nListerWaiting);
     }
 }

@@ -31,10 +31,14 @@ bool IsCached(int fd) {
 
 }  // namespace
 
-CFolderPrefetch::CFolderPrefetch(bool bWholeFiles, unsigned nThreads) : m_bWholeFiles(bWholeFiles) {
+CFolderPrefetch::CFolderPrefetch(bool bWholeFiles, unsigned nThreads)
+    : m_pQueue(std::make_shared<CQueue>()) {
+    m_pQueue->m_bWholeFiles = bWholeFiles;
 #ifndef _WIN32
     try {
-        for (unsigned i = 0; i < nThreads; ++i) m_threads.emplace_back([this] { Fetch(); });
+        for (unsigned i = 0; i < nThreads; ++i) {
+            m_threads.emplace_back([pQueue = m_pQueue] { pQueue->Fetch(); });
+        }
     } catch (...) {
         // Fewer threads fetch less ahead; the readers read everything themselves anyway.
     }
@@ -45,11 +49,15 @@ CFolderPrefetch::CFolderPrefetch(bool bWholeFiles, unsigned nThreads) : m_bWhole
 
 CFolderPrefetch::~CFolderPrefetch() {
     {
-        const std::lock_guard lock(m_mutex);
-        m_bQuit = true;
+        const std::lock_guard lock(m_pQueue->m_mutex);
+        m_pQueue->m_bQuit = true;
     }
-    m_cvWork.notify_all();
-    for (std::thread& thread : m_threads) thread.join();
+    m_pQueue->m_cvWork.notify_all();
+    for (std::thread& thread : m_threads) thread.detach();
+}
+
+long long CFolderPrefetch::GetFilesFetched() const {
+    return m_pQueue->m_nFetched.load();
 }
 
 void CFolderPrefetch::Offer(const std::vector<std::string>& paths) {
@@ -63,16 +71,16 @@ void CFolderPrefetch::Offer(const std::vector<std::string>& paths) {
     ::close(fd);
     if (bCached) return;
     {
-        const std::lock_guard lock(m_mutex);
-        m_queue.insert(m_queue.end(), paths.begin(), paths.end());
+        const std::lock_guard lock(m_pQueue->m_mutex);
+        m_pQueue->m_queue.insert(m_pQueue->m_queue.end(), paths.begin(), paths.end());
     }
-    m_cvWork.notify_all();
+    m_pQueue->m_cvWork.notify_all();
 #else
     (void)paths;
 #endif
 }
 
-void CFolderPrefetch::Fetch() {
+void CFolderPrefetch::CQueue::Fetch() {
     for (;;) {
         std::string strPath;
         {
@@ -86,7 +94,7 @@ void CFolderPrefetch::Fetch() {
     }
 }
 
-void CFolderPrefetch::FetchFile(const std::string& strPath) {
+void CFolderPrefetch::CQueue::FetchFile(const std::string& strPath) {
 #ifndef _WIN32
     // Opening reads the inode, the part that waits; the content is asked for and arrives
     // while this thread opens the next file.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,8 @@ class CFolderPrefetch {
 public:
     // bWholeFiles: the readers read every byte, not only the header.
     CFolderPrefetch(bool bWholeFiles, unsigned nThreads);
+    // Does not wait for the threads: one may be stuck opening a file on a server that stopped
+    // answering. They share only the queue, and end once their file is open.
     ~CFolderPrefetch();
     CFolderPrefetch(const CFolderPrefetch&) = delete;
     CFolderPrefetch& operator=(const CFolderPrefetch&) = delete;
@@ -24,17 +27,22 @@ public:
     // One folder's files, in the order they will be read.
     void Offer(const std::vector<std::string>& paths);
     // Files asked of the disk so far.
-    long long GetFilesFetched() const { return m_nFetched.load(); }
+    long long GetFilesFetched() const;
 
 private:
-    void Fetch();
-    void FetchFile(const std::string& strPath);
+    // What the threads share with the object, and keep when it is gone.
+    struct CQueue {
+        void Fetch();
+        void FetchFile(const std::string& strPath);
 
-    bool m_bWholeFiles;
-    std::mutex m_mutex;
-    std::condition_variable m_cvWork;  // a file to fetch, or the end
-    std::deque<std::string> m_queue;
-    bool m_bQuit = false;
-    std::atomic<long long> m_nFetched{0};
+        bool m_bWholeFiles = false;
+        std::mutex m_mutex;
+        std::condition_variable m_cvWork;  // a file to fetch, or the end
+        std::deque<std::string> m_queue;
+        bool m_bQuit = false;
+        std::atomic<long long> m_nFetched{0};
+    };
+
+    std::shared_ptr<CQueue> m_pQueue;
     std::vector<std::thread> m_threads;
 };

@@ -10,7 +10,6 @@
 #include "catalog/RomEntry.h"
 #include "catalog/RomReader.h"
 #include "header/GameboyHeader.h"
-#include "platform/FileError.h"
 #include "store/DigestSink.h"
 #include "store/RecordHistory.h"
 #include "store/TrustRule.h"
@@ -38,11 +37,7 @@ void CCatalogMemory::Begin(std::vector<SearchedFolder> folders, std::int64_t nSt
 
 bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
                             RomReading& reading) const {
-    try {
-        reading.stamp = FileStamp::Of(locator.strPath);
-    } catch (const CFileError&) {
-        return false;  // the read that follows raises the error in the scan's own way
-    }
+    if (!reading.stamp) return false;  // the read that follows raises the error
     if (m_bReverify) return false;
     const auto it = m_records.find(KeyOf(locator));
     if (it == m_records.end()) return false;

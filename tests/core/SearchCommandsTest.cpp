@@ -250,7 +250,8 @@ TEST(SearchCommands, TreeWalkThroughFoldersWithoutRomsReportsProgressAndCancels)
             EXPECT_EQ(report.nFiles, 0);
             EXPECT_LE(report.nDirectories - nLast, 1000);
             EXPECT_NE(report.strDirectory, dir.Str());  // a folder of the walk, named as walked
-            EXPECT_EQ(report.strDirectory.rfind(dir.Str() + "/d", 0), 0u) << report.strDirectory;
+            // zz too: the scan may report while it waits for the walk's threads there.
+            EXPECT_EQ(report.strDirectory.rfind(dir.Str() + "/", 0), 0u) << report.strDirectory;
             nLast = report.nDirectories;
         }
         EXPECT_EQ(rig.search.WasCancelled(), c.nCancelAtReport != 0);
