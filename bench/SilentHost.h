@@ -16,12 +16,13 @@ public:
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
     bool ReportProgress(const SearchProgress&) override { return true; }
-    std::optional<ComboItem> GetSelectedItem() override { return std::nullopt; }
+    std::optional<ComboItem> GetSelectedItem() override { return m_selected; }
     bool IsSearchDialogOpen() override { return false; }
     void GatherCriteria(SearchCriteria&) override {}
     void SetPaneTexts(const std::string&, const std::string&, const std::string&) override {}
 
     long m_nMessages = 0;
+    std::optional<ComboItem> m_selected;
 };
 
 }  // namespace bench

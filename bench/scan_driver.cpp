@@ -2,10 +2,13 @@
 // times the two apart: what the dupe pass costs next to the scan of the same catalogue.
 //
 // With --catalog FILE the scan keeps a catalogue in FILE, and its time includes loading the
-// records and writing what changed. With --dat the scan also matches every ROM against the
-// DATs, as orbisco-cli --dat does.
+// records and writing what changed (begin_s and finish_s tell those two apart). With --dat the scan
+// also matches every ROM against the DATs, as orbisco-cli --dat does. With --search the scan is the
+// Search command over DIR with its subfolders, as both programs run it (the tree walk's read-ahead
+// threads included).
 //
-//   orbisco-bench-scan [--checks] [--dupes] [--dat FILE]... [--repeat N] [--catalog FILE] DIR
+//   orbisco-bench-scan [--checks] [--dupes] [--dat FILE]... [--repeat N] [--catalog FILE]
+//                      [--search] DIR
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,7 @@
 
 #include "SilentHost.h"
 #include "catalog/CatalogSearch.h"
+#include "catalog/GbDirs.h"
 #include "catalog/OrbiscoDoc.h"
 #include "dat/DatReader.h"
 #include "dat/DatVerifier.h"
@@ -32,6 +36,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
     bool bChecks = false;
     bool bDupes = false;
+    bool bSearch = false;
     int nRepeat = 1;
     std::string strDir;
     std::string strCatalog;
@@ -41,6 +46,8 @@ int main(int argc, char** argv) {
             bChecks = true;
         else if (std::strcmp(argv[i], "--dupes") == 0)
             bDupes = true;
+        else if (std::strcmp(argv[i], "--search") == 0)
+            bSearch = true;
         else if (std::strcmp(argv[i], "--dat") == 0 && i + 1 < argc)
             dats.push_back(LoadDatFile(argv[++i]));
         else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
@@ -53,8 +60,7 @@ int main(int argc, char** argv) {
     if (strDir.empty() || nRepeat < 1) {
         std::fprintf(stderr,
                      "usage: orbisco-bench-scan [--checks] [--dupes] [--dat FILE]... [--repeat N] "
-                     "[--catalog FILE] "
-                     "DIR\n");
+                     "[--catalog FILE] [--search] DIR\n");
         return 2;
     }
     const bool bDats = !dats.empty();
@@ -68,14 +74,25 @@ int main(int argc, char** argv) {
         search.m_bRomChecks = bChecks ? 1 : 0;
         const auto scanStart = std::chrono::steady_clock::now();
         CCatalogSession session(strCatalog, false);
+        double dBegin = 0;
         if (!strCatalog.empty()) {
-            const auto nNowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                    std::chrono::system_clock::now().time_since_epoch())
-                                    .count();
-            if (session.Begin({{strDir, true}}, nNowNs)) search.SetRecall(session.GetRecall());
+            if (session.Begin({{strDir, true}}, WallClockNs())) {
+                search.SetRecall(session.GetRecall());
+            }
+            dBegin = Seconds(scanStart);
         }
-        search.ScanDirectoryTree(strDir, false);
-        if (!strCatalog.empty()) session.Finish(true);
+        if (bSearch) {
+            host.m_selected = MakeComboItem({strDir, true});
+            search.OnSearch();
+        } else {
+            search.ScanDirectoryTree(strDir, false);
+        }
+        double dFinish = 0;
+        if (!strCatalog.empty()) {
+            const auto finishStart = std::chrono::steady_clock::now();
+            session.Finish(true);
+            dFinish = Seconds(finishStart);
+        }
         const int nRows = search.GetRows().GetRowCount();
         if (nRows > 0) (void)search.GetRows().GetItemData(0);  // settles the row order
         const double dScan = Seconds(scanStart);
@@ -85,9 +102,16 @@ int main(int argc, char** argv) {
             search.FindDupes();
             dDupes = Seconds(dupeStart);
         }
-        std::printf("entries %d damaged %lld dupes %lld messages %ld scan_s %.6f dupes_s %.6f\n",
+        std::printf("entries %d damaged %lld dupes %lld messages %ld scan_s %.6f dupes_s %.6f",
                     doc.GetEntryCount(), static_cast<long long>(search.m_nDamagedCount),
                     static_cast<long long>(search.m_nDupeCount), host.m_nMessages, dScan, dDupes);
+        // The catalogue's own parts of the scan's time: opening and loading, then telling
+        // the changes and writing the records.
+        if (!strCatalog.empty()) {
+            std::printf(" recalled %lld begin_s %.6f finish_s %.6f", session.GetRecalledCount(),
+                        dBegin, dFinish);
+        }
+        std::printf("\n");
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // The byte form of a stored row that the record harness reads and its seeds are written in:
 // per column a kind byte (its value modulo 5), then 8 little-endian bytes for an integer or
 // a real, or a 2-byte length and that many bytes for a text or a blob. Missing bytes are 0.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -34,9 +35,10 @@ private:
         }
         if (value.kind == Kind::kText || value.kind == Kind::kBlob) {
             const std::size_t nLength = Byte() | (std::size_t{Byte()} << 8);
-            for (std::size_t i = 0; i < nLength && m_nAt < m_nSize; ++i) {
-                value.bytes.push_back(static_cast<char>(Byte()));
-            }
+            const std::size_t nTaken = std::min(nLength, m_nSize - m_nAt);
+            // The row views the input, as a loaded row views its statement's current row.
+            value.bytes = {reinterpret_cast<const char*>(m_pData) + m_nAt, nTaken};
+            m_nAt += nTaken;
         }
         return value;
     }

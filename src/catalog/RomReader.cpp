@@ -55,6 +55,10 @@ CRomReader CRomReader::ForChecksum() {
     return reader;
 }
 
+bool CRomReader::MayRecall() const {
+    return m_pRecall != nullptr && m_pRecall->MayStandIn();
+}
+
 void CRomReader::Read(const RomLocator& locator, RomReading& reading, CReadLease* pLease) const {
     reading.Clear();
     if (m_pRecall != nullptr) {

@@ -90,6 +90,8 @@ public:
     void ReadArchive(const std::string& strPath, ArchiveReading& archive,
                      CReadLease* pLease = nullptr) const;
     bool ChecksContent() const { return m_bChecks; }
+    // Whether kept records may stand in for the reads, so most ROMs cost a status call.
+    bool MayRecall() const;
     IContentWork* GetWork() const { return m_pWork; }
 
 private:

@@ -21,6 +21,9 @@ public:
     // itself never waits on the file system.
     virtual bool Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
                         RomReading& reading) const = 0;
+    // False when no record stands in at all (every ROM is read again): the readers then read
+    // ahead for whole reads, not for the status calls that trusted records cost.
+    virtual bool MayStandIn() const = 0;
     // The sink that takes the content of a ROM that is read; null when it needs none.
     // bContentRead says whether the content is read anyway (for the checks or other work);
     // nTaken (RecordNeed bits) are the values that read takes itself, which OnScanned finds

@@ -41,7 +41,7 @@ constexpr std::size_t kRing = 1024;
 constexpr std::size_t kSearch = kRing;
 
 bool ReadsWholeFiles(const CRomReader& reader) {
-    return reader.ChecksContent() || reader.GetWork() != nullptr;
+    return (reader.ChecksContent() || reader.GetWork() != nullptr) && !reader.MayRecall();
 }
 
 }  // namespace
@@ -118,7 +118,9 @@ CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned 
     // folder's, within the reserve.
     shared.m_nWorkers = CReadAhead::ThreadsWithinHandles(nThreads, nSpareHandles);
     if (shared.m_nWorkers == 0) return;  // too few handles to spare: the scan reads for itself
-    if (!ReadsWholeFiles(shared.m_reader)) {
+    // Where kept records stand in, a file costs a status call, which fetching its head would
+    // only add to.
+    if (!ReadsWholeFiles(shared.m_reader) && !shared.m_reader.MayRecall()) {
         shared.m_nFetchers = CReadAhead::ThreadsWithinHandles(
             kFetchThreads,
             nSpareHandles - std::min<std::size_t>(nSpareHandles, 2 * shared.m_nWorkers));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -17,31 +18,54 @@
 CCatalogMemory::CCatalogMemory(CCatalogStore& store, bool bReverify)
     : m_store(store), m_bReverify(bReverify) {}
 
-std::string CCatalogMemory::KeyOf(const RomLocator& locator) {
-    // No path on Linux holds a NUL byte.
-    return locator.strPath + '\0' + locator.strMember;
+CCatalogMemory::~CCatalogMemory() {
+    // A load still running stops at its next batch.
+    m_loader = {};
 }
 
 void CCatalogMemory::Begin(std::vector<SearchedFolder> folders, std::int64_t nStartNs) {
+    m_loader = {};
     m_folders = std::move(folders);
     m_nStartNs = nStartNs;
-    m_records.clear();
     m_observations.clear();
-    for (const SearchedFolder& folder : m_folders) {
-        for (CatalogRecord& record : m_store.LoadUnder(folder)) {
-            const std::string strKey = KeyOf(record.locator);
-            m_records.emplace(strKey, std::move(record));
+    m_sources.clear();
+    m_loadError = nullptr;
+    const std::int64_t nLastId = m_store.GetLastId();
+    m_records.Start(static_cast<std::size_t>(nLastId));
+    // A search of the same files sees about as many files as there are records; growing the
+    // list instead would copy every observation twice over. Only room is taken, not memory.
+    constexpr std::int64_t kMaxReserved = 1 << 18;
+    m_observations.reserve(static_cast<std::size_t>(std::min(nLastId, kMaxReserved)));
+    const auto load = [this, nLastId](const std::stop_token& stop) {
+        try {
+            m_store.LoadUnder(m_folders, nLastId, [&](std::vector<CatalogRecord> batch) {
+                m_records.Add(std::move(batch));
+                return !stop.stop_requested();
+            });
+        } catch (...) {
+            m_loadError = std::current_exception();
         }
+        m_records.End();
+    };
+    try {
+        m_loader = std::jthread(load);
+    } catch (const std::system_error&) {
+        load(std::stop_token());  // no thread to spare: loaded before the search
     }
+}
+
+void CCatalogMemory::EndLoad() {
+    if (m_loader.joinable()) m_loader.join();
+    if (m_loadError) std::rethrow_exception(m_loadError);
 }
 
 bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
                             RomReading& reading) const {
     if (!reading.stamp) return false;  // the read that follows raises the error
     if (m_bReverify) return false;
-    const auto it = m_records.find(KeyOf(locator));
-    if (it == m_records.end()) return false;
-    const CatalogRecord& kept = it->second;
+    const CatalogRecord* pKept = m_records.Find(locator);
+    if (pKept == nullptr) return false;
+    const CatalogRecord& kept = *pKept;
     // The checks compare the checksum only for a file of the right size.
     const bool bChecksum = bChecks && CGameboyHeader::IsSizeValid(kept.header.data(), kept.nLength);
     const unsigned nNeeds = nDigests | (bChecksum ? unsigned{kNeedChecksum} : 0u);
@@ -80,7 +104,8 @@ void CCatalogMemory::OnScanned(const RomLocator& locator, RomReading& reading,
     seen.stamp = *reading.stamp;
     seen.nLength = reading.nLength;
     seen.bRead = !reading.bRecalled;
-    seen.header = reading.block;
+    // A recalled file's header block is its record's.
+    if (seen.bRead) seen.header = reading.block;
     if (pEntry != nullptr) seen.nStatus = pEntry->m_status;
     if (seen.bRead) {
         seen.digest = reading.digest;
@@ -92,22 +117,31 @@ void CCatalogMemory::OnScanned(const RomLocator& locator, RomReading& reading,
     m_observations.push_back(std::move(seen));
 }
 
-std::vector<CatalogRecord> CCatalogMemory::MoveSources() const {
+std::vector<CatalogRecord> CCatalogMemory::MoveSources(
+    const std::vector<const CatalogRecord*>& loaded) const {
     // A ROM with no record at its place may have come from a folder this search did not
     // cover; the file is asked for records of the same file or the same content.
     std::vector<CatalogRecord> sources;
     // Asking per ROM costs two queries each; with no record outside the folders there is
     // nothing to find.
-    if (m_store.GetRecordCount() <= static_cast<std::int64_t>(m_records.size())) return sources;
+    if (m_store.GetRecordCount() <= static_cast<std::int64_t>(loaded.size())) return sources;
+    const auto isLoaded = [&](std::int64_t nId) {
+        // The loaded records are in catalogue order.
+        const auto it = std::lower_bound(
+            loaded.begin(), loaded.end(), nId,
+            [](const CatalogRecord* pRecord, std::int64_t n) { return pRecord->nId < n; });
+        return it != loaded.end() && (*it)->nId == nId;
+    };
     std::set<std::int64_t> ids;
-    for (const auto& [strKey, record] : m_records) ids.insert(record.nId);
     const auto take = [&](std::vector<CatalogRecord> found) {
         for (CatalogRecord& record : found) {
-            if (ids.insert(record.nId).second) sources.push_back(std::move(record));
+            if (!isLoaded(record.nId) && ids.insert(record.nId).second) {
+                sources.push_back(std::move(record));
+            }
         }
     };
     for (const Observation& seen : m_observations) {
-        if (m_records.count(KeyOf(seen.locator))) continue;
+        if (m_records.Find(seen.locator) != nullptr) continue;
         take(m_store.FindByIdentity(seen.stamp.nDevice, seen.stamp.nInode));
         if (seen.digest.sha1) take(m_store.FindByContent(seen.nLength, *seen.digest.sha1));
     }
@@ -115,13 +149,12 @@ std::vector<CatalogRecord> CCatalogMemory::MoveSources() const {
 }
 
 std::vector<CatalogChange> CCatalogMemory::Classify() {
-    std::vector<CatalogRecord> records;
-    records.reserve(m_records.size());
-    for (const auto& [strKey, record] : m_records) records.push_back(record);
-    // Catalogue order, so the first of several candidates is the oldest record.
-    std::sort(records.begin(), records.end(),
-              [](const CatalogRecord& a, const CatalogRecord& b) { return a.nId < b.nId; });
-    for (CatalogRecord& source : MoveSources()) records.push_back(std::move(source));
+    EndLoad();
+    // The loaded records are in catalogue order, so the first of several candidates is the
+    // oldest record; the move sources follow them.
+    std::vector<const CatalogRecord*> records = m_records.GetAll();
+    m_sources = MoveSources(records);
+    for (const CatalogRecord& source : m_sources) records.push_back(&source);
 
     const CChangeClassifier::Input input{m_observations, records, m_folders,
                                          [](const RomLocator& locator) {
@@ -145,9 +178,9 @@ std::vector<CatalogChange> CCatalogMemory::Classify() {
         const CatalogChange* pChange = byObservation[i];
         const CatalogRecord* pPrevious = nullptr;
         if (pChange != nullptr && pChange->nRecord) {
-            pPrevious = &records[*pChange->nRecord];
-        } else if (const auto it = m_records.find(KeyOf(seen.locator)); it != m_records.end()) {
-            pPrevious = &it->second;
+            pPrevious = records[*pChange->nRecord];
+        } else {
+            pPrevious = m_records.Find(seen.locator);
         }
         m_put.push_back(CRecordHistory::Next(seen, pPrevious, m_nStartNs));
     }
@@ -155,5 +188,6 @@ std::vector<CatalogChange> CCatalogMemory::Classify() {
 }
 
 void CCatalogMemory::Keep() {
+    EndLoad();
     m_store.Write(m_put, m_remove);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 #include "catalog/RomRecall.h"
@@ -11,6 +12,7 @@
 #include "store/CatalogStore.h"
 #include "store/ChangeClassifier.h"
 #include "store/Observation.h"
+#include "store/RecordIndex.h"
 #include "store/SearchedFolder.h"
 
 // One session of searches over a catalogue file: trusted records stand in for reading their
@@ -19,12 +21,18 @@ class CCatalogMemory final : public IRomRecall {
 public:
     // With bReverify every ROM is read and hashed again, whatever its record says.
     CCatalogMemory(CCatalogStore& store, bool bReverify);
+    ~CCatalogMemory() override;
+    CCatalogMemory(const CCatalogMemory&) = delete;
+    CCatalogMemory& operator=(const CCatalogMemory&) = delete;
 
-    // Before the searches: the folders they cover, and when they began. Raises CStoreError.
+    // Before the searches: the folders they cover, and when they began. The records under
+    // the folders are loaded on a thread of its own while the searches run; the store is that
+    // thread's until Classify. Raises CStoreError.
     void Begin(std::vector<SearchedFolder> folders, std::int64_t nStartNs);
 
     bool Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
                 RomReading& reading) const override;
+    bool MayStandIn() const override { return !m_bReverify; }
     std::unique_ptr<IContentSink> MakeSink(const IRomSource& source, bool bContentRead,
                                            unsigned nTaken) const override;
     void OnScanned(const RomLocator& locator, RomReading& reading,
@@ -32,7 +40,8 @@ public:
     unsigned GetWantedThreads() const override;
 
     // After searches that ran to their end: what changed since the records were kept, and
-    // the records the file is to keep now. Raises CStoreError.
+    // the records the file is to keep now. Raises CStoreError, also for a load that failed
+    // (the records it loaded until then stood in for reads as usual).
     std::vector<CatalogChange> Classify();
     // Writes what Classify found, in one transaction. Raises CStoreError.
     void Keep();
@@ -40,16 +49,22 @@ public:
     // ROMs whose record stood in for reading them in this session.
     long long GetRecalledCount() const { return m_nRecalled; }
 
+    // Waits for the records to be loaded; raises the CStoreError of a load that failed.
+    void EndLoad();
+
 private:
-    static std::string KeyOf(const RomLocator& locator);
-    std::vector<CatalogRecord> MoveSources() const;
+    std::vector<CatalogRecord> MoveSources(const std::vector<const CatalogRecord*>& loaded) const;
 
     CCatalogStore& m_store;
     bool m_bReverify;
     std::vector<SearchedFolder> m_folders;
     std::int64_t m_nStartNs = 0;
-    // Read by the read-ahead workers while the scan runs, so never changed during it.
-    std::unordered_map<std::string, CatalogRecord> m_records;
+    // Filled by the loading thread while the read-ahead workers read it; the move sources
+    // join them for the classification.
+    CRecordIndex m_records;
+    std::vector<CatalogRecord> m_sources;
+    std::jthread m_loader;
+    std::exception_ptr m_loadError;
     std::vector<Observation> m_observations;
     long long m_nRecalled = 0;
     std::vector<CatalogRecord> m_put;

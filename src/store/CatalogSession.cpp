@@ -19,27 +19,32 @@ CCatalogSession::CCatalogSession(std::string strPath, bool bReverify)
 CCatalogSession::~CCatalogSession() = default;
 
 bool CCatalogSession::Begin(std::vector<SearchedFolder> folders, std::int64_t nNowNs) {
+    m_nNowNs = nNowNs;
     try {
         m_pStore = std::make_unique<CCatalogStore>(m_strPath);
         m_pMemory = std::make_unique<CCatalogMemory>(*m_pStore, m_bReverify);
         m_pMemory->Begin(std::move(folders), nNowNs);
         return true;
     } catch (const CStoreError& error) {
-        m_pMemory.reset();
-        m_pStore.reset();
-        std::string strMessage = std::string(error.what()) + ".";
-        if (error.GetProblem() == StoreProblem::kDamaged) {
-            try {
-                const std::string strAside =
-                    CCatalogStore::SetAside(m_strPath, nNowNs / 1'000'000'000);
-                strMessage += " It was kept as " + strAside + "; the next search starts a new one.";
-            } catch (const CStoreError& aside) {
-                strMessage += std::string(" It could not be set aside: ") + aside.what() + ".";
-            }
-        }
-        m_messages.push_back(strMessage + " This search runs without it.");
+        GiveUp(error);
         return false;
     }
+}
+
+void CCatalogSession::GiveUp(const CStoreError& error) {
+    m_pMemory.reset();
+    m_pStore.reset();
+    std::string strMessage = std::string(error.what()) + ".";
+    if (error.GetProblem() == StoreProblem::kDamaged) {
+        try {
+            const std::string strAside =
+                CCatalogStore::SetAside(m_strPath, m_nNowNs / 1'000'000'000);
+            strMessage += " It was kept as " + strAside + "; the next search starts a new one.";
+        } catch (const CStoreError& aside) {
+            strMessage += std::string(" It could not be set aside: ") + aside.what() + ".";
+        }
+    }
+    m_messages.push_back(strMessage + " This search runs without it.");
 }
 
 IRomRecall* CCatalogSession::GetRecall() {
@@ -47,7 +52,14 @@ IRomRecall* CCatalogSession::GetRecall() {
 }
 
 std::optional<std::vector<CatalogChange>> CCatalogSession::Finish(bool bComplete) {
-    if (!m_pMemory || !bComplete) return std::nullopt;
+    if (!m_pMemory) return std::nullopt;
+    try {
+        m_pMemory->EndLoad();
+    } catch (const CStoreError& error) {
+        GiveUp(error);
+        return std::nullopt;
+    }
+    if (!bComplete) return std::nullopt;
     try {
         std::vector<CatalogChange> changes = m_pMemory->Classify();
         try {

@@ -11,6 +11,7 @@
 
 class CCatalogMemory;
 class CCatalogStore;
+class CStoreError;
 class IRomRecall;
 
 // The wall clock in nanoseconds since the epoch: when a run of searches began.
@@ -25,13 +26,14 @@ public:
     CCatalogSession(const CCatalogSession&) = delete;
     CCatalogSession& operator=(const CCatalogSession&) = delete;
 
-    // Opens the file and loads the records under the folders. False when the searches run
-    // without it; a damaged file is then set aside (nNowNs dates its new name).
+    // Opens the file and starts loading the records under the folders. False when the
+    // searches run without it; a damaged file is then set aside (nNowNs dates its new name).
     bool Begin(std::vector<SearchedFolder> folders, std::int64_t nNowNs);
     // Null unless Begin succeeded.
     IRomRecall* GetRecall();
     // After searches that ran to their end: the changes, with the records kept. Nothing (and
-    // nothing kept) when it is not open or the searches did not finish.
+    // nothing kept) when it is not open or the searches did not finish. A load that failed
+    // while they ran is told now, and the file set aside as Begin would have.
     std::optional<std::vector<CatalogChange>> Finish(bool bComplete);
 
     // What the user is told, in order: each a whole message.
@@ -39,7 +41,11 @@ public:
     long long GetRecalledCount() const;
 
 private:
+    // Closes the file after it failed; a damaged one is set aside. Says so in a message.
+    void GiveUp(const CStoreError& error);
+
     std::string m_strPath;
+    std::int64_t m_nNowNs = 0;
     bool m_bReverify;
     std::unique_ptr<CCatalogStore> m_pStore;
     std::unique_ptr<CCatalogMemory> m_pMemory;

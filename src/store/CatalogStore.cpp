@@ -4,32 +4,24 @@
 #include <sqlite3.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 #include "store/RecordCodec.h"
+#include "store/SqlStatement.h"
 #include "store/StoreError.h"
 
 namespace {
 
-struct ResultProblem {
-    int nResult;
-    StoreProblem problem;
-};
+constexpr int kPathColumn = 1;
 
-constexpr ResultProblem kResultProblems[] = {
-    {SQLITE_CORRUPT, StoreProblem::kDamaged}, {SQLITE_NOTADB, StoreProblem::kDamaged},
-    {SQLITE_FULL, StoreProblem::kFull},       {SQLITE_READONLY, StoreProblem::kReadOnly},
-    {SQLITE_PERM, StoreProblem::kReadOnly},   {SQLITE_BUSY, StoreProblem::kBusy},
-    {SQLITE_LOCKED, StoreProblem::kBusy},     {SQLITE_CANTOPEN, StoreProblem::kCannotOpen},
-};
-
-StoreProblem ProblemOf(int nResult) {
-    for (const auto& row : kResultProblems) {
-        if ((nResult & 0xFF) == row.nResult) return row.problem;
-    }
-    return StoreProblem::kFailed;
+bool IsUnderAny(const std::vector<SearchedFolder>& folders, std::string_view path) {
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const SearchedFolder& folder) { return folder.Covers(path); });
 }
 
 std::string ColumnList(const char* szPrefix = "") {
@@ -87,93 +79,6 @@ bool RenameNoReplace(const std::string& strFrom, const std::string& strTo) {
 
 }  // namespace
 
-class CCatalogStore::CStatement {
-public:
-    CStatement(const CCatalogStore& store, const std::string& strSql) : m_store(store) {
-        const int nResult = sqlite3_prepare_v2(store.m_pDb.get(), strSql.c_str(),
-                                               static_cast<int>(strSql.size()), &m_pStmt, nullptr);
-        if (nResult != SQLITE_OK) store.Fail(nResult);
-    }
-    ~CStatement() { sqlite3_finalize(m_pStmt); }
-    CStatement(const CStatement&) = delete;
-    CStatement& operator=(const CStatement&) = delete;
-
-    void Bind(int nIndex, const ColumnValue& value) { Check(BindValue(nIndex, value)); }
-    // True while there is a row to read.
-    bool Step() {
-        const int nResult = sqlite3_step(m_pStmt);
-        if (nResult == SQLITE_ROW) return true;
-        if (nResult != SQLITE_DONE) m_store.Fail(nResult);
-        return false;
-    }
-    void Reset() {
-        sqlite3_reset(m_pStmt);
-        sqlite3_clear_bindings(m_pStmt);
-    }
-    RecordRow Row() const {
-        RecordRow row;
-        for (std::size_t i = 0; i < row.size(); ++i) row[i] = Column(static_cast<int>(i));
-        return row;
-    }
-    std::int64_t Integer(int nColumn) const { return sqlite3_column_int64(m_pStmt, nColumn); }
-    std::string Text(int nColumn) const {
-        const auto* pText = sqlite3_column_text(m_pStmt, nColumn);
-        return pText ? reinterpret_cast<const char*>(pText) : "";
-    }
-
-private:
-    int BindValue(int nIndex, const ColumnValue& value) {
-        using Kind = ColumnValue::Kind;
-        switch (value.kind) {
-            case Kind::kInteger:
-                return sqlite3_bind_int64(m_pStmt, nIndex, value.nInteger);
-            case Kind::kReal:
-                return sqlite3_bind_double(m_pStmt, nIndex, value.dReal);
-            case Kind::kText:
-                return sqlite3_bind_text64(m_pStmt, nIndex, value.bytes.data(), value.bytes.size(),
-                                           SQLITE_TRANSIENT, SQLITE_UTF8);
-            case Kind::kBlob:
-                return sqlite3_bind_blob64(m_pStmt, nIndex, value.bytes.data(), value.bytes.size(),
-                                           SQLITE_TRANSIENT);
-            case Kind::kNull:
-                break;
-        }
-        return sqlite3_bind_null(m_pStmt, nIndex);
-    }
-
-    ColumnValue Column(int nColumn) const {
-        using Kind = ColumnValue::Kind;
-        ColumnValue value;
-        switch (sqlite3_column_type(m_pStmt, nColumn)) {
-            case SQLITE_INTEGER:
-                return ColumnValue::Integer(sqlite3_column_int64(m_pStmt, nColumn));
-            case SQLITE_FLOAT:
-                value.kind = Kind::kReal;
-                value.dReal = sqlite3_column_double(m_pStmt, nColumn);
-                return value;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                value.kind = sqlite3_column_type(m_pStmt, nColumn) == SQLITE_TEXT ? Kind::kText
-                                                                                  : Kind::kBlob;
-                const auto* pBytes =
-                    static_cast<const char*>(sqlite3_column_blob(m_pStmt, nColumn));
-                const int nBytes = sqlite3_column_bytes(m_pStmt, nColumn);
-                if (pBytes) value.bytes.assign(pBytes, static_cast<std::size_t>(nBytes));
-                return value;
-            }
-            default:
-                return value;
-        }
-    }
-
-    void Check(int nResult) const {
-        if (nResult != SQLITE_OK) m_store.Fail(nResult);
-    }
-
-    const CCatalogStore& m_store;
-    sqlite3_stmt* m_pStmt = nullptr;
-};
-
 void CCatalogStore::CloseDb::operator()(sqlite3* pDb) const {
     sqlite3_close_v2(pDb);
 }
@@ -188,24 +93,26 @@ CCatalogStore::CCatalogStore(const std::string& strPath, const Options& options)
 CCatalogStore::~CCatalogStore() = default;
 
 void CCatalogStore::Fail(int nResult) const {
-    std::string strDetail = sqlite3_errstr(nResult);
-    if (m_pDb && sqlite3_errcode(m_pDb.get()) == nResult) strDetail = sqlite3_errmsg(m_pDb.get());
-    // A statement that names a missing table or column means a damaged schema.
-    const StoreProblem problem =
-        nResult == SQLITE_ERROR ? StoreProblem::kDamaged : ProblemOf(nResult);
-    throw CStoreError(problem, m_strPath, strDetail);
+    CSqlStatement::Fail(m_pDb.get(), m_strPath, nResult);
 }
 
 void CCatalogStore::Execute(const char* szSql) {
-    CStatement statement(*this, szSql);
+    CSqlStatement statement(m_pDb.get(), m_strPath, szSql);
     while (statement.Step()) {
     }
 }
 
 void CCatalogStore::Open(const Options& options) {
+    // The library's count of the memory it holds takes a lock for the whole process at every
+    // allocation, a cost each of 100,000 decoded rows pays for a count nothing reads.
+    static const bool bUncounted = (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0), true);
+    (void)bUncounted;
     sqlite3* pDb = nullptr;
-    const int nResult = sqlite3_open_v2(m_strPath.c_str(), &pDb,
-                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Used by one thread at a time (the loading thread, then the search's), so the connection
+    // needs no lock of its own.
+    const int nResult =
+        sqlite3_open_v2(m_strPath.c_str(), &pDb,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     m_pDb.reset(pDb);
     if (nResult != SQLITE_OK) Fail(nResult);
     sqlite3_extended_result_codes(pDb, 1);
@@ -223,7 +130,7 @@ void CCatalogStore::Open(const Options& options) {
 }
 
 std::int64_t CCatalogStore::ReadInteger(const char* szSql) const {
-    CStatement statement(*this, szSql);
+    CSqlStatement statement(m_pDb.get(), m_strPath, szSql);
     statement.Step();
     return statement.Integer(0);
 }
@@ -247,8 +154,8 @@ void CCatalogStore::CheckSchema() {
                           "schema " + std::to_string(nVersion));
     }
     // Every statement the store uses, so a damaged schema shows now rather than mid-search.
-    CStatement probe(*this, SelectSql("WHERE id = 0"));
-    CStatement upsert(*this, UpsertSql());
+    CSqlStatement probe(m_pDb.get(), m_strPath, SelectSql("WHERE id = 0"));
+    CSqlStatement upsert(m_pDb.get(), m_strPath, UpsertSql());
 }
 
 void CCatalogStore::CreateSchema() {
@@ -262,7 +169,7 @@ void CCatalogStore::CreateSchema() {
     Execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
 }
 
-std::vector<CatalogRecord> CCatalogStore::Load(CStatement& statement) const {
+std::vector<CatalogRecord> CCatalogStore::Load(CSqlStatement& statement) const {
     std::vector<CatalogRecord> records;
     while (statement.Step()) {
         auto record = CRecordCodec::Decode(statement.Row());
@@ -273,7 +180,7 @@ std::vector<CatalogRecord> CCatalogStore::Load(CStatement& statement) const {
 }
 
 std::vector<CatalogRecord> CCatalogStore::LoadAll() const {
-    CStatement statement(*this, SelectSql(""));
+    CSqlStatement statement(m_pDb.get(), m_strPath, SelectSql(""));
     return Load(statement);
 }
 
@@ -282,19 +189,48 @@ std::int64_t CCatalogStore::GetRecordCount() const {
 }
 
 std::vector<CatalogRecord> CCatalogStore::LoadUnder(const SearchedFolder& folder) const {
-    // Paths are compared as bytes, so "dir/" up to "dir0" ('/' + 1) is every path below.
-    CStatement statement(*this, SelectSql("WHERE path >= ?1 AND path < ?2"));
-    statement.Bind(1, ColumnValue::Blob(folder.strDirectory + '/'));
-    statement.Bind(2, ColumnValue::Blob(folder.strDirectory + '0'));
-    std::vector<CatalogRecord> records = Load(statement);
-    std::erase_if(records, [&](const CatalogRecord& record) {
-        return !folder.Covers(record.locator.strPath);
+    return LoadUnder(std::vector<SearchedFolder>{folder});
+}
+
+std::vector<CatalogRecord> CCatalogStore::LoadUnder(
+    const std::vector<SearchedFolder>& folders) const {
+    std::vector<CatalogRecord> records;
+    LoadUnder(folders, GetLastId(), [&](std::vector<CatalogRecord> batch) {
+        std::move(batch.begin(), batch.end(), std::back_inserter(records));
+        return true;
     });
     return records;
 }
 
+std::int64_t CCatalogStore::GetLastId() const {
+    return ReadInteger("SELECT max(id) FROM rom");
+}
+
+void CCatalogStore::LoadUnder(const std::vector<SearchedFolder>& folders, std::int64_t nLastId,
+                              const OnBatch& onBatch) const {
+    // The table in the order of its ids, which is read fastest: a search's folders mostly
+    // hold most of the catalogue.
+    CSqlStatement statement(m_pDb.get(), m_strPath, SelectSql("WHERE id <= ?1"));
+    statement.Bind(1, ColumnValue::Integer(nLastId));
+    std::vector<CatalogRecord> batch;
+    batch.reserve(kLoadBatch);
+    while (statement.Step()) {
+        // Only the rows under the folders are decoded (a path that is no blob is under none).
+        const ColumnValue path = statement.Column(kPathColumn);
+        if (path.kind != ColumnValue::Kind::kBlob || !IsUnderAny(folders, path.bytes)) continue;
+        auto record = CRecordCodec::Decode(statement.Row());
+        if (!record) throw CStoreError(StoreProblem::kDamaged, m_strPath, "a malformed record");
+        batch.push_back(std::move(*record));
+        if (batch.size() == kLoadBatch) {
+            if (!onBatch(std::exchange(batch, {}))) return;
+            batch.reserve(kLoadBatch);
+        }
+    }
+    if (!batch.empty()) onBatch(std::move(batch));
+}
+
 std::optional<CatalogRecord> CCatalogStore::Find(const RomLocator& locator) const {
-    CStatement statement(*this, SelectSql("WHERE path = ?1 AND member = ?2"));
+    CSqlStatement statement(m_pDb.get(), m_strPath, SelectSql("WHERE path = ?1 AND member = ?2"));
     statement.Bind(1, ColumnValue::Blob(locator.strPath));
     statement.Bind(2, ColumnValue::Blob(locator.strMember));
     std::vector<CatalogRecord> records = Load(statement);
@@ -304,7 +240,7 @@ std::optional<CatalogRecord> CCatalogStore::Find(const RomLocator& locator) cons
 
 std::vector<CatalogRecord> CCatalogStore::FindByIdentity(std::uint64_t nDevice,
                                                          std::uint64_t nInode) const {
-    CStatement statement(*this, SelectSql("WHERE device = ?1 AND inode = ?2"));
+    CSqlStatement statement(m_pDb.get(), m_strPath, SelectSql("WHERE device = ?1 AND inode = ?2"));
     statement.Bind(1, ColumnValue::Integer(static_cast<std::int64_t>(nDevice)));
     statement.Bind(2, ColumnValue::Integer(static_cast<std::int64_t>(nInode)));
     return Load(statement);
@@ -312,9 +248,9 @@ std::vector<CatalogRecord> CCatalogStore::FindByIdentity(std::uint64_t nDevice,
 
 std::vector<CatalogRecord> CCatalogStore::FindByContent(std::uint64_t nLength,
                                                         const Sha1Digest& sha1) const {
-    CStatement statement(*this, SelectSql("WHERE length = ?1 AND sha1 = ?2"));
+    CSqlStatement statement(m_pDb.get(), m_strPath, SelectSql("WHERE length = ?1 AND sha1 = ?2"));
     statement.Bind(1, ColumnValue::Integer(static_cast<std::int64_t>(nLength)));
-    statement.Bind(2, ColumnValue::Blob(std::string(sha1.begin(), sha1.end())));
+    statement.Bind(2, ColumnValue::Blob({reinterpret_cast<const char*>(sha1.data()), sha1.size()}));
     return Load(statement);
 }
 
@@ -322,18 +258,20 @@ void CCatalogStore::Write(const std::vector<CatalogRecord>& put,
                           const std::vector<RomLocator>& remove) {
     Execute("BEGIN IMMEDIATE");
     try {
-        CStatement erase(*this, "DELETE FROM rom WHERE path = ?1 AND member = ?2");
+        CSqlStatement erase(m_pDb.get(), m_strPath,
+                            "DELETE FROM rom WHERE path = ?1 AND member = ?2");
         for (const RomLocator& locator : remove) {
-            erase.Bind(1, ColumnValue::Blob(locator.strPath));
-            erase.Bind(2, ColumnValue::Blob(locator.strMember));
+            erase.BindLasting(1, ColumnValue::Blob(locator.strPath));
+            erase.BindLasting(2, ColumnValue::Blob(locator.strMember));
             erase.Step();
             erase.Reset();
         }
-        CStatement upsert(*this, UpsertSql());
+        CSqlStatement upsert(m_pDb.get(), m_strPath, UpsertSql());
         for (const CatalogRecord& record : put) {
+            // The row views the record, which outlives the step.
             const RecordRow row = CRecordCodec::Encode(record);
             for (std::size_t i = 1; i < row.size(); ++i) {
-                upsert.Bind(static_cast<int>(i + 1), row[i]);
+                upsert.BindLasting(static_cast<int>(i + 1), row[i]);
             }
             upsert.Step();
             upsert.Reset();

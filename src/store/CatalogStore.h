@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "store/CatalogRecord.h"
 #include "store/SearchedFolder.h"
 
+class CSqlStatement;
 struct sqlite3;
 
 // The catalogue file: one SQLite database that outlives the searches. Every failure raises
@@ -39,6 +42,17 @@ public:
     std::vector<CatalogRecord> LoadAll() const;
     std::int64_t GetRecordCount() const;
     std::vector<CatalogRecord> LoadUnder(const SearchedFolder& folder) const;
+    // The records under any of the folders, each once, in catalogue order.
+    std::vector<CatalogRecord> LoadUnder(const std::vector<SearchedFolder>& folders) const;
+    // The highest id a record has (0 for none): no load up to it gives more records.
+    std::int64_t GetLastId() const;
+    // Takes a batch of loaded records; false to stop loading.
+    using OnBatch = std::function<bool(std::vector<CatalogRecord> batch)>;
+    static constexpr std::size_t kLoadBatch = 256;
+    // The same records with ids up to nLastId, handed on in batches as they are read, so a
+    // search can use the first while the rest are still read.
+    void LoadUnder(const std::vector<SearchedFolder>& folders, std::int64_t nLastId,
+                   const OnBatch& onBatch) const;
     std::optional<CatalogRecord> Find(const RomLocator& locator) const;
     std::vector<CatalogRecord> FindByIdentity(std::uint64_t nDevice, std::uint64_t nInode) const;
     std::vector<CatalogRecord> FindByContent(std::uint64_t nLength, const Sha1Digest& sha1) const;
@@ -56,7 +70,6 @@ private:
     struct CloseDb {
         void operator()(sqlite3* pDb) const;
     };
-    class CStatement;
 
     void Open(const Options& options);
     void CheckSchema();
@@ -64,7 +77,7 @@ private:
     std::int64_t ReadInteger(const char* szSql) const;
     void Execute(const char* szSql);
     [[noreturn]] void Fail(int nResult) const;
-    std::vector<CatalogRecord> Load(CStatement& statement) const;
+    std::vector<CatalogRecord> Load(CSqlStatement& statement) const;
 
     std::string m_strPath;
     std::unique_ptr<sqlite3, CloseDb> m_pDb;

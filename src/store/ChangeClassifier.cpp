@@ -1,19 +1,39 @@
 #include "store/ChangeClassifier.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
+#include "store/LocatorPlace.h"
 #include "store/TrustRule.h"
 
 namespace {
 
-using LocatorKey = std::pair<std::string, std::string>;
+// Records that may be a new file's old place: one list per identity or content, in the order
+// of the records, made when the first file without a record at its place asks.
+template <typename Key>
+struct CandidateHash {
+    std::size_t operator()(const Key& key) const;
+};
 
-LocatorKey KeyOf(const RomLocator& locator) {
-    return {locator.strPath, locator.strMember};
+using IdentityKey = std::pair<std::uint64_t, std::uint64_t>;  // device and inode
+using ContentKey = std::pair<std::uint64_t, Sha1Digest>;      // length and SHA-1
+
+template <>
+std::size_t CandidateHash<IdentityKey>::operator()(const IdentityKey& key) const {
+    return std::hash<std::uint64_t>{}(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
 }
+
+template <>
+std::size_t CandidateHash<ContentKey>::operator()(const ContentKey& key) const {
+    std::uint64_t nBits = key.first;
+    for (const std::uint8_t nByte : key.second) nBits = nBits * 131 + nByte;
+    return std::hash<std::uint64_t>{}(nBits);
+}
+
+template <typename Key>
+using Candidates = std::unordered_map<Key, std::vector<std::size_t>, CandidateHash<Key>>;
 
 constexpr std::string_view kChangeNames[] = {"new", "modified", "missing", "moved", "silent"};
 
@@ -23,12 +43,17 @@ bool ContentDiffers(const Observation& seen, const CatalogRecord& kept) {
 
 class CClassification {
 public:
-    explicit CClassification(const CChangeClassifier::Input& input) : m_input(input) {
+    explicit CClassification(const CChangeClassifier::Input& input)
+        : m_input(input), m_claimed(input.records.size(), false) {
+        m_byLocator.reserve(input.records.size());
         for (std::size_t i = 0; i < input.records.size(); ++i) {
-            m_byLocator.emplace(KeyOf(input.records[i].locator), i);
+            m_byLocator.emplace(LocatorPlace(input.records[i]->locator), i);
         }
-        for (const Observation& seen : input.observations) m_seen.insert(KeyOf(seen.locator));
+        m_seen.reserve(input.observations.size());
+        for (const Observation& seen : input.observations) m_seen.emplace(seen.locator);
     }
+
+    const CatalogRecord& Record(std::size_t i) const { return *m_input.records[i]; }
 
     std::vector<CatalogChange> Run() {
         for (std::size_t i = 0; i < m_input.observations.size(); ++i) ClassifySeen(i);
@@ -39,9 +64,9 @@ public:
 private:
     void ClassifySeen(std::size_t nSeen) {
         const Observation& seen = m_input.observations[nSeen];
-        const auto it = m_byLocator.find(KeyOf(seen.locator));
+        const auto it = m_byLocator.find(LocatorPlace(seen.locator));
         if (it != m_byLocator.end()) {
-            const CatalogRecord& kept = m_input.records[it->second];
+            const CatalogRecord& kept = Record(it->second);
             const auto kind = CChangeClassifier::Compare(seen, kept);
             if (kind) AddChange(*kind, nSeen, it->second);
             return;
@@ -51,9 +76,9 @@ private:
             AddChange(ChangeKind::kNew, nSeen, std::nullopt);
             return;
         }
-        m_claimed.insert(*nSource);
+        m_claimed[*nSource] = true;
         AddChange(ChangeKind::kMoved, nSeen, *nSource);
-        m_changes.back().from = m_input.records[*nSource].locator;
+        m_changes.back().from = Record(*nSource).locator;
     }
 
     void AddChange(ChangeKind kind, std::size_t nSeen, std::optional<std::size_t> nRecord) {
@@ -63,7 +88,7 @@ private:
         change.nObservation = nSeen;
         change.nRecord = nRecord;
         if (kind == ChangeKind::kSilent) {
-            const CatalogRecord& kept = m_input.records[*nRecord];
+            const CatalogRecord& kept = Record(*nRecord);
             change.before = kept.digest;
             change.after = m_input.observations[nSeen].digest;
             change.nSoundNs = kept.nLastVerifiedNs.value_or(kept.nLastReadNs);
@@ -73,8 +98,8 @@ private:
     }
 
     bool IsGone(std::size_t nRecord) const {
-        const RomLocator& locator = m_input.records[nRecord].locator;
-        if (m_seen.count(KeyOf(locator))) return false;
+        const RomLocator& locator = Record(nRecord).locator;
+        if (m_seen.count(LocatorPlace(locator))) return false;
         if (IsCovered(locator)) return true;
         return m_input.isGone && m_input.isGone(locator);
     }
@@ -86,7 +111,7 @@ private:
 
     // The same file by identity first (a rename keeps inode, length and modification time;
     // asking for the last two keeps a reused inode from passing for a move), then by content.
-    std::optional<std::size_t> FindMoveSource(const Observation& seen) const {
+    std::optional<std::size_t> FindMoveSource(const Observation& seen) {
         const auto byIdentity = [&](const CatalogRecord& kept) {
             return kept.stamp.nDevice == seen.stamp.nDevice &&
                    kept.stamp.nInode == seen.stamp.nInode &&
@@ -97,14 +122,32 @@ private:
             return seen.digest.sha1 && kept.digest.sha1 == seen.digest.sha1 &&
                    kept.nLength == seen.nLength;
         };
-        if (auto n = FindUnclaimedGone(byIdentity)) return n;
-        return FindUnclaimedGone(byContent);
+        IndexCandidates();
+        const auto identity = m_byIdentity.find({seen.stamp.nDevice, seen.stamp.nInode});
+        if (identity != m_byIdentity.end()) {
+            if (auto n = FindUnclaimedGone(identity->second, byIdentity)) return n;
+        }
+        if (!seen.digest.sha1) return std::nullopt;
+        const auto content = m_byContent.find({seen.nLength, *seen.digest.sha1});
+        if (content == m_byContent.end()) return std::nullopt;
+        return FindUnclaimedGone(content->second, byContent);
+    }
+
+    void IndexCandidates() {
+        if (m_bIndexed) return;
+        m_bIndexed = true;
+        for (std::size_t i = 0; i < m_input.records.size(); ++i) {
+            const CatalogRecord& kept = Record(i);
+            m_byIdentity[{kept.stamp.nDevice, kept.stamp.nInode}].push_back(i);
+            if (kept.digest.sha1) m_byContent[{kept.nLength, *kept.digest.sha1}].push_back(i);
+        }
     }
 
     template <typename Match>
-    std::optional<std::size_t> FindUnclaimedGone(const Match& match) const {
-        for (std::size_t i = 0; i < m_input.records.size(); ++i) {
-            if (!m_claimed.count(i) && match(m_input.records[i]) && IsGone(i)) return i;
+    std::optional<std::size_t> FindUnclaimedGone(const std::vector<std::size_t>& candidates,
+                                                 const Match& match) const {
+        for (const std::size_t i : candidates) {
+            if (!m_claimed[i] && match(Record(i)) && IsGone(i)) return i;
         }
         return std::nullopt;
     }
@@ -112,28 +155,31 @@ private:
     void AddMissing() {
         std::vector<std::size_t> missing;
         for (std::size_t i = 0; i < m_input.records.size(); ++i) {
-            const CatalogRecord& kept = m_input.records[i];
-            if (!m_claimed.count(i) && !m_seen.count(KeyOf(kept.locator)) &&
+            const CatalogRecord& kept = Record(i);
+            if (!m_claimed[i] && !m_seen.count(LocatorPlace(kept.locator)) &&
                 IsCovered(kept.locator)) {
                 missing.push_back(i);
             }
         }
         std::sort(missing.begin(), missing.end(), [&](std::size_t a, std::size_t b) {
-            return KeyOf(m_input.records[a].locator) < KeyOf(m_input.records[b].locator);
+            return LocatorPlace(Record(a).locator) < LocatorPlace(Record(b).locator);
         });
         for (const std::size_t i : missing) {
             CatalogChange change;
             change.kind = ChangeKind::kMissing;
-            change.locator = m_input.records[i].locator;
+            change.locator = Record(i).locator;
             change.nRecord = i;
             m_changes.push_back(std::move(change));
         }
     }
 
     const CChangeClassifier::Input& m_input;
-    std::map<LocatorKey, std::size_t> m_byLocator;
-    std::set<LocatorKey> m_seen;
-    std::set<std::size_t> m_claimed;
+    std::unordered_map<LocatorPlace, std::size_t, LocatorPlaceHash> m_byLocator;
+    std::unordered_set<LocatorPlace, LocatorPlaceHash> m_seen;
+    std::vector<bool> m_claimed;
+    bool m_bIndexed = false;
+    Candidates<IdentityKey> m_byIdentity;
+    Candidates<ContentKey> m_byContent;
     std::vector<CatalogChange> m_changes;
 };
 

@@ -36,8 +36,8 @@ std::int64_t FromUnsigned(std::uint64_t n) {
 }
 
 template <std::size_t N>
-std::string BytesOf(const std::array<std::uint8_t, N>& bytes) {
-    return std::string(bytes.begin(), bytes.end());
+std::string_view BytesOf(const std::array<std::uint8_t, N>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), N};
 }
 
 template <typename T>
@@ -68,14 +68,14 @@ public:
     std::int64_t AnyInteger(std::size_t nColumn) {
         return Integer(nColumn, std::numeric_limits<std::int64_t>::min());
     }
-    std::string Blob(std::size_t nColumn) {
+    std::string_view Blob(std::size_t nColumn) {
         const ColumnValue& value = m_row[nColumn];
         if (value.kind != Kind::kBlob) m_bValid = false;
         return value.bytes;
     }
     template <std::size_t N>
     std::array<std::uint8_t, N> Bytes(std::size_t nColumn) {
-        const std::string bytes = Blob(nColumn);
+        const std::string_view bytes = Blob(nColumn);
         std::array<std::uint8_t, N> out{};
         if (bytes.size() != N) {
             m_bValid = false;

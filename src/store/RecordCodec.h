@@ -9,17 +9,19 @@
 
 #include "store/CatalogRecord.h"
 
-// One value of a stored row, in the five kinds a database column can hold.
+// One value of a stored row, in the five kinds a database column can hold. A text or blob is
+// a view of bytes held elsewhere (the record a row encodes, or the row a statement stands
+// on), so a row of 100,000 loaded or written costs no copies of its paths and header blocks.
 struct ColumnValue {
     enum class Kind : std::uint8_t { kNull, kInteger, kReal, kText, kBlob };
     Kind kind = Kind::kNull;
     std::int64_t nInteger = 0;
     double dReal = 0;
-    std::string bytes;  // text or blob
+    std::string_view bytes;  // text or blob
 
     bool operator==(const ColumnValue&) const = default;
     static ColumnValue Integer(std::int64_t n) { return {Kind::kInteger, n, 0, {}}; }
-    static ColumnValue Blob(std::string bytes) { return {Kind::kBlob, 0, 0, std::move(bytes)}; }
+    static ColumnValue Blob(std::string_view bytes) { return {Kind::kBlob, 0, 0, bytes}; }
 };
 
 // The columns of a record's row, in their stored order.
@@ -56,6 +58,7 @@ using RecordRow = std::array<ColumnValue, kRecordColumnCount>;
 // edited file that does not describe a record gives none.
 class CRecordCodec {
 public:
+    // The row views the record's bytes: it is used while the record lives.
     static RecordRow Encode(const CatalogRecord& record);
     static std::optional<CatalogRecord> Decode(const RecordRow& row);
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "StoreFixture.h"
 #include "header/GameboyHeader.h"
 #include "store/CatalogMemory.h"
+#include "store/CatalogSession.h"
 #include "store/RecordHistory.h"
 #include "support/RomFixture.h"
 #include "support/SearchRig.h"
@@ -210,4 +213,44 @@ TEST(CatalogMemory, MovesAndMissingFilesAreToldAndTheHistoryMoves) {
     EXPECT_FALSE(store.Find({dir.Str() + "/rom1.gb", ""}));
     EXPECT_FALSE(store.Find({dir.Str() + "/rom2.gb", ""}));
     EXPECT_EQ(store.Find({dir.Str() + "/sub/renamed.gb", ""})->nFirstSeenNs, firstSeen);
+}
+
+TEST(CatalogSession, ARecordFoundDamagedWhileTheSearchRunsIsToldAfterItAndTheFileSetAside) {
+    CTempDir dir;
+    WriteCollection(dir);
+    CTempDir storeDir;
+    const std::string strPath = storeDir.Str() + "/c.sqlite3";
+    {
+        CCatalogStore store(strPath);
+        CCatalogMemory fill(store, false);
+        CRun(dir, {true, false, true}, &fill);
+        fill.Classify();
+        fill.Keep();
+    }
+    // The last record only is broken: the first ones load and stand in before it is met.
+    sqlite3* pDb = nullptr;
+    ASSERT_EQ(sqlite3_open(strPath.c_str(), &pDb), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(pDb, "UPDATE rom SET header = x'0102' WHERE id = (SELECT max(id) FROM rom)",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(pDb);
+
+    const Switches checks{true, true, true};
+    const SearchResult without = ResultOf(CRun(dir, checks, nullptr).rig);
+    CCatalogSession session(strPath, false);
+    ASSERT_TRUE(session.Begin({{dir.Str(), true}}, storefix::NowNs()));
+    CSearchRig rig;
+    rig.search.m_bRomChecks = 1;
+    rig.search.m_bDupeCheck = 1;
+    rig.search.SetRecall(session.GetRecall());
+    rig.Search(dir.Str() + "/...", 1);
+    EXPECT_EQ(ResultOf(rig), without);
+    EXPECT_FALSE(session.Finish(true));
+    ASSERT_EQ(session.GetMessages().size(), 1u);
+    const std::string& strMessage = session.GetMessages()[0];
+    EXPECT_NE(strMessage.find("it is damaged"), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find("It was kept as " + strPath + ".damaged-"), std::string::npos)
+        << strMessage;
+    EXPECT_FALSE(std::filesystem::exists(strPath));
 }

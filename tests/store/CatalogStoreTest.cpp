@@ -145,6 +145,42 @@ TEST(CatalogStore, LoadsTheRecordsAFolderSearchAnswersFor) {
     for (const auto& c : cases) {
         EXPECT_EQ(PathsOf(store.LoadUnder(c.folder)), c.expected) << c.folder.strDirectory;
     }
+    // Several folders, one inside another: each record once, in catalogue order.
+    EXPECT_EQ(PathsOf(store.LoadUnder(std::vector<SearchedFolder>{
+                  {"/r/sub", true}, {"/r", false}, {"/r/sub/deep", true}})),
+              (std::vector<std::string>{"/r/a.gb", "/r/sub/b.gb", "/r/sub/deep/c.gb", "/r/z.zip",
+                                        "/r/z.zip#in/side.gb"}));
+}
+
+TEST(CatalogStore, LoadsInBatchesOnlyTheRecordsThereWereWhenItCounted) {
+    CTempDir dir;
+    CCatalogStore store(dir.Str() + "/c.sqlite3");
+    std::vector<CatalogRecord> records;
+    for (std::uint64_t i = 0; i < 2 * CCatalogStore::kLoadBatch + 3; ++i) {
+        records.push_back(MakeRecord("/r/" + std::to_string(i), i));
+    }
+    store.Write(records, {});
+    const std::int64_t nLastId = store.GetLastId();
+    // Written after the count, as another program might while a search loads.
+    store.Write({MakeRecord("/r/later", 1000)}, {});
+
+    std::vector<std::size_t> sizes;
+    std::vector<CatalogRecord> loaded;
+    store.LoadUnder({{"/r", true}}, nLastId, [&](std::vector<CatalogRecord> batch) {
+        sizes.push_back(batch.size());
+        loaded.insert(loaded.end(), batch.begin(), batch.end());
+        return true;
+    });
+    EXPECT_EQ(sizes,
+              (std::vector<std::size_t>{CCatalogStore::kLoadBatch, CCatalogStore::kLoadBatch, 3}));
+    EXPECT_EQ(WithoutIds(loaded), records);
+
+    std::size_t nBatches = 0;
+    store.LoadUnder({{"/r", true}}, nLastId, [&](std::vector<CatalogRecord>) {
+        ++nBatches;
+        return false;  // enough
+    });
+    EXPECT_EQ(nBatches, 1u);
 }
 
 TEST(CatalogStore, AReplacedRecordKeepsItsPlaceAndARemovedOneIsGone) {

@@ -64,8 +64,10 @@ public:
                 }
             }
         }
+        std::vector<const CatalogRecord*> records;
+        for (const CatalogRecord& record : m_records) records.push_back(&record);
         const CChangeClassifier::Input input{
-            m_observations, m_records, folders,
+            m_observations, records, folders,
             [](const RomLocator& locator) { return !fs::exists(locator.strPath); },
             storefix::NowNs()};
         return CChangeClassifier::Classify(input);

@@ -1,0 +1,53 @@
+#include "store/RecordIndex.h"
+
+#include <mutex>
+#include <utility>
+
+void CRecordIndex::Start(std::size_t nRecords) {
+    const std::unique_lock lock(m_mutex);
+    m_places.clear();
+    m_batches.clear();
+    m_places.reserve(nRecords);
+    m_bEnded.store(false);
+}
+
+void CRecordIndex::Add(std::vector<CatalogRecord> batch) {
+    if (batch.empty() || batch.size() > (std::size_t{1} << kPosBits)) return;
+    {
+        const std::unique_lock lock(m_mutex);
+        const std::uint64_t nBatch = m_batches.size();
+        m_batches.push_back(std::move(batch));
+        for (std::uint64_t i = 0; i < m_batches.back().size(); ++i) {
+            m_places.insert(nBatch << kPosBits | i);
+        }
+    }
+    m_cvAdded.notify_all();
+}
+
+void CRecordIndex::End() {
+    {
+        const std::unique_lock lock(m_mutex);
+        m_bEnded.store(true);
+    }
+    m_cvAdded.notify_all();
+}
+
+const CatalogRecord* CRecordIndex::Find(const RomLocator& locator) const {
+    std::shared_lock lock(m_mutex);
+    for (;;) {
+        const auto it = m_places.find(Place(locator));
+        if (it != m_places.end()) return &RecordOf(*it);
+        if (m_bEnded.load()) return nullptr;
+        m_cvAdded.wait(lock);
+    }
+}
+
+std::vector<const CatalogRecord*> CRecordIndex::GetAll() const {
+    const std::shared_lock lock(m_mutex);
+    std::vector<const CatalogRecord*> records;
+    records.reserve(m_places.size());
+    for (const std::vector<CatalogRecord>& batch : m_batches) {
+        for (const CatalogRecord& record : batch) records.push_back(&record);
+    }
+    return records;
+}
