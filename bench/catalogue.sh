@@ -2,8 +2,9 @@
 # The catalogue file's costs, each beside what it is measured against:
 #   fill      the first search with --catalog into a new file, against the same search
 #             without it (goal: at most 1.15x);
-#   repeat    the core scan (with checks) of the unchanged collection with the filled
-#             catalogue, page cache emptied first when root, against the stat-only parallel
+#   repeat    the core's Search (with checks and subfolders, as both programs run it) of the
+#             unchanged collection with the filled catalogue, page cache emptied first when
+#             root, against the stat-only parallel
 #             floor at its best thread count (goal: at most 1.3x); the same through
 #             orbisco-cli, whose JSON report of every entry comes on top, for reference;
 #   reverify  --reverify of the full-size images, against the checks pass without the
@@ -78,7 +79,7 @@ for ((r = 1; r <= runs; r++)); do
             record "stat_$t" "$(seconds "$floor" stat "$t" "$work/catalog")"
         done
         drop
-        record repeat "$(seconds "$scan" --checks --catalog "$db/fill.sqlite3" "$work/catalog")"
+        record repeat "$(seconds "$scan" --search --checks --catalog "$db/fill.sqlite3" "$work/catalog")"
         drop
         record repeat_cli "$(seconds "${cli_catalog[@]}" --catalog "$db/fill.sqlite3" "$work/catalog")"
     fi

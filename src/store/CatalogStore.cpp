@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "store/RecordCodec.h"
@@ -93,11 +94,11 @@ CCatalogStore::CCatalogStore(const std::string& strPath, const Options& options)
 CCatalogStore::~CCatalogStore() = default;
 
 void CCatalogStore::Fail(int nResult) const {
-    CSqlStatement::Fail(m_pDb.get(), m_strPath, nResult);
+    CSqlStatement::Fail(Db(), m_strPath, nResult);
 }
 
 void CCatalogStore::Execute(const char* szSql) {
-    CSqlStatement statement(m_pDb.get(), m_strPath, szSql);
+    CSqlStatement statement(Db(), m_strPath, szSql);
     while (statement.Step()) {
     }
 }
@@ -124,13 +125,16 @@ void CCatalogStore::Open(const Options& options) {
     // Only once the file is known to be ours: switching the journal writes its header.
     Execute("PRAGMA journal_mode = WAL");
     Execute("PRAGMA synchronous = NORMAL");
+    // A search's records are copied into the file after its transaction, on a thread of
+    // their own (see Write), not inside the commit.
+    Execute("PRAGMA wal_autocheckpoint = 0");
     if (options.nMaxPageCount > 0) {
         Execute(("PRAGMA max_page_count = " + std::to_string(options.nMaxPageCount)).c_str());
     }
 }
 
 std::int64_t CCatalogStore::ReadInteger(const char* szSql) const {
-    CSqlStatement statement(m_pDb.get(), m_strPath, szSql);
+    CSqlStatement statement(Db(), m_strPath, szSql);
     statement.Step();
     return statement.Integer(0);
 }
@@ -144,7 +148,7 @@ void CCatalogStore::CheckSchema() {
             CreateSchema();
             Execute("COMMIT");
         } catch (...) {
-            sqlite3_exec(m_pDb.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
     }
@@ -154,8 +158,8 @@ void CCatalogStore::CheckSchema() {
                           "schema " + std::to_string(nVersion));
     }
     // Every statement the store uses, so a damaged schema shows now rather than mid-search.
-    CSqlStatement probe(m_pDb.get(), m_strPath, SelectSql("WHERE id = 0"));
-    CSqlStatement upsert(m_pDb.get(), m_strPath, UpsertSql());
+    CSqlStatement probe(Db(), m_strPath, SelectSql("WHERE id = 0"));
+    CSqlStatement upsert(Db(), m_strPath, UpsertSql());
 }
 
 void CCatalogStore::CreateSchema() {
@@ -180,7 +184,7 @@ std::vector<CatalogRecord> CCatalogStore::Load(CSqlStatement& statement) const {
 }
 
 std::vector<CatalogRecord> CCatalogStore::LoadAll() const {
-    CSqlStatement statement(m_pDb.get(), m_strPath, SelectSql(""));
+    CSqlStatement statement(Db(), m_strPath, SelectSql(""));
     return Load(statement);
 }
 
@@ -210,7 +214,7 @@ void CCatalogStore::LoadUnder(const std::vector<SearchedFolder>& folders, std::i
                               const OnBatch& onBatch) const {
     // The table in the order of its ids, which is read fastest: a search's folders mostly
     // hold most of the catalogue.
-    CSqlStatement statement(m_pDb.get(), m_strPath, SelectSql("WHERE id <= ?1"));
+    CSqlStatement statement(Db(), m_strPath, SelectSql("WHERE id <= ?1"));
     statement.Bind(1, ColumnValue::Integer(nLastId));
     std::vector<CatalogRecord> batch;
     batch.reserve(kLoadBatch);
@@ -230,7 +234,7 @@ void CCatalogStore::LoadUnder(const std::vector<SearchedFolder>& folders, std::i
 }
 
 std::optional<CatalogRecord> CCatalogStore::Find(const RomLocator& locator) const {
-    CSqlStatement statement(m_pDb.get(), m_strPath, SelectSql("WHERE path = ?1 AND member = ?2"));
+    CSqlStatement statement(Db(), m_strPath, SelectSql("WHERE path = ?1 AND member = ?2"));
     statement.Bind(1, ColumnValue::Blob(locator.strPath));
     statement.Bind(2, ColumnValue::Blob(locator.strMember));
     std::vector<CatalogRecord> records = Load(statement);
@@ -240,7 +244,7 @@ std::optional<CatalogRecord> CCatalogStore::Find(const RomLocator& locator) cons
 
 std::vector<CatalogRecord> CCatalogStore::FindByIdentity(std::uint64_t nDevice,
                                                          std::uint64_t nInode) const {
-    CSqlStatement statement(m_pDb.get(), m_strPath, SelectSql("WHERE device = ?1 AND inode = ?2"));
+    CSqlStatement statement(Db(), m_strPath, SelectSql("WHERE device = ?1 AND inode = ?2"));
     statement.Bind(1, ColumnValue::Integer(static_cast<std::int64_t>(nDevice)));
     statement.Bind(2, ColumnValue::Integer(static_cast<std::int64_t>(nInode)));
     return Load(statement);
@@ -248,7 +252,7 @@ std::vector<CatalogRecord> CCatalogStore::FindByIdentity(std::uint64_t nDevice,
 
 std::vector<CatalogRecord> CCatalogStore::FindByContent(std::uint64_t nLength,
                                                         const Sha1Digest& sha1) const {
-    CSqlStatement statement(m_pDb.get(), m_strPath, SelectSql("WHERE length = ?1 AND sha1 = ?2"));
+    CSqlStatement statement(Db(), m_strPath, SelectSql("WHERE length = ?1 AND sha1 = ?2"));
     statement.Bind(1, ColumnValue::Integer(static_cast<std::int64_t>(nLength)));
     statement.Bind(2, ColumnValue::Blob({reinterpret_cast<const char*>(sha1.data()), sha1.size()}));
     return Load(statement);
@@ -258,7 +262,7 @@ void CCatalogStore::Write(const std::vector<CatalogRecord>& put,
                           const std::vector<RomLocator>& remove) {
     Execute("BEGIN IMMEDIATE");
     try {
-        CSqlStatement erase(m_pDb.get(), m_strPath,
+        CSqlStatement erase(Db(), m_strPath,
                             "DELETE FROM rom WHERE path = ?1 AND member = ?2");
         for (const RomLocator& locator : remove) {
             erase.BindLasting(1, ColumnValue::Blob(locator.strPath));
@@ -266,7 +270,7 @@ void CCatalogStore::Write(const std::vector<CatalogRecord>& put,
             erase.Step();
             erase.Reset();
         }
-        CSqlStatement upsert(m_pDb.get(), m_strPath, UpsertSql());
+        CSqlStatement upsert(Db(), m_strPath, UpsertSql());
         for (const CatalogRecord& record : put) {
             // The row views the record, which outlives the step.
             const RecordRow row = CRecordCodec::Encode(record);
@@ -278,9 +282,25 @@ void CCatalogStore::Write(const std::vector<CatalogRecord>& put,
         }
         Execute("COMMIT");
     } catch (...) {
-        sqlite3_exec(m_pDb.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    // What was committed is safe in the journal; copying it into the file (and waiting for
+    // the disk twice) goes on while the program reports what the search found, and the next
+    // use of the file, or closing it, waits for it.
+    sqlite3* pDb = Db();
+    try {
+        m_checkpoint = std::jthread([pDb] {
+            sqlite3_wal_checkpoint_v2(pDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        });
+    } catch (const std::system_error&) {
+        sqlite3_wal_checkpoint_v2(pDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+}
+
+sqlite3* CCatalogStore::Db() const {
+    if (m_checkpoint.joinable()) m_checkpoint.join();
+    return m_pDb.get();
 }
 
 std::string CCatalogStore::SetAside(const std::string& strPath, std::int64_t nUnixSeconds) {

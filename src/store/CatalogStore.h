@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/RomSource.h"
@@ -79,6 +80,11 @@ private:
     [[noreturn]] void Fail(int nResult) const;
     std::vector<CatalogRecord> Load(CSqlStatement& statement) const;
 
+    // The connection, once the copying of the last write into the file has ended.
+    sqlite3* Db() const;
+
     std::string m_strPath;
     std::unique_ptr<sqlite3, CloseDb> m_pDb;
+    // Copies the last write into the file; ended before the connection is used or closed.
+    mutable std::jthread m_checkpoint;
 };
