@@ -29,6 +29,8 @@ constexpr int kProgressFiles = 1000;
 // more than it saves.
 constexpr std::size_t kMinReadAhead = 8;
 constexpr long long kProgressMillis = 100;
+// The parts a large archive's members are read in, at most.
+constexpr std::size_t kMaxArchiveParts = 64;
 
 long long NowMillis() {
 #if defined(CLOCK_MONOTONIC_COARSE)
@@ -223,12 +225,7 @@ void CCatalogSearch::ScanArchive(const std::string& strDirectory, const std::str
 bool CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveReading& archive,
                                     const CRomReader& reader, bool bReadAhead, bool bFilter) {
     if (!archive.IsRead()) {
-        std::vector<RomCandidate> candidates;
-        candidates.reserve(archive.members.size());
-        for (MemberReading& member : archive.members) {
-            candidates.push_back(std::move(member.candidate));
-        }
-        ScanCandidates(strDirectory, std::move(candidates), bFilter);
+        ScanArchiveParts(strDirectory, archive.members, bFilter);
         return true;
     }
     const int nMessagesBefore = m_nMessagesShown;
@@ -252,6 +249,80 @@ bool CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveRead
         ++m_progress.nFiles;
     }
     return serves();
+}
+
+void CCatalogSearch::ScanArchiveParts(const std::string& strDirectory,
+                                      std::vector<MemberReading>& listed, bool bFilter) {
+    // Each part is one opening of the archive: few enough that opening it again and again
+    // costs little however many members it holds, enough that the workers share them.
+    const std::size_t nPartSize = std::max(
+        CRomReader::kMaxMembersRead, (listed.size() + kMaxArchiveParts - 1) / kMaxArchiveParts);
+    const std::size_t nParts = (listed.size() + nPartSize - 1) / nPartSize;
+    const RomLocator archive{listed.front().candidate.locator.strPath, {}};
+    CReadAhead* const pAhead = nParts >= 2 ? GetIdleReadAhead() : nullptr;
+    CRomReader reader;
+    // Whatever leaves the loop discards what was read ahead and waits for the reads in flight.
+    struct CBatch {
+        CReadAhead* pAhead;
+        ~CBatch() {
+            if (pAhead != nullptr) pAhead->Stop();
+        }
+    } const batch{pAhead};
+    const auto start = [&](std::size_t nFirst) {
+        reader = MakeReader(bFilter);
+        if (pAhead == nullptr) return;
+        pAhead->Stop();
+        if (nFirst >= nParts) return;
+        pAhead->StartArchiveParts(
+            nParts, [&archive](std::size_t) -> const RomLocator& { return archive; }, nFirst,
+            reader, [this, &strDirectory] { return KeepGoing(strDirectory); }, nPartSize);
+    };
+    start(0);
+    for (std::size_t p = 0; p < nParts; ++p) {
+        const std::size_t nBase = p * nPartSize;
+        const std::size_t nEnd = std::min(listed.size(), nBase + nPartSize);
+        const int nMessagesBefore = m_nMessagesShown;
+        ArchiveReading part;
+        bool bRead = false;
+        if (pAhead != nullptr) {
+            // Null once cancelled while a worker's read would not return.
+            ReadSlot* pSlot = pAhead->Take(p);
+            if (pSlot == nullptr) return;
+            bRead = !pSlot->error;
+            if (bRead) part = std::move(pSlot->archive);
+            pAhead->Release(p);
+        } else {
+            try {
+                reader.ReadArchivePart(archive.strPath, nBase, nPartSize, part);
+                bRead = true;
+            } catch (const CArchiveError&) {
+            } catch (const CFileError&) {
+                // Raised by the reads of its members below, as for files.
+            }
+        }
+        // The archive may have changed since it was listed: what no longer matches the
+        // listing is read member by member.
+        bRead = bRead && part.members.size() == nEnd - nBase &&
+                std::equal(part.members.begin(), part.members.end(), listed.begin() + nBase,
+                           [](const MemberReading& a, const MemberReading& b) {
+                               return a.candidate.locator == b.candidate.locator;
+                           });
+        bool bServes = true;
+        if (bRead) {
+            bServes = CatalogArchive(strDirectory, part, reader, pAhead != nullptr, bFilter);
+        } else {
+            RomReading reading;
+            for (std::size_t i = nBase; i < nEnd; ++i) {
+                if (!KeepGoing(strDirectory)) return;
+                ScanFileOrReport(listed[i].candidate, reading, bFilter);
+                ++m_progress.nFiles;
+            }
+        }
+        if (m_bCancelled) return;
+        const bool bStale = !bServes || reader.ChecksContent() != (m_bRomChecks == 1) ||
+                            (m_nMessagesShown != nMessagesBefore && m_host.IsMessageModal());
+        if (bStale) start(p + 1);
+    }
 }
 
 bool CCatalogSearch::ScanArchivesWalked(const std::string& strDirectory,
@@ -335,7 +406,7 @@ void CCatalogSearch::ScanArchivesAhead(CReadAhead& ahead, const std::string& str
         } else {
             ArchiveReading archive = std::move(slot.archive);
             ahead.Release(k);
-            // A large archive's members are read by the workers one by one.
+            // A large archive's members are read by the workers in parts.
             if (!archive.IsRead()) ahead.Stop();
             if (!CatalogArchive(strDirectory, archive, reader, true, bFilter)) ahead.Stop();
         }

@@ -114,6 +114,9 @@ private:
     // workers read further no longer serves the scan.
     bool CatalogArchive(const std::string& strDirectory, ArchiveReading& archive,
                         const CRomReader& reader, bool bReadAhead, bool bFilter);
+    // The members of an archive of many ROMs, as listed, read in parts.
+    void ScanArchiveParts(const std::string& strDirectory, std::vector<MemberReading>& listed,
+                          bool bFilter);
     bool ScanArchivesWalked(const std::string& strDirectory,
                             const std::vector<DirectoryMatch>& archives, bool bFilter,
                             std::size_t& nFirst);

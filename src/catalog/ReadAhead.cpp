@@ -49,6 +49,7 @@ struct CReadAhead::CShared {
     // Set by the consumer while no worker is busy; read by workers once they claimed a ROM.
     std::optional<CRomReader> m_reader;
     bool m_bArchives = false;
+    std::size_t m_nPartSize = 0;  // archives: zero for whole ones
     LocatorAt m_locatorAt;
     // The consumer's locators, work and kept catalogue, lent to the workers.
     CReadLease m_lease;
@@ -167,7 +168,10 @@ void CReadAhead::CShared::NotifyConsumer() {
 void CReadAhead::CShared::ReadInto(const RomLocator& locator, std::size_t k) {
     ReadSlot& slot = m_slots[k % kRing];
     try {
-        if (m_bArchives) {
+        if (m_bArchives && m_nPartSize != 0) {
+            m_reader->ReadArchivePart(locator.strPath, k * m_nPartSize, m_nPartSize, slot.archive,
+                                      &m_lease);
+        } else if (m_bArchives) {
             m_reader->ReadArchive(locator.strPath, slot.archive, &m_lease);
         } else {
             m_reader->Read(locator, slot.reading, &m_lease);
@@ -198,22 +202,32 @@ void CReadAhead::CShared::WakeWorkers() {
 
 void CReadAhead::Start(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
                        CRomReader reader, KeepWaiting keepWaiting) {
-    Begin(nCount, std::move(locatorAt), nFirst, std::move(reader), std::move(keepWaiting), false);
+    Begin(nCount, std::move(locatorAt), nFirst, std::move(reader), std::move(keepWaiting), false,
+          0);
 }
 
 void CReadAhead::StartArchives(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
                                CRomReader reader, KeepWaiting keepWaiting) {
-    Begin(nCount, std::move(locatorAt), nFirst, std::move(reader), std::move(keepWaiting), true);
+    Begin(nCount, std::move(locatorAt), nFirst, std::move(reader), std::move(keepWaiting), true, 0);
+}
+
+void CReadAhead::StartArchiveParts(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
+                                   CRomReader reader, KeepWaiting keepWaiting,
+                                   std::size_t nPartSize) {
+    Begin(nCount, std::move(locatorAt), nFirst, std::move(reader), std::move(keepWaiting), true,
+          nPartSize);
 }
 
 void CReadAhead::Begin(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
-                       CRomReader reader, KeepWaiting keepWaiting, bool bArchives) {
+                       CRomReader reader, KeepWaiting keepWaiting, bool bArchives,
+                       std::size_t nPartSize) {
     Stop();
     if (m_bAbandoned) return;
     CShared& shared = *m_pShared;
     // No worker is busy and none sees the batch until it is marked active.
     shared.m_reader = std::move(reader);
     shared.m_bArchives = bArchives;
+    shared.m_nPartSize = nPartSize;
     shared.m_locatorAt = std::move(locatorAt);
     m_keepWaiting = std::move(keepWaiting);
     shared.m_nCount = nCount;

@@ -55,6 +55,10 @@ public:
     // file gave (CRomReader::ReadArchive).
     void StartArchives(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
                        CRomReader reader, KeepWaiting keepWaiting);
+    // The same for the parts of one archive: slot k holds ROM members k * nPartSize to
+    // (k + 1) * nPartSize - 1 of the archive the locators name (CRomReader::ReadArchivePart).
+    void StartArchiveParts(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst,
+                           CRomReader reader, KeepWaiting keepWaiting, std::size_t nPartSize);
     // Waits for ROM k, the next one not yet released. The slot is the caller's until
     // Release(k). Once a read found no file handle left, the workers read no further and
     // a failed slot comes back when no read is in flight, so the caller's own read again
@@ -74,7 +78,7 @@ private:
     struct CShared;
 
     void Begin(std::size_t nCount, LocatorAt locatorAt, std::size_t nFirst, CRomReader reader,
-               KeepWaiting keepWaiting, bool bArchives);
+               KeepWaiting keepWaiting, bool bArchives, std::size_t nPartSize);
     bool WaitFor(std::size_t k);
     bool WaitForReadsInFlight();
     // Sleeps in slices until the predicate holds; false once KeepWaiting said no.

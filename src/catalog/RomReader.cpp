@@ -1,5 +1,6 @@
 #include "catalog/RomReader.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "catalog/ContentWork.h"
@@ -71,24 +72,41 @@ void CRomReader::Read(const RomLocator& locator, RomReading& reading, CReadLease
 
 void CRomReader::ReadArchive(const std::string& strPath, ArchiveReading& archive,
                              CReadLease* pLease) const {
+    ReadMembers(strPath, 0, kMaxMembersRead, true, archive, pLease);
+}
+
+void CRomReader::ReadArchivePart(const std::string& strPath, std::size_t nFirst, std::size_t nCount,
+                                 ArchiveReading& archive, CReadLease* pLease) const {
+    ReadMembers(strPath, nFirst, nCount, false, archive, pLease);
+}
+
+void CRomReader::ReadMembers(const std::string& strPath, std::size_t nFirst, std::size_t nCount,
+                             bool bWholeOnly, ArchiveReading& archive, CReadLease* pLease) const {
     archive.Clear();
     const auto pZip = std::make_shared<const CZipArchive>(strPath);
     const std::vector<ZipMember> members = pZip->GetRomMembers();
-    archive.members.resize(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        RomCandidate& candidate = archive.members[i].candidate;
+    const bool bListOnly = bWholeOnly && members.size() > nCount;
+    const std::size_t nBegin = bListOnly ? 0 : std::min(nFirst, members.size());
+    const std::size_t nEnd = bListOnly ? members.size() : std::min(members.size(), nBegin + nCount);
+    archive.members.resize(nEnd - nBegin);
+    for (std::size_t i = nBegin; i < nEnd; ++i) {
+        RomCandidate& candidate = archive.members[i - nBegin].candidate;
         candidate.locator = {strPath, members[i].strPath};
         candidate.strFileName = candidate.locator.GetFileName();
     }
-    if (members.size() > kMaxMembersRead) return;
+    if (bListOnly) return;
     // The members' records are kept against the archive's stamp.
     const std::optional<FileStamp> stamp = m_pRecall != nullptr ? TakeStamp(strPath) : std::nullopt;
-    std::size_t nFirstOfPath = 0;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        // Members stored under one path are one ROM to whatever finds it by its path later
-        // (the dupe pass, the info panel): the first of them is read for each.
+    // Members stored under one path are one ROM to whatever finds it by its path later (the
+    // dupe pass, the info panel): the first of them is read for each.
+    std::size_t nFirstOfPath = nBegin;
+    while (nBegin < nEnd && nFirstOfPath > 0 &&
+           members[nFirstOfPath - 1].strPath == members[nBegin].strPath) {
+        --nFirstOfPath;
+    }
+    for (std::size_t i = nBegin; i < nEnd; ++i) {
         if (members[i].strPath != members[nFirstOfPath].strPath) nFirstOfPath = i;
-        MemberReading& member = archive.members[i];
+        MemberReading& member = archive.members[i - nBegin];
         try {
             member.reading.Clear();
             bool bRecalled = false;
@@ -105,7 +123,7 @@ void CRomReader::ReadArchive(const std::string& strPath, ArchiveReading& archive
         } catch (...) {
             member.error = std::current_exception();
         }
-        archive.nRead = i + 1;
+        archive.nRead = i - nBegin + 1;
     }
 }
 

@@ -72,8 +72,8 @@ public:
     // Takes every ROM's whole-file checksum, whatever its size: the dupe pass's reader.
     static CRomReader ForChecksum();
 
-    // An archive of more ROM members than this is only listed: its members are read like a
-    // folder's files, by many threads, where one reader would read them all alone.
+    // An archive of more ROM members than this is only listed: its members are read in parts
+    // (ReadArchivePart), by many threads, where one reader would read them all alone.
     static constexpr std::size_t kMaxMembersRead = 16;
 
     // Opens a ROM that is a file of its own: OpenRomSource unless another opener is set.
@@ -89,6 +89,10 @@ public:
     // a member is kept in the member's reading.
     void ReadArchive(const std::string& strPath, ArchiveReading& archive,
                      CReadLease* pLease = nullptr) const;
+    // Reads the ROM members nFirst to nFirst + nCount - 1 of the archive, in the order
+    // ReadArchive lists them, from one opening of it; raises as ReadArchive does.
+    void ReadArchivePart(const std::string& strPath, std::size_t nFirst, std::size_t nCount,
+                         ArchiveReading& archive, CReadLease* pLease = nullptr) const;
     bool ChecksContent() const { return m_bChecks; }
     // Whether kept records may stand in for the reads, so most ROMs cost a status call.
     bool MayRecall() const;
@@ -98,6 +102,10 @@ private:
     // True when a kept record stands in for reading, for the work as well.
     bool Recall(const RomLocator& locator, RomReading& reading) const;
     void ReadSource(IRomSource& source, RomReading& reading, CReadLease* pLease) const;
+    // Members nFirst to nFirst + nCount - 1; with bWholeOnly none when the archive holds more
+    // than nCount, which are then only listed.
+    void ReadMembers(const std::string& strPath, std::size_t nFirst, std::size_t nCount,
+                     bool bWholeOnly, ArchiveReading& archive, CReadLease* pLease) const;
     // The stamp a kept catalogue keeps its records against; none when stat fails.
     static std::optional<FileStamp> TakeStamp(const std::string& strPath);
 

@@ -285,7 +285,7 @@ void WriteOneGameArchives(const CTempDir& dir, const std::string& strFolder, int
 
 // Many archives as the read-ahead workers meet them: one-game archives among a damaged member,
 // a file that is no zip, an archive of more members than a worker reads at once (one of them
-// damaged), and two members stored under one path.
+// damaged, two under one path), and two members stored under one path.
 void WriteArchiveFolder(const CTempDir& dir, const std::string& strFolder) {
     WriteOneGameArchives(dir, strFolder, 24);
     RawZipMember bad = Member("bad.gb", Rom(100));
@@ -296,6 +296,9 @@ void WriteArchiveFolder(const CTempDir& dir, const std::string& strFolder) {
     std::vector<RawZipMember> many;
     for (int i = 0; i < 20; ++i) many.push_back(Member(Name("m%02d.gb", i), Rom(200 + i)));
     many[13].nCrc = 1;
+    // Two members under one path where the archive is read in two parts: 16 members and 4.
+    many[15] = Member("m15.gb", Rom(215, "TWIN A"));
+    many[16] = Member("m15.gb", Rom(216, "TWIN B"));
     dir.WriteBytes(strFolder + "/g17.zip", fixture::BuildRawZip(many));
     dir.WriteBytes(strFolder + "/g20.zip",
                    fixture::BuildRawZip({Member("twin.gb", Rom(300, "FIRST")),
@@ -382,6 +385,9 @@ TEST(ArchiveSearch, ArchivesReadAheadCatalogueWhatOneThreadCatalogues) {
     // A later lookup by that path finds the first of the two, so both rows show it.
     EXPECT_EQ(flat.titles[38], "FIRST");
     EXPECT_EQ(flat.titles[39], "FIRST");
+    EXPECT_EQ(flat.paths[32], strTop + "/g17.zip#m15.gb");
+    EXPECT_EQ(flat.titles[31], "TWIN A");
+    EXPECT_EQ(flat.titles[32], "TWIN A");
     ASSERT_GE(flat.messages.size(), 3u);
     EXPECT_EQ(Strings(flat.messages.begin(), flat.messages.begin() + 3),
               (Strings{strTop + "/g05.zip#bad.gb\nData does not match its CRC-32 12345678",
