@@ -12,6 +12,7 @@
 #include "catalog/RomReader.h"
 #include "header/GameboyHeader.h"
 #include "store/DigestSink.h"
+#include "store/EarlyWriter.h"
 #include "store/RecordHistory.h"
 #include "store/TrustRule.h"
 
@@ -19,18 +20,31 @@ CCatalogMemory::CCatalogMemory(CCatalogStore& store, bool bReverify)
     : m_store(store), m_bReverify(bReverify) {}
 
 CCatalogMemory::~CCatalogMemory() {
-    // A load still running stops at its next batch.
+    // What was written early is kept only by Keep; a load still running stops at its next
+    // batch.
+    DropWritten();
     m_loader = {};
+}
+
+void CCatalogMemory::DropWritten() {
+    if (!m_pWriter) return;
+    m_pWriter.reset();
+    if (!m_bKept) m_store.DropEarly();
 }
 
 void CCatalogMemory::Begin(std::vector<SearchedFolder> folders, std::int64_t nStartNs) {
     m_loader = {};
     m_folders = std::move(folders);
     m_nStartNs = nStartNs;
+    DropWritten();
+    m_bNoWriter = false;
+    m_bKept = false;
     m_observations.clear();
+    m_written.clear();
     m_sources.clear();
     m_loadError = nullptr;
     const std::int64_t nLastId = m_store.GetLastId();
+    m_nLastId = nLastId;
     m_records.Start(static_cast<std::size_t>(nLastId));
     // A search of the same files sees about as many files as there are records; growing the
     // list instead would copy every observation twice over. Only room is taken, not memory.
@@ -114,7 +128,27 @@ void CCatalogMemory::OnScanned(const RomLocator& locator, RomReading& reading,
         }
     }
     if (reading.bRecalled) ++m_nRecalled;
+    m_written.push_back(seen.bRead && WriteEarly(seen));
     m_observations.push_back(std::move(seen));
+}
+
+bool CCatalogMemory::WriteEarly(const Observation& seen) {
+    // A file read where a record is kept replaces that record whatever else changed; one with
+    // none may be a move from a record elsewhere, told only once the searches have ended,
+    // unless the file holds no records at all.
+    const CatalogRecord* pPrevious = m_records.Find(seen.locator);
+    if (pPrevious == nullptr && m_nLastId != 0) return false;
+    if (!m_pWriter) {
+        if (m_bNoWriter) return false;
+        try {
+            m_pWriter = std::make_unique<CEarlyWriter>(m_store, m_nStartNs);
+        } catch (const std::system_error&) {
+            m_bNoWriter = true;  // no thread to spare: everything is written at the end
+            return false;
+        }
+    }
+    m_pWriter->Push(seen, pPrevious);
+    return true;
 }
 
 std::vector<CatalogRecord> CCatalogMemory::MoveSources(
@@ -174,7 +208,7 @@ std::vector<CatalogChange> CCatalogMemory::Classify() {
     }
     for (std::size_t i = 0; i < m_observations.size(); ++i) {
         const Observation& seen = m_observations[i];
-        if (!seen.bRead) continue;
+        if (!seen.bRead || m_written[i]) continue;
         const CatalogChange* pChange = byObservation[i];
         const CatalogRecord* pPrevious = nullptr;
         if (pChange != nullptr && pChange->nRecord) {
@@ -189,5 +223,7 @@ std::vector<CatalogChange> CCatalogMemory::Classify() {
 
 void CCatalogMemory::Keep() {
     EndLoad();
+    if (m_pWriter) m_pWriter->Finish();
     m_store.Write(m_put, m_remove);
+    m_bKept = true;
 }

@@ -17,6 +17,8 @@
 
 // One session of searches over a catalogue file: trusted records stand in for reading their
 // files, everything read is noted, and at the end the changes are told and the records kept.
+class CEarlyWriter;
+
 class CCatalogMemory final : public IRomRecall {
 public:
     // With bReverify every ROM is read and hashed again, whatever its record says.
@@ -43,7 +45,8 @@ public:
     // the records the file is to keep now. Raises CStoreError, also for a load that failed
     // (the records it loaded until then stood in for reads as usual).
     std::vector<CatalogChange> Classify();
-    // Writes what Classify found, in one transaction. Raises CStoreError.
+    // Writes what Classify found, in one transaction with what was written early. Raises
+    // CStoreError.
     void Keep();
 
     // ROMs whose record stood in for reading them in this session.
@@ -53,6 +56,11 @@ public:
     void EndLoad();
 
 private:
+    // Hands the record of a file just read to the early writer when nothing that comes later
+    // can change it; false when it is left for Keep.
+    bool WriteEarly(const Observation& seen);
+    // Ends the early writer; what it wrote goes unless Keep kept it.
+    void DropWritten();
     std::vector<CatalogRecord> MoveSources(const std::vector<const CatalogRecord*>& loaded) const;
 
     CCatalogStore& m_store;
@@ -65,7 +73,12 @@ private:
     std::vector<CatalogRecord> m_sources;
     std::jthread m_loader;
     std::exception_ptr m_loadError;
+    std::int64_t m_nLastId = 0;
     std::vector<Observation> m_observations;
+    std::vector<bool> m_written;  // per observation: its record went to the early writer
+    std::unique_ptr<CEarlyWriter> m_pWriter;
+    bool m_bNoWriter = false;
+    bool m_bKept = false;
     long long m_nRecalled = 0;
     std::vector<CatalogRecord> m_put;
     std::vector<RomLocator> m_remove;

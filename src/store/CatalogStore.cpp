@@ -91,6 +91,12 @@ CCatalogStore::CCatalogStore(const std::string& strPath, const Options& options)
     Open(options);
 }
 
+struct CCatalogStore::Early {
+    std::unique_ptr<sqlite3, CloseDb> pDb;
+    std::unique_ptr<CSqlStatement> pUpsert;  // finalized before the connection closes
+    bool bBegun = false;
+};
+
 CCatalogStore::~CCatalogStore() = default;
 
 void CCatalogStore::Fail(int nResult) const {
@@ -103,21 +109,28 @@ void CCatalogStore::Execute(const char* szSql) {
     }
 }
 
-void CCatalogStore::Open(const Options& options) {
+std::unique_ptr<sqlite3, CCatalogStore::CloseDb> CCatalogStore::Connect(bool bCreate) const {
     // The library's count of the memory it holds takes a lock for the whole process at every
     // allocation, a cost each of 100,000 decoded rows pays for a count nothing reads.
     static const bool bUncounted = (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0), true);
     (void)bUncounted;
     sqlite3* pDb = nullptr;
-    // Used by one thread at a time (the loading thread, then the search's), so the connection
-    // needs no lock of its own.
-    const int nResult =
-        sqlite3_open_v2(m_strPath.c_str(), &pDb,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    m_pDb.reset(pDb);
-    if (nResult != SQLITE_OK) Fail(nResult);
+    // Each connection is used by one thread at a time (the store's by the loading thread,
+    // then the search's), so it needs no lock of its own.
+    const int nResult = sqlite3_open_v2(
+        m_strPath.c_str(), &pDb,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (bCreate ? SQLITE_OPEN_CREATE : 0), nullptr);
+    std::unique_ptr<sqlite3, CloseDb> pConnection(pDb);
+    if (nResult != SQLITE_OK) CSqlStatement::Fail(pDb, m_strPath, nResult);
     sqlite3_extended_result_codes(pDb, 1);
-    sqlite3_busy_timeout(pDb, options.nBusyTimeoutMs);
+    sqlite3_busy_timeout(pDb, m_options.nBusyTimeoutMs);
+    return pConnection;
+}
+
+void CCatalogStore::Open(const Options& options) {
+    m_options = options;
+    m_pDb = Connect(true);
+    sqlite3* pDb = m_pDb.get();
     if (sqlite3_db_readonly(pDb, "main") == 1) {
         throw CStoreError(StoreProblem::kReadOnly, m_strPath, "");
     }
@@ -258,37 +271,79 @@ std::vector<CatalogRecord> CCatalogStore::FindByContent(std::uint64_t nLength,
     return Load(statement);
 }
 
+void CCatalogStore::Upsert(CSqlStatement& upsert, const CatalogRecord& record) {
+    // The row views the record, which outlives the step.
+    const RecordRow row = CRecordCodec::Encode(record);
+    for (std::size_t i = 1; i < row.size(); ++i) {
+        upsert.BindLasting(static_cast<int>(i + 1), row[i]);
+    }
+    upsert.Step();
+    upsert.Reset();
+}
+
+void CCatalogStore::PutEarly(const CatalogRecord& record) {
+    if (m_checkpoint.joinable()) m_checkpoint.join();
+    if (!m_pEarly) {
+        auto pEarly = std::make_unique<Early>();
+        pEarly->pDb = Connect(false);
+        sqlite3* pDb = pEarly->pDb.get();
+        for (const char* szSql : {"PRAGMA synchronous = NORMAL", "PRAGMA wal_autocheckpoint = 0"}) {
+            CSqlStatement(pDb, m_strPath, szSql).Step();
+        }
+        if (m_options.nMaxPageCount > 0) {
+            const std::string strSql =
+                "PRAGMA max_page_count = " + std::to_string(m_options.nMaxPageCount);
+            CSqlStatement(pDb, m_strPath, strSql).Step();
+        }
+        m_pEarly = std::move(pEarly);
+    }
+    if (!m_pEarly->bBegun) {
+        CSqlStatement(m_pEarly->pDb.get(), m_strPath, "BEGIN IMMEDIATE").Step();
+        m_pEarly->bBegun = true;
+        m_pEarly->pUpsert =
+            std::make_unique<CSqlStatement>(m_pEarly->pDb.get(), m_strPath, UpsertSql());
+    }
+    Upsert(*m_pEarly->pUpsert, record);
+}
+
+void CCatalogStore::DropEarly() {
+    if (!m_pEarly || !m_pEarly->bBegun) return;
+    m_pEarly->pUpsert.reset();
+    sqlite3_exec(m_pEarly->pDb.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    m_pEarly->bBegun = false;
+}
+
 void CCatalogStore::Write(const std::vector<CatalogRecord>& put,
                           const std::vector<RomLocator>& remove) {
-    Execute("BEGIN IMMEDIATE");
+    const bool bEarly = m_pEarly && m_pEarly->bBegun;
+    sqlite3* pDb = bEarly ? m_pEarly->pDb.get() : Db();
+    if (!bEarly) CSqlStatement(pDb, m_strPath, "BEGIN IMMEDIATE").Step();
     try {
-        CSqlStatement erase(Db(), m_strPath,
-                            "DELETE FROM rom WHERE path = ?1 AND member = ?2");
+        CSqlStatement erase(pDb, m_strPath, "DELETE FROM rom WHERE path = ?1 AND member = ?2");
         for (const RomLocator& locator : remove) {
             erase.BindLasting(1, ColumnValue::Blob(locator.strPath));
             erase.BindLasting(2, ColumnValue::Blob(locator.strMember));
             erase.Step();
             erase.Reset();
         }
-        CSqlStatement upsert(Db(), m_strPath, UpsertSql());
-        for (const CatalogRecord& record : put) {
-            // The row views the record, which outlives the step.
-            const RecordRow row = CRecordCodec::Encode(record);
-            for (std::size_t i = 1; i < row.size(); ++i) {
-                upsert.BindLasting(static_cast<int>(i + 1), row[i]);
-            }
-            upsert.Step();
-            upsert.Reset();
-        }
-        Execute("COMMIT");
+        CSqlStatement upsert(pDb, m_strPath, UpsertSql());
+        for (const CatalogRecord& record : put) Upsert(upsert, record);
+        if (bEarly) m_pEarly->pUpsert.reset();
+        CSqlStatement(pDb, m_strPath, "COMMIT").Step();
     } catch (...) {
-        sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (bEarly) m_pEarly->pUpsert.reset();
+        sqlite3_exec(pDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (bEarly) m_pEarly->bBegun = false;
         throw;
     }
+    if (bEarly) m_pEarly->bBegun = false;
+    StartCheckpoint(pDb);
+}
+
+void CCatalogStore::StartCheckpoint(sqlite3* pDb) {
     // What was committed is safe in the journal; copying it into the file (and waiting for
     // the disk twice) goes on while the program reports what the search found, and the next
     // use of the file, or closing it, waits for it.
-    sqlite3* pDb = Db();
     try {
         m_checkpoint = std::jthread([pDb] {
             sqlite3_wal_checkpoint_v2(pDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

@@ -59,8 +59,14 @@ public:
     std::vector<CatalogRecord> FindByContent(std::uint64_t nLength, const Sha1Digest& sha1) const;
 
     // Stores the records (replacing those at the same place, which keep their place in
-    // catalogue order) and removes the others, all or nothing.
+    // catalogue order) and removes the others, all or nothing, with what PutEarly wrote.
     void Write(const std::vector<CatalogRecord>& put, const std::vector<RomLocator>& remove);
+    // Stores a record while a search still runs, on a connection of its own, in a transaction
+    // that the next Write commits with its own and that is dropped with the store otherwise.
+    // The other calls may go on beside it on another thread.
+    void PutEarly(const CatalogRecord& record);
+    // Undoes what PutEarly wrote since the last Write.
+    void DropEarly();
 
     // Renames a catalogue file that cannot be used, with its journal, to the same name with
     // ".damaged-" and the UTC date and time added, never over an existing file; returns the
@@ -72,7 +78,14 @@ private:
         void operator()(sqlite3* pDb) const;
     };
 
+    // The connection of PutEarly, with its write begun.
+    struct Early;
+
     void Open(const Options& options);
+    // Opens a connection to the file as this store's own is set up.
+    std::unique_ptr<sqlite3, CloseDb> Connect(bool bCreate) const;
+    void Upsert(CSqlStatement& upsert, const CatalogRecord& record);
+    void StartCheckpoint(sqlite3* pDb);
     void CheckSchema();
     void CreateSchema();
     std::int64_t ReadInteger(const char* szSql) const;
@@ -84,7 +97,9 @@ private:
     sqlite3* Db() const;
 
     std::string m_strPath;
+    Options m_options;
     std::unique_ptr<sqlite3, CloseDb> m_pDb;
+    std::unique_ptr<Early> m_pEarly;
     // Copies the last write into the file; ended before the connection is used or closed.
     mutable std::jthread m_checkpoint;
 };

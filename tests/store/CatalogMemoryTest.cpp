@@ -215,6 +215,34 @@ TEST(CatalogMemory, MovesAndMissingFilesAreToldAndTheHistoryMoves) {
     EXPECT_EQ(store.Find({dir.Str() + "/sub/renamed.gb", ""})->nFirstSeenNs, firstSeen);
 }
 
+TEST(CatalogMemory, WhatASearchWroteWhileItRanIsKeptOnlyWhenItIsKept) {
+    CTempDir dir;
+    WriteCollection(dir);
+    CTempDir storeDir;
+    CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+    const Switches checks{true, false, true};
+    const std::string strGone = dir.WriteRom("gone before the next search.gb", Recipe(30, "GONE"));
+    {
+        // Ended without Keep, as a cancelled search is.
+        CCatalogMemory unfinished(store, false);
+        CRun(dir, checks, &unfinished);
+    }
+    EXPECT_TRUE(store.LoadAll().empty());
+    std::filesystem::remove(strGone);
+    {
+        CCatalogMemory fill(store, false);
+        CRun(dir, checks, &fill);
+        fill.Classify();
+        fill.Keep();
+    }
+    // Every file once, as the reads left them: the next search reads none.
+    EXPECT_EQ(store.LoadAll().size(), 15u);
+    CCatalogMemory second(store, false);
+    const CRun run(dir, checks, &second);
+    EXPECT_EQ(second.GetRecalledCount(), 15);
+    EXPECT_TRUE(second.Classify().empty());
+}
+
 TEST(CatalogSession, ARecordFoundDamagedWhileTheSearchRunsIsToldAfterItAndTheFileSetAside) {
     CTempDir dir;
     WriteCollection(dir);

@@ -333,6 +333,44 @@ TEST(CatalogStore, AFullFileUndoesTheWholeSearchAndKeepsWhatWasThere) {
               (std::vector<std::string>{"/r/kept.gb", "/r/small.gb"}));
 }
 
+TEST(CatalogStore, WhatIsWrittenEarlyIsKeptOnlyWithTheWriteThatFollows) {
+    CTempDir dir;
+    const std::string strPath = dir.Str() + "/c.sqlite3";
+    { CCatalogStore(strPath).Write({MakeRecord("/r/kept.gb", 1)}, {}); }
+    {
+        // A search that did not finish: its early records go with the store.
+        CCatalogStore store(strPath);
+        store.PutEarly(MakeRecord("/r/early.gb", 2));
+        // Reading goes on beside the open write and does not see it.
+        EXPECT_EQ(PathsOf(store.LoadAll()), std::vector<std::string>{"/r/kept.gb"});
+    }
+    EXPECT_EQ(PathsOf(CCatalogStore(strPath).LoadAll()), std::vector<std::string>{"/r/kept.gb"});
+    {
+        CCatalogStore store(strPath);
+        store.PutEarly(MakeRecord("/r/early.gb", 2));
+        store.PutEarly(Hashed(MakeRecord("/r/kept.gb", 3), 4));
+        store.Write({MakeRecord("/r/late.gb", 5)}, {{"/r/gone.gb", ""}});
+        const auto loaded = store.LoadAll();
+        EXPECT_EQ(PathsOf(loaded),
+                  (std::vector<std::string>{"/r/kept.gb", "/r/early.gb", "/r/late.gb"}));
+        EXPECT_EQ(WithoutIds({loaded[0]})[0], Hashed(MakeRecord("/r/kept.gb", 3), 4));
+    }
+    // With the disk full the early records and the write's own are undone together.
+    CCatalogStore::Options options;
+    options.nMaxPageCount = 12;
+    CCatalogStore store(strPath, options);
+    const auto before = store.LoadAll();
+    try {
+        for (int i = 0; i < 100; ++i) store.PutEarly(MakeRecord("/r/new" + std::to_string(i), i));
+        store.Write({}, {{"/r/kept.gb", ""}});
+        ADD_FAILURE() << "the write fit";
+    } catch (const CStoreError& error) {
+        EXPECT_EQ(error.GetProblem(), StoreProblem::kFull);
+    }
+    EXPECT_EQ(store.LoadAll(), before);
+    EXPECT_EQ(CCatalogStore(strPath).LoadAll(), before);
+}
+
 TEST(CatalogStore, AReadOnlyFileIsReportedAndNotChanged) {
     CTempDir dir;
     const std::string strFolder = dir.MakeDir("ro");

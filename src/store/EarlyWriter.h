@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "store/CatalogRecord.h"
+#include "store/Observation.h"
+
+class CCatalogStore;
+
+// Writes, on a thread of its own while the searches still run, the records whose final form
+// is known as soon as their file is read: they go into the transaction the store keeps open
+// for them, which the search's Keep commits with the rest, and which is dropped should the
+// searches not finish. The first fill of a catalogue writes nearly everything this way.
+class CEarlyWriter {
+public:
+    CEarlyWriter(CCatalogStore& store, std::int64_t nSearchStartNs);
+    ~CEarlyWriter();
+    CEarlyWriter(const CEarlyWriter&) = delete;
+    CEarlyWriter& operator=(const CEarlyWriter&) = delete;
+
+    // The file read, and the record kept at its place before (null for none). The record
+    // must outlive the writer.
+    void Push(Observation seen, const CatalogRecord* pPrevious);
+    // Waits until all that was pushed is written; raises the CStoreError a write raised.
+    void Finish();
+
+private:
+    void Run();
+
+    CCatalogStore& m_store;
+    std::int64_t m_nSearchStartNs;
+    std::mutex m_mutex;
+    std::condition_variable m_cvWork;  // something pushed, or the end
+    std::deque<std::pair<Observation, const CatalogRecord*>> m_queue;
+    bool m_bEnd = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
