@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "store/LocatorPlace.h"
@@ -41,16 +40,26 @@ bool ContentDiffers(const Observation& seen, const CatalogRecord& kept) {
     return seen.bRead && (seen.header != kept.header || seen.digest.Contradicts(kept.digest));
 }
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
 class CClassification {
 public:
     explicit CClassification(const CChangeClassifier::Input& input)
-        : m_input(input), m_claimed(input.records.size(), false) {
+        : m_input(input),
+          m_claimed(input.records.size(), false),
+          m_seenRecord(input.records.size(), false),
+          m_recordOf(input.observations.size(), kNone) {
         m_byLocator.reserve(input.records.size());
         for (std::size_t i = 0; i < input.records.size(); ++i) {
-            m_byLocator.emplace(LocatorPlace(input.records[i]->locator), i);
+            m_byLocator.emplace(LocatorPlace(Record(i).locator), i);
         }
-        m_seen.reserve(input.observations.size());
-        for (const Observation& seen : input.observations) m_seen.emplace(seen.locator);
+        // Which record lies where each file was seen, before any is asked whether it is gone.
+        for (std::size_t n = 0; n < input.observations.size(); ++n) {
+            const auto it = m_byLocator.find(LocatorPlace(input.observations[n].locator));
+            if (it == m_byLocator.end()) continue;
+            m_recordOf[n] = it->second;
+            m_seenRecord[it->second] = true;
+        }
     }
 
     const CatalogRecord& Record(std::size_t i) const { return *m_input.records[i]; }
@@ -64,11 +73,9 @@ public:
 private:
     void ClassifySeen(std::size_t nSeen) {
         const Observation& seen = m_input.observations[nSeen];
-        const auto it = m_byLocator.find(LocatorPlace(seen.locator));
-        if (it != m_byLocator.end()) {
-            const CatalogRecord& kept = Record(it->second);
-            const auto kind = CChangeClassifier::Compare(seen, kept);
-            if (kind) AddChange(*kind, nSeen, it->second);
+        if (const std::size_t nKept = m_recordOf[nSeen]; nKept != kNone) {
+            const auto kind = CChangeClassifier::Compare(seen, Record(nKept));
+            if (kind) AddChange(*kind, nSeen, nKept);
             return;
         }
         const auto nSource = FindMoveSource(seen);
@@ -99,7 +106,7 @@ private:
 
     bool IsGone(std::size_t nRecord) const {
         const RomLocator& locator = Record(nRecord).locator;
-        if (m_seen.count(LocatorPlace(locator))) return false;
+        if (m_seenRecord[nRecord]) return false;
         if (IsCovered(locator)) return true;
         return m_input.isGone && m_input.isGone(locator);
     }
@@ -156,8 +163,7 @@ private:
         std::vector<std::size_t> missing;
         for (std::size_t i = 0; i < m_input.records.size(); ++i) {
             const CatalogRecord& kept = Record(i);
-            if (!m_claimed[i] && !m_seen.count(LocatorPlace(kept.locator)) &&
-                IsCovered(kept.locator)) {
+            if (!m_claimed[i] && !m_seenRecord[i] && IsCovered(kept.locator)) {
                 missing.push_back(i);
             }
         }
@@ -175,8 +181,9 @@ private:
 
     const CChangeClassifier::Input& m_input;
     std::unordered_map<LocatorPlace, std::size_t, LocatorPlaceHash> m_byLocator;
-    std::unordered_set<LocatorPlace, LocatorPlaceHash> m_seen;
     std::vector<bool> m_claimed;
+    std::vector<bool> m_seenRecord;       // a file was seen at the record's place
+    std::vector<std::size_t> m_recordOf;  // per observation: the record at its place
     bool m_bIndexed = false;
     Candidates<IdentityKey> m_byIdentity;
     Candidates<ContentKey> m_byContent;

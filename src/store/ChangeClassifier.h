@@ -38,7 +38,8 @@ class CChangeClassifier {
 public:
     struct Input {
         const std::vector<Observation>& observations;  // in catalogue order
-        // Those under the folders, in catalogue order, and the move sources.
+        // Those under the folders, in catalogue order, and the move sources; each at a place
+        // of its own, as the file keeps them.
         const std::vector<const CatalogRecord*>& records;
         const std::vector<SearchedFolder>& folders;
         // Whether a record outside the folders has lost its file; under them, not seeing
