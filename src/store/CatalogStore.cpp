@@ -287,7 +287,10 @@ void CCatalogStore::PutEarly(const CatalogRecord& record) {
         auto pEarly = std::make_unique<Early>();
         pEarly->pDb = Connect(false);
         sqlite3* pDb = pEarly->pDb.get();
-        for (const char* szSql : {"PRAGMA synchronous = NORMAL", "PRAGMA wal_autocheckpoint = 0"}) {
+        // The pages of a first fill's 100,000 rows (64 MiB at most) stay in memory until the
+        // commit: a smaller cache writes index pages to the journal again and again.
+        for (const char* szSql : {"PRAGMA synchronous = NORMAL", "PRAGMA wal_autocheckpoint = 0",
+                                  "PRAGMA cache_size = -65536"}) {
             CSqlStatement(pDb, m_strPath, szSql).Step();
         }
         if (m_options.nMaxPageCount > 0) {

@@ -17,11 +17,15 @@ CEarlyWriter::~CEarlyWriter() {
 }
 
 void CEarlyWriter::Push(Observation seen, const CatalogRecord* pPrevious) {
+    bool bWake = false;
     {
         const std::lock_guard lock(m_mutex);
         m_queue.emplace_back(std::move(seen), pPrevious);
+        // Woken for a batch, not for every file: a wake-up costs the scan's thread a system
+        // call, about what writing the record costs the writer.
+        bWake = m_bWaiting && m_queue.size() >= kWakeBatch;
     }
-    m_cvWork.notify_one();
+    if (bWake) m_cvWork.notify_one();
 }
 
 void CEarlyWriter::Finish() {
@@ -35,21 +39,25 @@ void CEarlyWriter::Finish() {
 }
 
 void CEarlyWriter::Run() {
+    std::deque<std::pair<Observation, const CatalogRecord*>> batch;
     for (;;) {
-        std::pair<Observation, const CatalogRecord*> item;
         {
             std::unique_lock lock(m_mutex);
-            m_cvWork.wait(lock, [this] { return m_bEnd || !m_queue.empty(); });
+            m_bWaiting = true;
+            m_cvWork.wait(lock, [this] { return m_bEnd || m_queue.size() >= kWakeBatch; });
+            m_bWaiting = false;
             if (m_queue.empty()) return;
-            item = std::move(m_queue.front());
-            m_queue.pop_front();
+            batch.swap(m_queue);
         }
-        // After a failed write the rest is only taken off the queue: Finish tells the error.
-        if (m_error) continue;
-        try {
-            m_store.PutEarly(CRecordHistory::Next(item.first, item.second, m_nSearchStartNs));
-        } catch (...) {
-            m_error = std::current_exception();
+        for (const auto& [seen, pPrevious] : batch) {
+            // After a failed write the rest is only taken: Finish tells the error.
+            if (m_error) break;
+            try {
+                m_store.PutEarly(CRecordHistory::Next(seen, pPrevious, m_nSearchStartNs));
+            } catch (...) {
+                m_error = std::current_exception();
+            }
         }
+        batch.clear();
     }
 }

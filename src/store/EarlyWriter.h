@@ -31,6 +31,8 @@ public:
     void Finish();
 
 private:
+    static constexpr std::size_t kWakeBatch = 256;
+
     void Run();
 
     CCatalogStore& m_store;
@@ -39,6 +41,7 @@ private:
     std::condition_variable m_cvWork;  // something pushed, or the end
     std::deque<std::pair<Observation, const CatalogRecord*>> m_queue;
     bool m_bEnd = false;
+    bool m_bWaiting = false;  // the writer sleeps until a batch is queued
     std::exception_ptr m_error;
     std::thread m_thread;
 };
