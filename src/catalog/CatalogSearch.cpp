@@ -588,8 +588,13 @@ void CCatalogSearch::ScanCandidatesAhead(CReadAhead& ahead, const std::string& s
     }
 }
 
-DirectoryEntries CCatalogSearch::ReadFolder(const std::string& strDirectory) {
-    DirectoryEntries entries = ReadDirectoryEntries(strDirectory);
+DirectoryEntries CCatalogSearch::ReadFolder(const std::string& strDirectory, bool bFirst) {
+    DirectoryEntries entries;
+    // The walk's lister read the folder just before; a reading after a message box is the
+    // scan's own, as the user may have changed the folder while it stood open.
+    const bool bListed =
+        bFirst && m_pWalk && !m_bWalkBusy && m_pWalk->TakeListing(strDirectory, entries);
+    if (!bListed) entries = ReadDirectoryEntries(strDirectory);
     // A flat scan reads its folder once per extension; it is noted once.
     if (entries.nOpenErrno != 0 &&
         (m_skippedFolders.empty() || !m_skippedFolders.back().starts_with(strDirectory + ": "))) {
@@ -628,7 +633,7 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
     if (DirectoryId id; GetDirectoryId(strDirectory, id) && !m_walked.insert(id).second) return;
 
     const int nMessagesAtRead = m_nMessagesShown;
-    DirectoryEntries entries = ReadFolder(strDirectory);
+    DirectoryEntries entries = ReadFolder(strDirectory, true);
     if (!IsScanned(strDirectory)) {
         if (m_bCancelled) return;
         ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gb")), bFilter);

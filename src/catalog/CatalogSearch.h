@@ -130,7 +130,9 @@ private:
     // Keeps the read-ahead threads for the outermost scan call, and ends them when it ends.
     class CReadAheadScope;
     // The folder's entries; one that cannot be opened gives none and is noted.
-    DirectoryEntries ReadFolder(const std::string& strDirectory);
+    // bFirst: the tree walk's first reading of the folder, which the walk's lister may have
+    // done already.
+    DirectoryEntries ReadFolder(const std::string& strDirectory, bool bFirst = false);
     bool IsScanned(const std::string& strDirectory);
     void ForgetScannedIndex();
     // Reports progress when 1000 files, walked directories or dupe-pass entries or 100 ms

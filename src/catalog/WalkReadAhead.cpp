@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -37,6 +38,10 @@ constexpr std::size_t kWholeFileLead = 64;
 // How long the scan sleeps before it asks whether to wait on.
 constexpr std::chrono::milliseconds kWaitSlice{25};
 constexpr std::size_t kRing = 1024;
+// Listings kept for the scan at most (a tree of empty folders lists far ahead of it), and how
+// many of them the scan looks through for its folder.
+constexpr std::size_t kMaxListings = 4096;
+constexpr std::size_t kListingSearch = 64;
 // Entries dropped or looked through for a file before the scan reads it itself.
 constexpr std::size_t kSearch = kRing;
 
@@ -99,6 +104,10 @@ struct CWalkReadAhead::CShared : std::enable_shared_from_this<CShared> {
     std::vector<Entry> m_ring{kRing};
     std::vector<std::atomic<std::uint8_t>> m_ready = std::vector<std::atomic<std::uint8_t>>(kRing);
     std::set<std::pair<unsigned long long, unsigned long long>> m_visited;  // the lister's
+    // The folders as the lister read them, in its order, for the scan to take instead of
+    // reading each a second time.
+    std::mutex m_listingMutex;
+    std::deque<DirectoryEntries> m_listings;
     std::vector<std::thread> m_workers;  // started by the lister, under the lock
     // Made by the lister, which offers it every folder it lists.
     std::unique_ptr<CFolderPrefetch> m_pFetch;
@@ -267,6 +276,12 @@ void CWalkReadAhead::CShared::ListFolder(const std::string& strFolder, int nDept
                    std::make_move_iterator(gbc.end()));
     std::vector<DirectoryMatch> archives;
     if (m_bArchives) archives = ListMatches(entries, "zip");
+    const std::vector<DirectoryMatch> subfolders = ListSubdirectories(entries);
+    {
+        // Before its files, so the scan finds it when it reaches the folder.
+        const std::lock_guard lock(m_listingMutex);
+        if (m_listings.size() < kMaxListings) m_listings.push_back(std::move(entries));
+    }
     // A small archive is one page like a ROM's header, so a cold folder's archives are
     // fetched like its files.
     std::vector<std::string> paths;
@@ -276,7 +291,7 @@ void CWalkReadAhead::CShared::ListFolder(const std::string& strFolder, int nDept
     Publish(std::move(matches), false);
     Publish(std::move(archives), true);
     if (m_pFetch) m_pFetch->Offer(paths);
-    for (const DirectoryMatch& sub : ListSubdirectories(entries)) {
+    for (const DirectoryMatch& sub : subfolders) {
         if (m_bQuit.load()) return;
         ListFolder(sub.strFullPath, nDepth + 1);
     }
@@ -386,6 +401,21 @@ ReadSlot* CWalkReadAhead::Take(const std::string& strPath) {
             !SleepUntil([&] { return shared.m_nListed.load() > nHead || shared.m_bListed.load(); });
         if (m_bGaveUp) return nullptr;
     }
+}
+
+bool CWalkReadAhead::TakeListing(const std::string& strFolder, DirectoryEntries& entries) {
+    CShared& shared = *m_pShared;
+    const std::lock_guard lock(shared.m_listingMutex);
+    std::deque<DirectoryEntries>& listings = shared.m_listings;
+    const std::size_t nLook = std::min(listings.size(), kListingSearch);
+    for (std::size_t i = 0; i < nLook; ++i) {
+        if (listings[i].strDirectory != strFolder) continue;
+        entries = std::move(listings[i]);
+        // Those before it are of folders the scan read itself, or reaches no more.
+        listings.erase(listings.begin(), listings.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return true;
+    }
+    return false;
 }
 
 void CWalkReadAhead::Release() {

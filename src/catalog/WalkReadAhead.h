@@ -8,6 +8,7 @@
 
 #include "catalog/ReadAhead.h"
 #include "catalog/RomReader.h"
+#include "platform/DirectoryListing.h"
 
 // Reads the files of a tree walk ahead of the scan across its folders. One thread lists the
 // tree in the walk's order (depth first, names in byte order, a folder's "gb" then its "gbc"
@@ -44,6 +45,9 @@ public:
     // the caller's until Release.
     ReadSlot* Take(const std::string& strPath);
     void Release();
+    // The folder as the lister read it, when it has (and nothing took it yet): the scan's
+    // first reading of each folder, which need not go to the file system again.
+    bool TakeListing(const std::string& strFolder, DirectoryEntries& entries);
 
 private:
     // What the walk's threads share with the object; a thread left to its wait keeps it.
