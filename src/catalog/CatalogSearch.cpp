@@ -233,7 +233,7 @@ bool CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveRead
     // user may have changed the archive meanwhile): the rest of the members are read anew.
     const auto serves = [&] {
         return reader.ChecksContent() == (m_bRomChecks == 1) &&
-               (m_nMessagesShown == nMessagesBefore || !m_host.IsMessageModal());
+               !WaitedForUserSince(nMessagesBefore);
     };
     RomReading reading;
     for (MemberReading& member : archive.members) {
@@ -320,7 +320,7 @@ void CCatalogSearch::ScanArchiveParts(const std::string& strDirectory,
         }
         if (m_bCancelled) return;
         const bool bStale = !bServes || reader.ChecksContent() != (m_bRomChecks == 1) ||
-                            (m_nMessagesShown != nMessagesBefore && m_host.IsMessageModal());
+                            WaitedForUserSince(nMessagesBefore);
         if (bStale) start(p + 1);
     }
 }
@@ -361,7 +361,7 @@ bool CCatalogSearch::ScanArchivesWalked(const std::string& strDirectory,
         }
         if (m_bCancelled) return true;
         // What was read ahead of a box that waited for the user is read again.
-        if (m_nMessagesShown != nMessagesBefore && m_host.IsMessageModal()) m_pWalk.reset();
+        if (WaitedForUserSince(nMessagesBefore)) m_pWalk.reset();
         if (!m_pWalk) {
             nFirst = k + 1;
             return false;
@@ -411,8 +411,8 @@ void CCatalogSearch::ScanArchivesAhead(CReadAhead& ahead, const std::string& str
             if (!CatalogArchive(strDirectory, archive, reader, true, bFilter)) ahead.Stop();
         }
         if (m_bCancelled) return;
-        const bool bStale = reader.ChecksContent() != (m_bRomChecks == 1) ||
-                            (m_nMessagesShown != nMessagesBefore && m_host.IsMessageModal());
+        const bool bStale =
+            reader.ChecksContent() != (m_bRomChecks == 1) || WaitedForUserSince(nMessagesBefore);
         if (!ahead.IsStarted() || bStale) start(k + 1);
     }
 }
@@ -530,7 +530,7 @@ bool CCatalogSearch::ScanCandidatesWalked(const std::string& strDirectory,
         }
         ++m_progress.nFiles;
         // What was read ahead of a box that waited for the user is read again.
-        if (m_nMessagesShown != nMessagesBefore && m_host.IsMessageModal()) m_pWalk.reset();
+        if (WaitedForUserSince(nMessagesBefore)) m_pWalk.reset();
         if (!m_pWalk) {
             nFirst = k + 1;
             return false;
@@ -581,8 +581,7 @@ void CCatalogSearch::ScanCandidatesAhead(CReadAhead& ahead, const std::string& s
         ++m_progress.nFiles;
         // The user may have changed the files while a box stood open: what was read ahead
         // of it is read again.
-        if (m_nMessagesShown != nMessagesBefore && k + 1 < candidates.size() &&
-            m_host.IsMessageModal()) {
+        if (k + 1 < candidates.size() && WaitedForUserSince(nMessagesBefore)) {
             start(k + 1);
         }
     }
@@ -603,6 +602,10 @@ DirectoryEntries CCatalogSearch::ReadFolder(const std::string& strDirectory, boo
         m_host.NoteSkippedFolder(m_skippedFolders.back());
     }
     return entries;
+}
+
+bool CCatalogSearch::WaitedForUserSince(int nMessagesBefore) const {
+    return m_nMessagesShown != nMessagesBefore && m_host.IsMessageModal();
 }
 
 bool CCatalogSearch::IsScanned(const std::string& strDirectory) {
@@ -638,18 +641,18 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
         if (m_bCancelled) return;
         ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gb")), bFilter);
         if (m_bCancelled) return;
-        // After a message box the directory is read again: the user may have changed it
-        // while the box stood open.
-        if (m_nMessagesShown != nMessagesAtRead) entries = ReadFolder(strDirectory);
+        // After a message box that waited for the user the directory is read again: the
+        // user may have changed it while the box stood open.
+        if (WaitedForUserSince(nMessagesAtRead)) entries = ReadFolder(strDirectory);
         const int nMessagesAtGbc = m_nMessagesShown;
         ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gbc")), bFilter);
         if (m_bCancelled) return;
-        if (m_nMessagesShown != nMessagesAtGbc) entries = ReadFolder(strDirectory);
+        if (WaitedForUserSince(nMessagesAtGbc)) entries = ReadFolder(strDirectory);
         if (m_bArchives == 1) {
             const int nMessagesAtZip = m_nMessagesShown;
             ScanArchives(strDirectory, ListMatches(entries, "zip"), bFilter);
             if (m_bCancelled) return;
-            if (m_nMessagesShown != nMessagesAtZip) entries = ReadFolder(strDirectory);
+            if (WaitedForUserSince(nMessagesAtZip)) entries = ReadFolder(strDirectory);
         }
         m_scannedDirs.push_back(strDirectory);
     }

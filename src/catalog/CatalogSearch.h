@@ -138,6 +138,9 @@ private:
     // Reports progress when 1000 files, walked directories or dupe-pass entries or 100 ms
     // have passed since the last report; false once the host cancelled.
     bool KeepGoing(const std::string& strDirectory);
+    // A message shown since then was a box the user had to close: what was read before it
+    // may be stale.
+    bool WaitedForUserSince(int nMessagesBefore) const;
     // The worker count for the next scan: the content work or the kept catalogue may want more
     // than reading alone.
     unsigned GetReadAheadThreads() const;
