@@ -85,6 +85,8 @@ for ((r = 1; r <= runs; r++)); do
     fi
     if part reverify; then
         [ -f "$db/full.sqlite3" ] || seconds "${cli_catalog[@]}" --catalog "$db/full.sqlite3" "$work/full" >/dev/null
+        # The repeat's runs above emptied the page cache: the warm pair needs it filled again.
+        seconds "${cli_catalog[@]}" "$work/full" >/dev/null
         record checks "$(seconds "${cli_catalog[@]}" "$work/full")"
         record reverify "$(seconds "${cli_catalog[@]}" --catalog "$db/full.sqlite3" --reverify "$work/full")"
         if [ "$cold" = 1 ]; then
