@@ -349,7 +349,9 @@ void MakeCatalogued(const fs::path& root) {
             std::string(szName).substr(0, 8), 70 + static_cast<std::uint32_t>(szName[0] - 'a')));
         seen.nLength = bytes.size();
         seen.bRead = true;
-        std::copy_n(bytes.begin(), seen.header.size(), seen.header.begin());
+        HeaderBlock block{};
+        std::copy_n(bytes.begin(), block.size(), block.begin());
+        seen.header = block;
         seen.nStatus = kRomSound;
         CDigestSink sink;
         sink.Consume(bytes.data(), bytes.size());

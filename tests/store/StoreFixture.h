@@ -82,7 +82,9 @@ inline Observation Observe(const std::string& strPath, bool bWhole = true) {
     const std::vector<std::uint8_t> bytes = ReadAll(strPath);
     seen.nLength = bytes.size();
     seen.bRead = true;
-    std::copy_n(bytes.begin(), std::min(bytes.size(), seen.header.size()), seen.header.begin());
+    HeaderBlock block{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+    seen.header = block;
     if (!bWhole) return seen;
     std::uint16_t nSum = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
