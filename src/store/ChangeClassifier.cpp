@@ -49,20 +49,36 @@ public:
           m_claimed(input.records.size(), false),
           m_seenRecord(input.records.size(), false),
           m_recordOf(input.observations.size(), kNone) {
-        m_byLocator.reserve(input.records.size());
-        for (std::size_t i = 0; i < input.records.size(); ++i) {
-            m_byLocator.emplace(LocatorPlace(Record(i).locator), i);
-        }
         // Which record lies where each file was seen, before any is asked whether it is gone.
+        // A repeat sees its files in the order they were kept, so the record after the last
+        // one found is tried first, and the places are hashed only once that fails.
+        std::size_t nNext = 0;
         for (std::size_t n = 0; n < input.observations.size(); ++n) {
-            const auto it = m_byLocator.find(LocatorPlace(input.observations[n].locator));
-            if (it == m_byLocator.end()) continue;
-            m_recordOf[n] = it->second;
-            m_seenRecord[it->second] = true;
+            const LocatorPlace place(input.observations[n].locator);
+            const std::size_t nKept =
+                nNext < input.records.size() && LocatorPlace(Record(nNext).locator) == place
+                    ? nNext
+                    : FindRecord(place);
+            if (nKept == kNone) continue;
+            m_recordOf[n] = nKept;
+            m_seenRecord[nKept] = true;
+            nNext = nKept + 1;
         }
     }
 
     const CatalogRecord& Record(std::size_t i) const { return *m_input.records[i]; }
+
+    // Every record is at a place of its own, so the one found here is the only one there.
+    std::size_t FindRecord(const LocatorPlace& place) {
+        if (m_byLocator.empty() && !m_input.records.empty()) {
+            m_byLocator.reserve(m_input.records.size());
+            for (std::size_t i = 0; i < m_input.records.size(); ++i) {
+                m_byLocator.emplace(LocatorPlace(Record(i).locator), i);
+            }
+        }
+        const auto it = m_byLocator.find(place);
+        return it == m_byLocator.end() ? kNone : it->second;
+    }
 
     std::vector<CatalogChange> Run() {
         for (std::size_t i = 0; i < m_input.observations.size(); ++i) ClassifySeen(i);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -54,7 +55,10 @@ public:
         return m_dir.Str() + "/" + strRelative;
     }
 
-    std::vector<CatalogChange> Classify(const std::vector<SearchedFolder>& folders) {
+    // bShuffled hands the records over in reverse, as a catalogue whose order is not the
+    // walk's would: the changes must not depend on it.
+    std::vector<CatalogChange> Classify(const std::vector<SearchedFolder>& folders,
+                                        bool bShuffled = false) {
         m_observations.clear();
         for (const std::string& strPath : storefix::ListRoms(m_dir.Path())) {
             for (const SearchedFolder& folder : folders) {
@@ -66,6 +70,7 @@ public:
         }
         std::vector<const CatalogRecord*> records;
         for (const CatalogRecord& record : m_records) records.push_back(&record);
+        if (bShuffled) std::reverse(records.begin(), records.end());
         const CChangeClassifier::Input input{
             m_observations, records, folders,
             [](const RomLocator& locator) { return !fs::exists(locator.strPath); },
@@ -228,8 +233,10 @@ TEST(ChangeClassifier, TellsEachKindOfChangeApart) {
         c.change(searches);
         const std::string strFolder =
             c.strFolder.empty() ? searches.Dir().Str() : searches.Path(c.strFolder);
-        const auto changes = searches.Classify({{strFolder, c.bRecursive}});
-        EXPECT_EQ(searches.Relative(changes), c.expected) << c.szName;
+        for (const bool bShuffled : {false, true}) {
+            const auto changes = searches.Classify({{strFolder, c.bRecursive}}, bShuffled);
+            EXPECT_EQ(searches.Relative(changes), c.expected) << c.szName << " " << bShuffled;
+        }
     }
 }
 
