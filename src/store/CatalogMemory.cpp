@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <set>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "catalog/RomEntry.h"
@@ -46,10 +49,6 @@ void CCatalogMemory::Begin(std::vector<SearchedFolder> folders, std::int64_t nSt
     const std::int64_t nLastId = m_store.GetLastId();
     m_nLastId = nLastId;
     m_records.Start(static_cast<std::size_t>(nLastId));
-    // A search of the same files sees about as many files as there are records; growing the
-    // list instead would copy every observation twice over. Only room is taken, not memory.
-    constexpr std::int64_t kMaxReserved = 1 << 18;
-    m_observations.reserve(static_cast<std::size_t>(std::min(nLastId, kMaxReserved)));
     const auto load = [this, nLastId](const std::stop_token& stop) {
         try {
             m_store.LoadUnder(m_folders, nLastId, [&](std::vector<CatalogRecord> batch) {
@@ -81,10 +80,11 @@ bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nD
     if (pKept == nullptr) return false;
     const CatalogRecord& kept = *pKept;
     // The checks compare the checksum only for a file of the right size.
-    const bool bChecksum = bChecks && CGameboyHeader::IsSizeValid(kept.header.data(), kept.nLength);
+    const HeaderBlock block = kept.header.Widen();
+    const bool bChecksum = bChecks && CGameboyHeader::IsSizeValid(block.data(), kept.nLength);
     const unsigned nNeeds = nDigests | (bChecksum ? unsigned{kNeedChecksum} : 0u);
     if (!CTrustRule::IsTrusted(kept, *reading.stamp, nNeeds)) return false;
-    reading.block = kept.header;
+    reading.block = block;
     reading.nLength = kept.nLength;
     reading.digest = kept.digest;
     if (bChecksum) reading.nChecksum = kept.digest.nChecksum;
@@ -128,8 +128,8 @@ void CCatalogMemory::OnScanned(const RomLocator& locator, RomReading& reading,
         }
     }
     if (reading.bRecalled) ++m_nRecalled;
-    m_written.push_back(seen.bRead && WriteEarly(seen));
     m_observations.push_back(std::move(seen));
+    m_written.push_back(m_observations.back().bRead && WriteEarly(m_observations.back()));
 }
 
 bool CCatalogMemory::WriteEarly(const Observation& seen) {
@@ -154,30 +154,45 @@ bool CCatalogMemory::WriteEarly(const Observation& seen) {
 std::vector<CatalogRecord> CCatalogMemory::MoveSources(
     const std::vector<const CatalogRecord*>& loaded) const {
     // A ROM with no record at its place may have come from a folder this search did not
-    // cover; the file is asked for records of the same file or the same content.
+    // cover; the file is searched for records of the same file or the same content.
     std::vector<CatalogRecord> sources;
-    // Asking per ROM costs two queries each; with no record outside the folders there is
-    // nothing to find.
+    // With no record outside the folders there is nothing to find.
     if (m_store.GetRecordCount() <= static_cast<std::int64_t>(loaded.size())) return sources;
-    const auto isLoaded = [&](std::int64_t nId) {
-        // The loaded records are in catalogue order.
-        const auto it = std::lower_bound(
-            loaded.begin(), loaded.end(), nId,
-            [](const CatalogRecord* pRecord, std::int64_t n) { return pRecord->nId < n; });
-        return it != loaded.end() && (*it)->nId == nId;
+    const auto identityKey = [](std::uint64_t nDevice, std::uint64_t nInode) {
+        std::string strKey(sizeof nDevice + sizeof nInode, '\0');
+        std::memcpy(strKey.data(), &nDevice, sizeof nDevice);
+        std::memcpy(strKey.data() + sizeof nDevice, &nInode, sizeof nInode);
+        return strKey;
     };
-    std::set<std::int64_t> ids;
-    const auto take = [&](std::vector<CatalogRecord> found) {
-        for (CatalogRecord& record : found) {
-            if (!isLoaded(record.nId) && ids.insert(record.nId).second) {
-                sources.push_back(std::move(record));
-            }
-        }
+    const auto contentKey = [](std::uint64_t nLength, std::string_view sha1) {
+        std::string strKey(sizeof nLength, '\0');
+        std::memcpy(strKey.data(), &nLength, sizeof nLength);
+        return strKey.append(sha1);
     };
+    std::unordered_set<std::string> identities;
+    std::unordered_set<std::string> contents;
     for (const Observation& seen : m_observations) {
         if (m_records.Find(seen.locator) != nullptr) continue;
-        take(m_store.FindByIdentity(seen.stamp.nDevice, seen.stamp.nInode));
-        if (seen.digest.sha1) take(m_store.FindByContent(seen.nLength, *seen.digest.sha1));
+        identities.insert(identityKey(seen.stamp.nDevice, seen.stamp.nInode));
+        if (seen.digest.sha1) {
+            const Sha1Digest& sha1 = *seen.digest.sha1;
+            contents.insert(contentKey(
+                seen.nLength, {reinterpret_cast<const char*>(sha1.data()), sha1.size()}));
+        }
+    }
+    if (identities.empty()) return sources;
+    std::vector<CatalogRecord> found =
+        m_store.LoadMatching([&](const CCatalogStore::RecordKeys& keys) {
+            return identities.contains(identityKey(keys.nDevice, keys.nInode)) ||
+                   (!keys.sha1.empty() && contents.contains(contentKey(keys.nLength, keys.sha1)));
+        });
+    // The loaded records are in catalogue order, as the found ones are.
+    auto itLoaded = loaded.begin();
+    for (CatalogRecord& record : found) {
+        while (itLoaded != loaded.end() && (*itLoaded)->nId < record.nId) ++itLoaded;
+        if (itLoaded == loaded.end() || (*itLoaded)->nId != record.nId) {
+            sources.push_back(std::move(record));
+        }
     }
     return sources;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <string>
@@ -74,7 +75,8 @@ private:
     std::jthread m_loader;
     std::exception_ptr m_loadError;
     std::int64_t m_nLastId = 0;
-    std::vector<Observation> m_observations;
+    // A deque: the early writer reads observations in place while more are added.
+    std::deque<Observation> m_observations;
     std::vector<bool> m_written;  // per observation: its record went to the early writer
     std::unique_ptr<CEarlyWriter> m_pWriter;
     bool m_bNoWriter = false;

@@ -5,9 +5,9 @@
 
 #include "catalog/ContentDigest.h"
 #include "catalog/RomEntry.h"
-#include "header/HeaderBlock.h"
 #include "platform/FileStamp.h"
 #include "platform/RomSource.h"
+#include "store/KeptHeader.h"
 
 // What the catalogue file keeps of one ROM file or archive member.
 struct CatalogRecord {
@@ -15,7 +15,7 @@ struct CatalogRecord {
     RomLocator locator;         // path and member path as bytes, as the scan reported them
     FileStamp stamp;            // of the file that holds the bytes (for a member, the archive)
     std::uint64_t nLength = 0;  // the content's length (a member's uncompressed length)
-    HeaderBlock header{};
+    CKeptHeader header;
     std::uint8_t nStatus = kRomUnchecked;
     ContentDigest digest;
     std::int64_t nFirstSeenNs = 0;

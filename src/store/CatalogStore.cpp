@@ -18,7 +18,18 @@
 
 namespace {
 
-constexpr int kPathColumn = 1;
+constexpr int ColumnNumber(std::string_view name) {
+    for (std::size_t i = 0; i < kRecordColumnCount; ++i) {
+        if (kRecordColumns[i].szName == name) return static_cast<int>(i);
+    }
+    throw "no such column";  // a compile-time error: only constants are asked for
+}
+
+constexpr int kPathColumn = ColumnNumber("path");
+constexpr int kDeviceColumn = ColumnNumber("device");
+constexpr int kInodeColumn = ColumnNumber("inode");
+constexpr int kLengthColumn = ColumnNumber("length");
+constexpr int kSha1Column = ColumnNumber("sha1");
 
 bool IsUnderAny(const std::vector<SearchedFolder>& folders, std::string_view path) {
     return std::any_of(folders.begin(), folders.end(),
@@ -170,6 +181,7 @@ void CCatalogStore::CheckSchema() {
         throw CStoreError(StoreProblem::kNewerSchema, m_strPath,
                           "schema " + std::to_string(nVersion));
     }
+    if (nVersion < kSchemaVersion) Migrate();
     // Every statement the store uses, so a damaged schema shows now rather than mid-search.
     CSqlStatement probe(Db(), m_strPath, SelectSql("WHERE id = 0"));
     CSqlStatement upsert(Db(), m_strPath, UpsertSql());
@@ -181,9 +193,30 @@ void CCatalogStore::CreateSchema() {
         throw CStoreError(StoreProblem::kForeign, m_strPath, "");
     }
     Execute(CreateTableSql().c_str());
-    Execute("CREATE INDEX rom_identity ON rom (device, inode)");
-    Execute("CREATE INDEX rom_content ON rom (length, sha1)");
     Execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+}
+
+void CCatalogStore::Migrate() {
+    // In one write transaction, after looking again: another program may have done it.
+    Execute("BEGIN IMMEDIATE");
+    try {
+        if (ReadInteger("PRAGMA user_version") == 1) {
+            // Two indexes made every record's write a third dearer for a search that is
+            // rare and now reads the table once; the header keeps 0x0100-0x014F.
+            Execute("DROP INDEX IF EXISTS rom_identity");
+            Execute("DROP INDEX IF EXISTS rom_content");
+            Execute("UPDATE rom SET header = substr(header, 257, 80) "
+                    "WHERE typeof(header) = 'blob' AND length(header) = 512");
+            Execute("PRAGMA user_version = 2");
+        }
+        Execute("COMMIT");
+    } catch (...) {
+        sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // The file would keep the freed two thirds for records to come; giving them back is
+    // worth a one-off copy, and is left for later when another program is using the file.
+    sqlite3_exec(Db(), "VACUUM", nullptr, nullptr, nullptr);
 }
 
 std::vector<CatalogRecord> CCatalogStore::Load(CSqlStatement& statement) const {
@@ -255,20 +288,24 @@ std::optional<CatalogRecord> CCatalogStore::Find(const RomLocator& locator) cons
     return std::move(records.front());
 }
 
-std::vector<CatalogRecord> CCatalogStore::FindByIdentity(std::uint64_t nDevice,
-                                                         std::uint64_t nInode) const {
-    CSqlStatement statement(Db(), m_strPath, SelectSql("WHERE device = ?1 AND inode = ?2"));
-    statement.Bind(1, ColumnValue::Integer(static_cast<std::int64_t>(nDevice)));
-    statement.Bind(2, ColumnValue::Integer(static_cast<std::int64_t>(nInode)));
-    return Load(statement);
-}
-
-std::vector<CatalogRecord> CCatalogStore::FindByContent(std::uint64_t nLength,
-                                                        const Sha1Digest& sha1) const {
-    CSqlStatement statement(Db(), m_strPath, SelectSql("WHERE length = ?1 AND sha1 = ?2"));
-    statement.Bind(1, ColumnValue::Integer(static_cast<std::int64_t>(nLength)));
-    statement.Bind(2, ColumnValue::Blob({reinterpret_cast<const char*>(sha1.data()), sha1.size()}));
-    return Load(statement);
+std::vector<CatalogRecord> CCatalogStore::LoadMatching(
+    const std::function<bool(const RecordKeys&)>& isWanted) const {
+    CSqlStatement statement(Db(), m_strPath, SelectSql(""));
+    std::vector<CatalogRecord> records;
+    const auto unsignedOf = [&](int nColumn) {
+        return static_cast<std::uint64_t>(statement.Column(nColumn).nInteger);
+    };
+    while (statement.Step()) {
+        const ColumnValue sha1 = statement.Column(kSha1Column);
+        const RecordKeys keys{unsignedOf(kDeviceColumn), unsignedOf(kInodeColumn),
+                              unsignedOf(kLengthColumn),
+                              sha1.kind == ColumnValue::Kind::kBlob ? sha1.bytes : ""};
+        if (!isWanted(keys)) continue;
+        auto record = CRecordCodec::Decode(statement.Row());
+        if (!record) throw CStoreError(StoreProblem::kDamaged, m_strPath, "a malformed record");
+        records.push_back(std::move(*record));
+    }
+    return records;
 }
 
 void CCatalogStore::Upsert(CSqlStatement& upsert, const CatalogRecord& record) {

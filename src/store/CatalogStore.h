@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,9 @@ struct sqlite3;
 // crash or a full disk loses at most that search. Paths only ever reach SQL as bound values.
 class CCatalogStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    // 2: the header column keeps the cartridge header alone, and no index serves the move
+    // search (it reads the table once instead).
+    static constexpr int kSchemaVersion = 2;
 
     struct Options {
         // How long to wait for another Orbisco writing the same file before giving up.
@@ -55,8 +58,17 @@ public:
     void LoadUnder(const std::vector<SearchedFolder>& folders, std::int64_t nLastId,
                    const OnBatch& onBatch) const;
     std::optional<CatalogRecord> Find(const RomLocator& locator) const;
-    std::vector<CatalogRecord> FindByIdentity(std::uint64_t nDevice, std::uint64_t nInode) const;
-    std::vector<CatalogRecord> FindByContent(std::uint64_t nLength, const Sha1Digest& sha1) const;
+    // What a record is matched by when a file is searched for where it came from.
+    struct RecordKeys {
+        std::uint64_t nDevice = 0;
+        std::uint64_t nInode = 0;
+        std::uint64_t nLength = 0;
+        std::string_view sha1;  // empty for none
+    };
+    // The records the test answers yes for, in catalogue order, in one pass over the file
+    // that decodes only those.
+    std::vector<CatalogRecord> LoadMatching(
+        const std::function<bool(const RecordKeys&)>& isWanted) const;
 
     // Stores the records (replacing those at the same place, which keep their place in
     // catalogue order) and removes the others, all or nothing, with what PutEarly wrote.
@@ -88,6 +100,7 @@ private:
     void StartCheckpoint(sqlite3* pDb);
     void CheckSchema();
     void CreateSchema();
+    void Migrate();
     std::int64_t ReadInteger(const char* szSql) const;
     void Execute(const char* szSql);
     [[noreturn]] void Fail(int nResult) const;

@@ -37,7 +37,7 @@ using Candidates = std::unordered_map<Key, std::vector<std::size_t>, CandidateHa
 constexpr std::string_view kChangeNames[] = {"new", "modified", "missing", "moved", "silent"};
 
 bool ContentDiffers(const Observation& seen, const CatalogRecord& kept) {
-    return seen.bRead && (seen.header.Get() != kept.header || seen.digest.Contradicts(kept.digest));
+    return seen.bRead && (seen.header != kept.header || seen.digest.Contradicts(kept.digest));
 }
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -37,7 +38,7 @@ struct CatalogChange {
 class CChangeClassifier {
 public:
     struct Input {
-        const std::vector<Observation>& observations;  // in catalogue order
+        const std::deque<Observation>& observations;  // in catalogue order
         // Those under the folders, in catalogue order, and the move sources; each at a place
         // of its own, as the file keeps them.
         const std::vector<const CatalogRecord*>& records;

@@ -16,11 +16,11 @@ CEarlyWriter::~CEarlyWriter() {
     if (m_thread.joinable()) m_thread.join();
 }
 
-void CEarlyWriter::Push(Observation seen, const CatalogRecord* pPrevious) {
+void CEarlyWriter::Push(const Observation& seen, const CatalogRecord* pPrevious) {
     bool bWake = false;
     {
         const std::lock_guard lock(m_mutex);
-        m_queue.emplace_back(std::move(seen), pPrevious);
+        m_queue.emplace_back(&seen, pPrevious);
         // Woken for a batch, not for every file: a wake-up costs the scan's thread a system
         // call, about what writing the record costs the writer.
         bWake = m_bWaiting && m_queue.size() >= kWakeBatch;
@@ -39,7 +39,7 @@ void CEarlyWriter::Finish() {
 }
 
 void CEarlyWriter::Run() {
-    std::deque<std::pair<Observation, const CatalogRecord*>> batch;
+    std::vector<std::pair<const Observation*, const CatalogRecord*>> batch;
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
@@ -53,7 +53,7 @@ void CEarlyWriter::Run() {
             // After a failed write the rest is only taken: Finish tells the error.
             if (m_error) break;
             try {
-                m_store.PutEarly(CRecordHistory::Next(seen, pPrevious, m_nSearchStartNs));
+                m_store.PutEarly(CRecordHistory::Next(*seen, pPrevious, m_nSearchStartNs));
             } catch (...) {
                 m_error = std::current_exception();
             }

@@ -2,11 +2,11 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "store/CatalogRecord.h"
 #include "store/Observation.h"
@@ -24,9 +24,11 @@ public:
     CEarlyWriter(const CEarlyWriter&) = delete;
     CEarlyWriter& operator=(const CEarlyWriter&) = delete;
 
-    // The file read, and the record kept at its place before (null for none). The record
-    // must outlive the writer.
-    void Push(Observation seen, const CatalogRecord* pPrevious);
+    // The file read, and the record kept at its place before (null for none). Both must
+    // outlive the writer and stay unchanged: the writer reads them in place, so nothing the
+    // scan's thread allocated is freed on the writer's (a free across threads waits for the
+    // lock of the scan's memory arena, which the scan takes for every file).
+    void Push(const Observation& seen, const CatalogRecord* pPrevious);
     // Waits until all that was pushed is written; raises the CStoreError a write raised.
     void Finish();
 
@@ -39,7 +41,7 @@ private:
     std::int64_t m_nSearchStartNs;
     std::mutex m_mutex;
     std::condition_variable m_cvWork;  // something pushed, or the end
-    std::deque<std::pair<Observation, const CatalogRecord*>> m_queue;
+    std::vector<std::pair<const Observation*, const CatalogRecord*>> m_queue;
     bool m_bEnd = false;
     bool m_bWaiting = false;  // the writer sleeps until a batch is queued
     std::exception_ptr m_error;

@@ -119,7 +119,7 @@ RecordRow CRecordCodec::Encode(const CatalogRecord& record) {
     row[kMtime] = ColumnValue::Integer(record.stamp.nMtimeNs);
     row[kCtime] = ColumnValue::Integer(record.stamp.nCtimeNs);
     row[kLength] = ColumnValue::Integer(FromUnsigned(record.nLength));
-    row[kHeader] = ColumnValue::Blob(BytesOf(record.header));
+    row[kHeader] = ColumnValue::Blob(record.header.Bytes());
     row[kStatus] = ColumnValue::Integer(record.nStatus);
     row[kChecksum] = Optional(record.digest.nChecksum);
     row[kCrc32] = Optional(record.digest.nCrc32);
@@ -145,7 +145,7 @@ std::optional<CatalogRecord> CRecordCodec::Decode(const RecordRow& row) {
     record.stamp.nMtimeNs = in.AnyInteger(kMtime);
     record.stamp.nCtimeNs = in.AnyInteger(kCtime);
     record.nLength = static_cast<std::uint64_t>(in.Integer(kLength));
-    record.header = in.Bytes<kHeaderBlockSize>(kHeader);
+    if (!record.header.Assign(in.Blob(kHeader))) return std::nullopt;
     const std::int64_t nStatus = in.Integer(kStatus, 0, 255);
     record.nStatus = static_cast<std::uint8_t>(nStatus);
     record.digest.nChecksum = in.OptionalInteger<std::uint16_t>(kChecksum, 0, 0xFFFF);

@@ -10,6 +10,7 @@
 #include "StoreFixture.h"
 #include "header/GameboyHeader.h"
 #include "store/CatalogMemory.h"
+#include "store/KeptHeader.h"
 #include "store/CatalogSession.h"
 #include "store/RecordHistory.h"
 #include "support/RomFixture.h"
@@ -25,7 +26,9 @@ constexpr std::int64_t kHour = 3600LL * 1'000'000'000;
 
 // Everything a search shows: entries, rows in display order, messages and counters.
 struct SearchResult {
-    std::vector<std::tuple<std::string, std::string, HeaderBlock, std::uint8_t>> entries;
+    // An entry's header is compared where every column, check and filter reads it: a record
+    // keeps the cartridge header alone.
+    std::vector<std::tuple<std::string, std::string, CKeptHeader, std::uint8_t>> entries;
     std::vector<int> rows;
     std::vector<std::string> messages;
     std::vector<std::int64_t> counters;
@@ -37,7 +40,7 @@ SearchResult ResultOf(const CSearchRig& rig) {
     for (int i = 0; i < rig.doc.GetEntryCount(); ++i) {
         const CRomEntry& entry = rig.doc.GetEntry(i);
         result.entries.emplace_back(entry.m_locator.GetDisplayPath(), entry.m_strFileName,
-                                    entry.m_header, entry.m_status);
+                                    CKeptHeader(entry.m_header), entry.m_status);
     }
     result.rows = rig.RowItemData();
     result.messages = rig.host.messages;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -29,8 +30,8 @@ CatalogRecord MakeRecord(const std::string& strPath, std::uint64_t nInode,
     record.locator = {strPath, strMember};
     record.stamp = {0xFFFFFFFFFFFFFFFFull, nInode, 32768, 1000 * kSecond + 5, 1001 * kSecond + 7};
     record.nLength = 32768;
-    for (std::size_t i = 0; i < record.header.size(); ++i) {
-        record.header[i] = static_cast<std::uint8_t>(i * 7 + nInode);
+    for (std::size_t n = 0x0100; n < 0x0150; ++n) {
+        record.header[n] = static_cast<std::uint8_t>(n * 7 + nInode);
     }
     record.nStatus = kRomBadChecksum;
     record.nFirstSeenNs = 2000 * kSecond;
@@ -114,11 +115,16 @@ TEST(CatalogStore, KeepsEveryValueOfARecordExactlyWithPathsAsBytes) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->locator, records[1].locator);
     EXPECT_FALSE(store.Find({"/roms/set.zip", ""}));
-    EXPECT_EQ(PathsOf(store.FindByIdentity(0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFEull)),
+    // The keys a move is searched by come from the row as kept.
+    const std::string strSha1(reinterpret_cast<const char*>(records[3].digest.sha1->data()), 20);
+    EXPECT_EQ(PathsOf(store.LoadMatching([](const CCatalogStore::RecordKeys& keys) {
+                  return keys.nDevice == 0xFFFFFFFFFFFFFFFFull && keys.nInode == 0xFFFFFFFFFFFFFFFEull;
+              })),
               (std::vector<std::string>{"/roms/set.zip#dir/inner.gb", "/roms/set.zip#other.gb"}));
-    EXPECT_EQ(PathsOf(store.FindByContent(32768, *records[3].digest.sha1)),
+    EXPECT_EQ(PathsOf(store.LoadMatching([&](const CCatalogStore::RecordKeys& keys) {
+                  return keys.nLength == 32768 && keys.sha1 == strSha1;
+              })),
               std::vector<std::string>{"/roms/set.zip#dir/inner.gb"});
-    EXPECT_TRUE(store.FindByContent(32769, *records[3].digest.sha1).empty());
 }
 
 TEST(CatalogStore, LoadsTheRecordsAFolderSearchAnswersFor) {
@@ -213,12 +219,12 @@ TEST(CatalogStore, MarksItsSchemaVersionAndLeavesANewerOrForeignFileUntouched) {
         const char* szSql;
         StoreProblem problem;
     } cases[] = {
-        {"newer.sqlite3", "CREATE TABLE rom (x); PRAGMA user_version = 2",
+        {"newer.sqlite3", "CREATE TABLE rom (x); PRAGMA user_version = 3",
          StoreProblem::kNewerSchema},
         {"foreign.sqlite3", "CREATE TABLE photos (x)", StoreProblem::kForeign},
         {"broken-schema.sqlite3",
          "CREATE TABLE rom (id INTEGER PRIMARY KEY, path BLOB); "
-         "PRAGMA user_version = 1",
+         "PRAGMA user_version = 2",
          StoreProblem::kDamaged},
     };
     for (const auto& c : cases) {
@@ -229,6 +235,62 @@ TEST(CatalogStore, MarksItsSchemaVersionAndLeavesANewerOrForeignFileUntouched) {
         EXPECT_EQ(storefix::ReadAll(strPath), before) << c.szName;
         EXPECT_FALSE(fs::exists(strPath + "-wal")) << c.szName;
     }
+}
+
+TEST(CatalogStore, AFileOfTheFirstSchemaIsCarriedOverWithItsRecords) {
+    CTempDir dir;
+    const std::string strFile = dir.Str() + "/v1.sqlite3";
+    // The first schema as it was kept: a whole 512-byte block and two more indexes.
+    std::string strBlock;
+    for (int i = 0; i < 512; ++i) {
+        char szByte[3];
+        std::snprintf(szByte, sizeof szByte, "%02X", i % 251);
+        strBlock += szByte;
+    }
+    RawSql(strFile,
+           ("CREATE TABLE rom (id INTEGER PRIMARY KEY, path BLOB NOT NULL, member BLOB NOT NULL, "
+            "device INTEGER NOT NULL, inode INTEGER NOT NULL, file_size INTEGER NOT NULL, "
+            "mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL, length INTEGER NOT NULL, "
+            "header BLOB NOT NULL, status INTEGER NOT NULL, checksum INTEGER, crc32 INTEGER, "
+            "sha1 BLOB, md5 BLOB, first_seen_ns INTEGER NOT NULL, last_read_ns INTEGER NOT NULL, "
+            "last_verified_ns INTEGER, search_start_ns INTEGER NOT NULL, UNIQUE (path, member));"
+            "CREATE INDEX rom_identity ON rom (device, inode);"
+            "CREATE INDEX rom_content ON rom (length, sha1);"
+            "INSERT INTO rom VALUES (7, x'2F722F612E6762', x'', 1, 2, 32768, 3, 4, 32768, x'" +
+            strBlock +
+            "', 2, 4660, 305419896, zeroblob(20), NULL, 5, 6, 7, 8);"
+            "PRAGMA user_version = 1")
+               .c_str());
+    std::vector<CatalogRecord> loaded;
+    {
+        CCatalogStore store(strFile);
+        loaded = store.LoadAll();
+    }
+    ASSERT_EQ(loaded.size(), 1u);
+    const CatalogRecord& record = loaded[0];
+    EXPECT_EQ(record.nId, 7);
+    EXPECT_EQ(record.locator.strPath, "/r/a.gb");
+    EXPECT_EQ(record.nStatus, 2);
+    EXPECT_EQ(record.digest.nCrc32, 305419896u);
+    EXPECT_EQ(record.nSearchStartNs, 8);
+    // The cartridge header is the block's, at its addresses.
+    for (std::size_t n : {0x0100u, 0x0134u, 0x014Fu}) {
+        EXPECT_EQ(record.header[n], n % 251) << n;
+    }
+    sqlite3* pDb = nullptr;
+    ASSERT_EQ(sqlite3_open(strFile.c_str(), &pDb), SQLITE_OK);
+    sqlite3_stmt* pStmt = nullptr;
+    sqlite3_prepare_v2(pDb,
+                       "SELECT (SELECT user_version FROM pragma_user_version), "
+                       "(SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND "
+                       "name LIKE 'rom_%'), (SELECT length(header) FROM rom)",
+                       -1, &pStmt, nullptr);
+    ASSERT_EQ(sqlite3_step(pStmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(pStmt, 0), CCatalogStore::kSchemaVersion);
+    EXPECT_EQ(sqlite3_column_int(pStmt, 1), 0);
+    EXPECT_EQ(sqlite3_column_int(pStmt, 2), 80);
+    sqlite3_finalize(pStmt);
+    sqlite3_close(pDb);
 }
 
 TEST(CatalogStore, ADamagedFileIsReportedAndOnlySetAsideWhenAskedTo) {
@@ -319,7 +381,7 @@ TEST(CatalogStore, AFullFileUndoesTheWholeSearchAndKeepsWhatWasThere) {
     CCatalogStore store(strPath, options);
     store.Write({MakeRecord("/r/kept.gb", 1)}, {});
     std::vector<CatalogRecord> many;
-    for (int i = 0; i < 100; ++i) many.push_back(MakeRecord("/r/new" + std::to_string(i), i));
+    for (int i = 0; i < 1000; ++i) many.push_back(MakeRecord("/r/new" + std::to_string(i), i));
     try {
         store.Write(many, {{"/r/kept.gb", ""}});
         ADD_FAILURE() << "the write fit";
@@ -361,7 +423,7 @@ TEST(CatalogStore, WhatIsWrittenEarlyIsKeptOnlyWithTheWriteThatFollows) {
     CCatalogStore store(strPath, options);
     const auto before = store.LoadAll();
     try {
-        for (int i = 0; i < 100; ++i) store.PutEarly(MakeRecord("/r/new" + std::to_string(i), i));
+        for (int i = 0; i < 1000; ++i) store.PutEarly(MakeRecord("/r/new" + std::to_string(i), i));
         store.Write({}, {{"/r/kept.gb", ""}});
         ADD_FAILURE() << "the write fit";
     } catch (const CStoreError& error) {
@@ -416,7 +478,7 @@ TEST(CatalogStore, ASecondInstanceWaitsForTheFirstOrSaysItCannot) {
     ASSERT_EQ(other.Exec("BEGIN IMMEDIATE; INSERT INTO rom (path, member, device, inode, "
                          "file_size, mtime_ns, ctime_ns, length, header, status, first_seen_ns, "
                          "last_read_ns, search_start_ns) VALUES (x'2F722F6F746865722E6762', x'', "
-                         "1, 1, 1, 1, 1, 1, zeroblob(512), 255, 1, 1, 1)"),
+                         "1, 1, 1, 1, 1, 1, zeroblob(80), 255, 1, 1, 1)"),
               SQLITE_OK);
     CCatalogStore::Options impatient;
     impatient.nBusyTimeoutMs = 100;
@@ -477,10 +539,10 @@ TEST(CatalogStore, AProgramKilledMidWriteLeavesWhatWasKept) {
         CRawConnection crashing(strPath);
         crashing.Exec(
             "PRAGMA cache_size = 2; BEGIN IMMEDIATE; DELETE FROM rom; "
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
             "INSERT INTO rom (path, member, device, inode, file_size, mtime_ns, ctime_ns, length, "
             "header, status, first_seen_ns, last_read_ns, search_start_ns) SELECT "
-            "CAST(i AS BLOB), x'', 1, i, 1, 1, 1, 1, zeroblob(512), 255, 1, 1, 1 FROM n");
+            "CAST(i AS BLOB), x'', 1, i, 1, 1, 1, 1, zeroblob(80), 255, 1, 1, 1 FROM n");
         _exit(0);
     }
     int nStatus = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -96,7 +97,7 @@ private:
     CTempDir m_dir;
     std::int64_t m_nFirstStart = 0;
     std::vector<CatalogRecord> m_records;
-    std::vector<Observation> m_observations;
+    std::deque<Observation> m_observations;
 };
 
 struct ChangeCase {
