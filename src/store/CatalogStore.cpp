@@ -145,6 +145,9 @@ void CCatalogStore::Open(const Options& options) {
     if (sqlite3_db_readonly(pDb, "main") == 1) {
         throw CStoreError(StoreProblem::kReadOnly, m_strPath, "");
     }
+    // Taken only by a file still empty. A search writes whole runs of rows: large pages
+    // halve what the journal and its copying into the file cost, in fewer writes.
+    Execute("PRAGMA page_size = 65536");
     CheckSchema();
     // Only once the file is known to be ours: switching the journal writes its header.
     Execute("PRAGMA journal_mode = WAL");
@@ -385,12 +388,18 @@ void CCatalogStore::StartCheckpoint(sqlite3* pDb) {
     // the disk twice) goes on while the program reports what the search found, and the next
     // use of the file, or closing it, waits for it.
     try {
-        m_checkpoint = std::jthread([pDb] {
-            sqlite3_wal_checkpoint_v2(pDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        });
+        m_checkpoint = std::jthread([this, pDb] { Checkpoint(pDb); });
     } catch (const std::system_error&) {
-        sqlite3_wal_checkpoint_v2(pDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        Checkpoint(pDb);
     }
+}
+
+void CCatalogStore::Checkpoint(sqlite3* pDb) const {
+    // The journal is emptied too where no other program reads it, so closing the file has
+    // nothing left to free; a reader is not waited for, which leaves a copy without it.
+    sqlite3_busy_timeout(pDb, 0);
+    sqlite3_wal_checkpoint_v2(pDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(pDb, m_options.nBusyTimeoutMs);
 }
 
 sqlite3* CCatalogStore::Db() const {

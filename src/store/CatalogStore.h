@@ -98,6 +98,7 @@ private:
     std::unique_ptr<sqlite3, CloseDb> Connect(bool bCreate) const;
     void Upsert(CSqlStatement& upsert, const CatalogRecord& record);
     void StartCheckpoint(sqlite3* pDb);
+    void Checkpoint(sqlite3* pDb) const;
     void CheckSchema();
     void CreateSchema();
     void Migrate();

@@ -53,7 +53,7 @@ public:
         // A repeat sees its files in the order they were kept, so the record after the last
         // one found is tried first, and the places are hashed only once that fails.
         std::size_t nNext = 0;
-        for (std::size_t n = 0; n < input.observations.size(); ++n) {
+        for (std::size_t n = 0; !input.records.empty() && n < input.observations.size(); ++n) {
             const LocatorPlace place(input.observations[n].locator);
             const std::size_t nKept =
                 nNext < input.records.size() && LocatorPlace(Record(nNext).locator) == place
@@ -81,6 +81,9 @@ public:
     }
 
     std::vector<CatalogChange> Run() {
+        // Most searches of a new folder tell every file: grown one by one, the list would be
+        // copied over and over.
+        m_changes.reserve(m_input.observations.size());
         for (std::size_t i = 0; i < m_input.observations.size(); ++i) ClassifySeen(i);
         AddMissing();
         return std::move(m_changes);
@@ -94,7 +97,9 @@ private:
             if (kind) AddChange(*kind, nSeen, nKept);
             return;
         }
-        const auto nSource = FindMoveSource(seen);
+        // A first fill has no record a file could have come from.
+        const auto nSource =
+            m_input.records.empty() ? std::nullopt : FindMoveSource(seen);
         if (!nSource) {
             AddChange(ChangeKind::kNew, nSeen, std::nullopt);
             return;
@@ -112,10 +117,9 @@ private:
         change.nRecord = nRecord;
         if (kind == ChangeKind::kSilent) {
             const CatalogRecord& kept = Record(*nRecord);
-            change.before = kept.digest;
-            change.after = m_input.observations[nSeen].digest;
-            change.nSoundNs = kept.nLastVerifiedNs.value_or(kept.nLastReadNs);
-            change.nFoundNs = m_input.nNowNs;
+            change.pSilent = std::make_shared<const SilentEvidence>(SilentEvidence{
+                kept.digest, m_input.observations[nSeen].digest,
+                kept.nLastVerifiedNs.value_or(kept.nLastReadNs), m_input.nNowNs});
         }
         m_changes.push_back(std::move(change));
     }
@@ -207,6 +211,15 @@ private:
 };
 
 }  // namespace
+
+bool CatalogChange::operator==(const CatalogChange& other) const {
+    const auto evidence = [](const CatalogChange& change) {
+        return change.pSilent ? std::optional<SilentEvidence>(*change.pSilent) : std::nullopt;
+    };
+    return kind == other.kind && locator == other.locator && from == other.from &&
+           nObservation == other.nObservation && nRecord == other.nRecord &&
+           evidence(*this) == evidence(other);
+}
 
 std::string_view GetChangeName(ChangeKind kind) {
     return kChangeNames[static_cast<std::size_t>(kind)];

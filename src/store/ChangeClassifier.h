@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,17 @@ enum class ChangeKind : std::uint8_t { kNew, kModified, kMissing, kMoved, kSilen
 // "new", "modified", "missing", "moved" or "silent".
 std::string_view GetChangeName(ChangeKind kind);
 
+// What tells a silent change: the values kept and found, when the file was last seen sound,
+// and when it was found changed.
+struct SilentEvidence {
+    ContentDigest before;
+    ContentDigest after;
+    std::int64_t nSoundNs = 0;
+    std::int64_t nFoundNs = 0;
+
+    bool operator==(const SilentEvidence&) const = default;
+};
+
 // One way a ROM differs from what the catalogue kept of it.
 struct CatalogChange {
     ChangeKind kind = ChangeKind::kNew;
@@ -25,13 +37,11 @@ struct CatalogChange {
     RomLocator from;                          // a moved one's old place
     std::optional<std::size_t> nObservation;  // index into the observations
     std::optional<std::size_t> nRecord;       // the record it was compared with, or came from
-    // A silent change: the values kept and found, when it was last seen sound, and now.
-    ContentDigest before;
-    ContentDigest after;
-    std::int64_t nSoundNs = 0;
-    std::int64_t nFoundNs = 0;
+    // Set for a silent change only. Held apart: most changes a search tells are new files,
+    // 100,000 of them after a first fill.
+    std::shared_ptr<const SilentEvidence> pSilent;
 
-    bool operator==(const CatalogChange&) const = default;
+    bool operator==(const CatalogChange& other) const;
 };
 
 // Tells from one search's observations and the catalogue's records what changed since.

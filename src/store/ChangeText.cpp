@@ -51,8 +51,10 @@ std::string UtcDateText(std::int64_t nNs) {
 }
 
 std::string DescribeSilentChange(const CatalogChange& change) {
-    return Evidence(change.before, change.after) + "; last seen sound " +
-           UtcDateText(change.nSoundNs) + ", found changed " + UtcDateText(change.nFoundNs);
+    if (!change.pSilent) return {};
+    const SilentEvidence& silent = *change.pSilent;
+    return Evidence(silent.before, silent.after) + "; last seen sound " +
+           UtcDateText(silent.nSoundNs) + ", found changed " + UtcDateText(silent.nFoundNs);
 }
 
 std::vector<ReportChange> ToReportChanges(const std::vector<CatalogChange>& changes) {

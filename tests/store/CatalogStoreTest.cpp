@@ -337,7 +337,11 @@ TEST(CatalogStore, ADamagedFileIsReportedAndOnlySetAsideWhenAskedTo) {
                  store.Write(many, {});
              }
              auto bytes = storefix::ReadAll(p);
-             for (std::size_t i = 4096 * 2; i < 4096 * 6 && i < bytes.size(); ++i) bytes[i] = 0xA5;
+             // Every page after the first, whatever their size (1 stands for 65536).
+             const std::size_t nPageSize = (bytes.at(16) << 8 | bytes.at(17)) == 1
+                                               ? 65536
+                                               : (bytes.at(16) << 8 | bytes.at(17));
+             for (std::size_t i = nPageSize; i < bytes.size(); ++i) bytes[i] = 0xA5;
              storefix::WriteAll(p, bytes);
          }},
     };
@@ -377,11 +381,11 @@ TEST(CatalogStore, AFullFileUndoesTheWholeSearchAndKeepsWhatWasThere) {
     CTempDir dir;
     const std::string strPath = dir.Str() + "/c.sqlite3";
     CCatalogStore::Options options;
-    options.nMaxPageCount = 12;
+    options.nMaxPageCount = 4;
     CCatalogStore store(strPath, options);
     store.Write({MakeRecord("/r/kept.gb", 1)}, {});
     std::vector<CatalogRecord> many;
-    for (int i = 0; i < 1000; ++i) many.push_back(MakeRecord("/r/new" + std::to_string(i), i));
+    for (int i = 0; i < 2000; ++i) many.push_back(MakeRecord("/r/new" + std::to_string(i), i));
     try {
         store.Write(many, {{"/r/kept.gb", ""}});
         ADD_FAILURE() << "the write fit";
@@ -419,11 +423,11 @@ TEST(CatalogStore, WhatIsWrittenEarlyIsKeptOnlyWithTheWriteThatFollows) {
     }
     // With the disk full the early records and the write's own are undone together.
     CCatalogStore::Options options;
-    options.nMaxPageCount = 12;
+    options.nMaxPageCount = 4;
     CCatalogStore store(strPath, options);
     const auto before = store.LoadAll();
     try {
-        for (int i = 0; i < 1000; ++i) store.PutEarly(MakeRecord("/r/new" + std::to_string(i), i));
+        for (int i = 0; i < 2000; ++i) store.PutEarly(MakeRecord("/r/new" + std::to_string(i), i));
         store.Write({}, {{"/r/kept.gb", ""}});
         ADD_FAILURE() << "the write fit";
     } catch (const CStoreError& error) {

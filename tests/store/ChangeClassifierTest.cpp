@@ -247,8 +247,9 @@ TEST(ChangeClassifier, SilentChangeNamesBothDigestsAndWhenTheFileWasLastSound) {
     storefix::FlipByteKeepingTimes(searches.Path("a.gb"), 0x7FFF);
     const auto changes = searches.Classify({{searches.Dir().Str(), false}});
     ASSERT_EQ(changes.size(), 1u);
-    const CatalogChange& silent = changes[0];
-    EXPECT_EQ(silent.kind, ChangeKind::kSilent);
+    EXPECT_EQ(changes[0].kind, ChangeKind::kSilent);
+    ASSERT_TRUE(changes[0].pSilent);
+    const SilentEvidence& silent = *changes[0].pSilent;
     EXPECT_EQ(silent.before.sha1, before.digest.sha1);
     ASSERT_TRUE(silent.after.sha1);
     EXPECT_NE(silent.after.sha1, silent.before.sha1);
