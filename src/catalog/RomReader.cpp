@@ -38,6 +38,7 @@ void RomReading::Clear() {
     digest = {};
     stamp.reset();
     bRecalled = false;
+    nRecallTag = 0;
     pRecallSink.reset();
 }
 

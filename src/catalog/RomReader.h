@@ -38,6 +38,7 @@ struct RomReading {
     // recalled), whether a record stood in for reading it, and the sink of what is kept.
     std::optional<FileStamp> stamp;
     bool bRecalled = false;
+    std::int64_t nRecallTag = 0;  // the recall's own name for what stood in
     std::unique_ptr<IContentSink> pRecallSink;
 
     void Clear();

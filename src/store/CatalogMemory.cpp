@@ -44,6 +44,7 @@ void CCatalogMemory::Begin(std::vector<SearchedFolder> folders, std::int64_t nSt
     m_bKept = false;
     m_observations.clear();
     m_written.clear();
+    m_recalledIds.clear();
     m_sources.clear();
     m_loadError = nullptr;
     const std::int64_t nLastId = m_store.GetLastId();
@@ -89,6 +90,7 @@ bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nD
     reading.digest = kept.digest;
     if (bChecksum) reading.nChecksum = kept.digest.nChecksum;
     reading.bRecalled = true;
+    reading.nRecallTag = kept.nId;
     return true;
 }
 
@@ -117,23 +119,27 @@ unsigned CCatalogMemory::GetWantedThreads() const {
 void CCatalogMemory::OnScanned(const RomLocator& locator, RomReading& reading,
                                const CRomEntry* pEntry) {
     if (!reading.stamp) return;
+    if (reading.bRecalled) {
+        // A record stood in, so its file is unchanged since: noting which record is all the
+        // classification needs, where a whole observation of each of 100,000 files was most
+        // of what a repeat wrote into new memory.
+        ++m_nRecalled;
+        m_recalledIds.push_back(reading.nRecallTag);
+        return;
+    }
     Observation seen;
     seen.locator = locator;
     seen.stamp = *reading.stamp;
     seen.nLength = reading.nLength;
-    seen.bRead = !reading.bRecalled;
-    // A recalled file's header block is its record's.
-    if (seen.bRead) seen.header = reading.block;
+    seen.bRead = true;
+    seen.header = reading.block;
     if (pEntry != nullptr) seen.nStatus = pEntry->m_status;
-    if (seen.bRead) {
-        seen.digest = reading.digest;
-        if (reading.pRecallSink) {
-            seen.digest.FillFrom(static_cast<CDigestSink&>(*reading.pRecallSink).Finish());
-        }
+    seen.digest = reading.digest;
+    if (reading.pRecallSink) {
+        seen.digest.FillFrom(static_cast<CDigestSink&>(*reading.pRecallSink).Finish());
     }
-    if (reading.bRecalled) ++m_nRecalled;
     m_observations.push_back(std::move(seen));
-    m_written.push_back(m_observations.back().bRead && WriteEarly(m_observations.back()));
+    m_written.push_back(WriteEarly(m_observations.back()));
 }
 
 bool CCatalogMemory::WriteEarly(const Observation& seen) {
@@ -201,20 +207,39 @@ std::vector<CatalogRecord> CCatalogMemory::MoveSources(
     return sources;
 }
 
+std::vector<std::size_t> CCatalogMemory::RecalledIndices(
+    const std::vector<const CatalogRecord*>& loaded) {
+    // Files are mostly recalled in catalogue order, so the sort has little to do, and one
+    // pass beside the loaded records (in catalogue order too) finds each.
+    std::sort(m_recalledIds.begin(), m_recalledIds.end());
+    std::vector<std::size_t> indices;
+    indices.reserve(m_recalledIds.size());
+    std::size_t nAt = 0;
+    for (const std::int64_t nId : m_recalledIds) {
+        while (nAt < loaded.size() && loaded[nAt]->nId < nId) ++nAt;
+        if (nAt < loaded.size() && loaded[nAt]->nId == nId) indices.push_back(nAt);
+    }
+    return indices;
+}
+
 std::vector<CatalogChange> CCatalogMemory::Classify() {
     EndLoad();
     // The loaded records are in catalogue order, so the first of several candidates is the
     // oldest record; the move sources follow them.
     std::vector<const CatalogRecord*> records = m_records.GetAll();
     m_sources = MoveSources(records);
+    const std::vector<std::size_t> recalled = RecalledIndices(records);
     for (const CatalogRecord& source : m_sources) records.push_back(&source);
 
-    const CChangeClassifier::Input input{m_observations, records, m_folders,
+    const CChangeClassifier::Input input{m_observations,
+                                         records,
+                                         m_folders,
                                          [](const RomLocator& locator) {
                                              struct stat st {};
                                              return ::stat(locator.strPath.c_str(), &st) != 0;
                                          },
-                                         m_nStartNs};
+                                         m_nStartNs,
+                                         recalled};
     std::vector<CatalogChange> changes = CChangeClassifier::Classify(input);
 
     std::vector<const CatalogChange*> byObservation(m_observations.size(), nullptr);

@@ -63,6 +63,8 @@ private:
     // Ends the early writer; what it wrote goes unless Keep kept it.
     void DropWritten();
     std::vector<CatalogRecord> MoveSources(const std::vector<const CatalogRecord*>& loaded) const;
+    // Where the records that stood in lie among the loaded ones.
+    std::vector<std::size_t> RecalledIndices(const std::vector<const CatalogRecord*>& loaded);
 
     CCatalogStore& m_store;
     bool m_bReverify;
@@ -78,6 +80,9 @@ private:
     // A deque: the early writer reads observations in place while more are added.
     std::deque<Observation> m_observations;
     std::vector<bool> m_written;  // per observation: its record went to the early writer
+    // The ids of the records that stood in for reading their files: those files are
+    // unchanged, and are noted by this alone.
+    std::vector<std::int64_t> m_recalledIds;
     std::unique_ptr<CEarlyWriter> m_pWriter;
     bool m_bNoWriter = false;
     bool m_bKept = false;

@@ -49,6 +49,7 @@ public:
           m_claimed(input.records.size(), false),
           m_seenRecord(input.records.size(), false),
           m_recordOf(input.observations.size(), kNone) {
+        for (const std::size_t nRecord : input.recalled) m_seenRecord[nRecord] = true;
         // Which record lies where each file was seen, before any is asked whether it is gone.
         // A repeat sees its files in the order they were kept, so the record after the last
         // one found is tried first, and the places are hashed only once that fails.

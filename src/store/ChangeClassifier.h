@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
         // it is enough.
         std::function<bool(const RomLocator&)> isGone;
         std::int64_t nNowNs = 0;
+        // Records seen unchanged without an observation (a record stood in for reading the
+        // file at its place), as indices into the records.
+        std::span<const std::size_t> recalled = {};
     };
 
     // Observed files in their order, then missing records in byte order of their paths.
