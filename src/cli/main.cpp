@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Version.h"
@@ -79,10 +82,25 @@ void ComplainAll(const std::vector<std::string>& messages, std::size_t nFirst) {
     for (std::size_t i = nFirst; i < messages.size(); ++i) Complain(FileNameText(messages[i]));
 }
 
-bool HasSilentChange(const std::optional<std::vector<CatalogChange>>& changes) {
-    return changes && std::any_of(changes->begin(), changes->end(), [](const CatalogChange& c) {
-               return c.kind == ChangeKind::kSilent;
-           });
+bool HasSilentChange(const std::vector<CatalogChange>& changes) {
+    return std::any_of(changes.begin(), changes.end(),
+                       [](const CatalogChange& c) { return c.kind == ChangeKind::kSilent; });
+}
+
+// Ends the catalogue session and frees what it and its changes hold on a thread of its own,
+// while the report is written: freeing 100,000 records or observations one by one took a
+// tenth of a search. Done here when no thread can be had.
+std::jthread ReleaseAside(std::unique_ptr<CCatalogSession> pSession,
+                          std::vector<CatalogChange> changes) {
+    auto release = [pSession = std::move(pSession), changes = std::move(changes)]() mutable {
+        pSession.reset();
+        changes = {};
+    };
+    try {
+        return std::jthread(std::move(release));
+    } catch (const std::system_error&) {
+        return {};
+    }
 }
 
 // The entries whose DAT status is one of those asked for; all of them when none was.
@@ -117,9 +135,9 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     if (pDats != nullptr) search.SetContentWork(&verifier.emplace(*pDats));
     const CDatVerifier* pDat = verifier ? &*verifier : nullptr;
 
-    std::optional<CCatalogSession> session;
+    std::unique_ptr<CCatalogSession> session;
     if (!options.strCatalog.empty()) {
-        session.emplace(options.strCatalog, options.bReverify);
+        session = std::make_unique<CCatalogSession>(options.strCatalog, options.bReverify);
         if (session->Begin(SearchedFolders(options), WallClockNs())) {
             search.SetRecall(session->GetRecall());
         }
@@ -131,13 +149,23 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
                     [&host](const ComboItem& item) { host.Select(item); });
     host.EndProgress();
     if (strError) Complain(FileNameText(*strError));
-    std::optional<std::vector<CatalogChange>> changes;
+    bool bChanges = false;
+    bool bSilent = false;
     std::vector<ReportChange> reportChanges;
+    std::jthread released;
     if (session) {
         const std::size_t nShown = session->GetMessages().size();
-        changes = session->Finish(!strError && !search.WasCancelled());
+        std::optional<std::vector<CatalogChange>> changes =
+            session->Finish(!strError && !search.WasCancelled());
         ComplainAll(session->GetMessages(), nShown);
-        if (changes) reportChanges = ToReportChanges(*changes);
+        if (changes) {
+            bChanges = true;
+            bSilent = HasSilentChange(*changes);
+            reportChanges = ToReportChanges(*changes);
+        }
+        search.SetRecall(nullptr);
+        released = ReleaseAside(std::move(session), changes ? std::move(*changes)
+                                                            : std::vector<CatalogChange>{});
     }
 
     const CatalogReport report{
@@ -151,7 +179,7 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
         .strError = strError,
         .features = (options.bArchives ? kFeatureArchives : kNoFeatures) |
                     (pDat != nullptr ? kFeatureDat : kNoFeatures),
-        .pChanges = changes ? &reportChanges : nullptr,
+        .pChanges = bChanges ? &reportChanges : nullptr,
         .pAnnotations = pDat,
         .pDat = pDat,
         .bMissing = options.bMissing,
@@ -167,7 +195,7 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
 
     if (strError) return Finish(out, kExitFileError);
     const bool bFindings = search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 ||
-                           search.m_nArchiveErrorCount > 0 || HasSilentChange(changes) ||
+                           search.m_nArchiveErrorCount > 0 || bSilent ||
                            HasDatFindings(pDat, doc.GetEntryCount());
     return Finish(out, bFindings ? kExitFindings : kExitClean);
 }
