@@ -211,7 +211,9 @@ std::vector<std::size_t> CCatalogMemory::RecalledIndices(
     const std::vector<const CatalogRecord*>& loaded) {
     // Files are mostly recalled in catalogue order, so the sort has little to do, and one
     // pass beside the loaded records (in catalogue order too) finds each.
-    std::sort(m_recalledIds.begin(), m_recalledIds.end());
+    if (!std::is_sorted(m_recalledIds.begin(), m_recalledIds.end())) {
+        std::sort(m_recalledIds.begin(), m_recalledIds.end());
+    }
     std::vector<std::size_t> indices;
     indices.reserve(m_recalledIds.size());
     std::size_t nAt = 0;
@@ -268,6 +270,7 @@ std::vector<CatalogChange> CCatalogMemory::Classify() {
 void CCatalogMemory::Keep() {
     EndLoad();
     if (m_pWriter) m_pWriter->Finish();
-    m_store.Write(m_put, m_remove);
+    // A repeat of an unchanged collection has nothing to write.
+    if (m_pWriter || !m_put.empty() || !m_remove.empty()) m_store.Write(m_put, m_remove);
     m_bKept = true;
 }
