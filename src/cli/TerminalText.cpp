@@ -4,27 +4,11 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "report/ReportText.h"
+
 QString TerminalSafe(const QString& strText, bool bKeepLineFeeds) {
-    QString strSafe;
-    strSafe.reserve(strText.size());
-    for (const QChar c : strText) {
-        const char16_t u = c.unicode();
-        if (u == u'\n' && bKeepLineFeeds) {
-            strSafe += c;
-        } else if (u == u'\n') {
-            strSafe += QLatin1String("\\n");
-        } else if (u == u'\t') {
-            strSafe += QLatin1String("\\t");
-        } else if (u == u'\r') {
-            strSafe += QLatin1String("\\r");
-        } else if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
-            strSafe +=
-                QStringLiteral("\\x%1").arg(static_cast<unsigned>(u), 2, 16, QLatin1Char('0'));
-        } else {
-            strSafe += c;
-        }
-    }
-    return strSafe;
+    // The same rules as the report's table cells, so a name reads alike in both.
+    return QString::fromStdString(TerminalSafeText(strText.toStdString(), bKeepLineFeeds));
 }
 
 namespace {

@@ -126,6 +126,23 @@ void AppendJsonString(std::string& json, std::string_view strBytes, ColumnEncodi
     json += '"';
 }
 
+std::string TerminalSafeText(std::string_view strUtf8, bool bKeepLineFeeds) {
+    TableCell cell;
+    cell.strText.reserve(strUtf8.size());
+    std::size_t nPos = 0;
+    while (nPos < strUtf8.size()) {
+        std::size_t nLength = 0;
+        const char32_t cp = DecodeUtf8(strUtf8.substr(nPos), nLength);
+        if (cp == U'\n' && bKeepLineFeeds) {
+            cell.strText += '\n';
+        } else {
+            AppendTerminalSafe(cell, strUtf8.substr(nPos, nLength), cp);
+        }
+        nPos += nLength;
+    }
+    return std::move(cell.strText);
+}
+
 TableCell MakeTableCell(std::string_view strBytes, ColumnEncoding encoding) {
     if (IsPrintableAscii(strBytes)) return {std::string(strBytes), strBytes.size()};
     const std::string strUtf8 =

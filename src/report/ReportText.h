@@ -22,3 +22,6 @@ struct TableCell {
     std::size_t nWidth = 0;
 };
 TableCell MakeTableCell(std::string_view strBytes, ColumnEncoding encoding);
+// UTF-8 text with its control characters escaped as a table cell's are; line feeds stay when
+// asked to, for messages whose lines are the terminal's own.
+std::string TerminalSafeText(std::string_view strUtf8, bool bKeepLineFeeds);
