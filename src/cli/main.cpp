@@ -161,7 +161,7 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
         if (changes) {
             bChanges = true;
             bSilent = HasSilentChange(*changes);
-            reportChanges = ToReportChanges(*changes);
+            reportChanges = ToReportChanges(std::move(*changes));
         }
         search.SetRecall(nullptr);
         released = ReleaseAside(std::move(session), changes ? std::move(*changes)

@@ -327,10 +327,11 @@ void CCatalogStore::PutEarly(const CatalogRecord& record) {
         auto pEarly = std::make_unique<Early>();
         pEarly->pDb = Connect(false);
         sqlite3* pDb = pEarly->pDb.get();
-        // The pages of a first fill's 100,000 rows (64 MiB at most) stay in memory until the
-        // commit: a smaller cache writes index pages to the journal again and again.
+        // 16 MiB of pages: the index pages a fill goes back to stay, and the rows' pages, which
+        // it fills one after the other, go to the journal while the scan runs rather than all
+        // in the commit (0.02 s of a first fill of 100,000 files against 0.005 s).
         for (const char* szSql : {"PRAGMA synchronous = NORMAL", "PRAGMA wal_autocheckpoint = 0",
-                                  "PRAGMA cache_size = -65536"}) {
+                                  "PRAGMA cache_size = -16384"}) {
             CSqlStatement(pDb, m_strPath, szSql).Step();
         }
         if (m_options.nMaxPageCount > 0) {

@@ -57,16 +57,33 @@ std::string DescribeSilentChange(const CatalogChange& change) {
            UtcDateText(silent.nSoundNs) + ", found changed " + UtcDateText(silent.nFoundNs);
 }
 
-std::vector<ReportChange> ToReportChanges(const std::vector<CatalogChange>& changes) {
+namespace {
+
+// pathOf gives a locator's display path, copied or taken.
+template <typename Changes, typename PathOf>
+std::vector<ReportChange> ReportChangesOf(Changes& changes, const PathOf& pathOf) {
     std::vector<ReportChange> out;
     out.reserve(changes.size());
-    for (const CatalogChange& change : changes) {
+    for (auto& change : changes) {
         ReportChange line;
-        line.strPath = change.locator.GetDisplayPath();
+        line.strPath = pathOf(change.locator);
         line.strChange = GetChangeName(change.kind);
-        if (change.kind == ChangeKind::kMoved) line.strFrom = change.from.GetDisplayPath();
+        if (change.kind == ChangeKind::kMoved) line.strFrom = pathOf(change.from);
         if (change.kind == ChangeKind::kSilent) line.strDetail = DescribeSilentChange(change);
         out.push_back(std::move(line));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<ReportChange> ToReportChanges(const std::vector<CatalogChange>& changes) {
+    return ReportChangesOf(changes,
+                           [](const RomLocator& locator) { return locator.GetDisplayPath(); });
+}
+
+std::vector<ReportChange> ToReportChanges(std::vector<CatalogChange>&& changes) {
+    return ReportChangesOf(changes, [](RomLocator& locator) {
+        return locator.IsMember() ? locator.GetDisplayPath() : std::move(locator.strPath);
+    });
 }

@@ -16,3 +16,5 @@ std::string DescribeSilentChange(const CatalogChange& change);
 std::string UtcDateText(std::int64_t nNs);
 // The changes as the report writers take them.
 std::vector<ReportChange> ToReportChanges(const std::vector<CatalogChange>& changes);
+// The same, taking the paths from changes that are not needed after.
+std::vector<ReportChange> ToReportChanges(std::vector<CatalogChange>&& changes);
