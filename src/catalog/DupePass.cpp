@@ -8,6 +8,7 @@
 #include "catalog/ReadAhead.h"
 #include "header/GameboyHeader.h"
 #include "platform/ArchiveError.h"
+#include "platform/ArchiveReuse.h"
 
 namespace {
 
@@ -20,7 +21,16 @@ constexpr std::size_t kMinReadAhead = 8;
 
 }  // namespace
 
-CDupePass::CDupePass(const COrbiscoDoc& doc) : m_doc(doc) {}
+CDupePass::CDupePass(const COrbiscoDoc& doc)
+    : m_doc(doc), m_pReuse(std::make_shared<CArchiveReuse>()) {
+    m_reader.SetSourceOpener(
+        [pReuse = m_pReuse](const RomLocator& locator) { return pReuse->Open(locator); });
+}
+
+CDupePass::~CDupePass() {
+    // The archives kept open go now, not with the last copy of a worker's reader.
+    m_pReuse->Clear();
+}
 
 const RomLocator& CDupePass::LocatorOf(std::uint32_t nEntry) const {
     return m_doc.GetEntry(static_cast<int>(nEntry)).m_locator;
@@ -87,7 +97,7 @@ std::optional<std::uint16_t> CDupePass::ChecksumOf(std::uint32_t nEntry) {
     if (cached) return cached;
     try {
         const RomLocator& locator = LocatorOf(nEntry);
-        cached = H::CalcChecksum(*(m_opener ? m_opener(locator) : OpenRomSource(locator)));
+        cached = H::CalcChecksum(*(m_opener ? m_opener(locator) : m_pReuse->Open(locator)));
     } catch (const CArchiveError& error) {
         if (!m_onArchiveError) throw;
         m_unreadable[nEntry] = 1;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "catalog/RomReader.h"
 
 class CArchiveError;
+class CArchiveReuse;
 class COrbiscoDoc;
 class CReadAhead;
 class CRomEntry;
@@ -39,7 +41,11 @@ public:
         m_onArchiveError = std::move(onArchiveError);
     }
 
-    // How the pass opens ROMs: OpenRomSource unless set.
+    ~CDupePass();
+    CDupePass(const CDupePass&) = delete;
+    CDupePass& operator=(const CDupePass&) = delete;
+
+    // How the pass opens ROMs: as OpenRomSource does unless set.
     void SetSourceOpener(const CRomReader::SourceOpener& opener) {
         m_opener = opener;
         m_reader.SetSourceOpener(opener);
@@ -76,6 +82,10 @@ private:
     CReadAhead* m_pAhead = nullptr;
     int m_nEntriesDone = 0;
     bool m_bGaveUp = false;  // a wait for the workers was cancelled
+    // Each thread keeps the archive of the last member it summed for the next: the pass
+    // needs the members of a large archive one after another. Shared with the readers the
+    // workers copy, which may outlive the pass.
+    std::shared_ptr<CArchiveReuse> m_pReuse;
     CRomReader m_reader = CRomReader::ForChecksum();
     CRomReader::SourceOpener m_opener;
 };

@@ -78,7 +78,11 @@ CZipMemberSource::CZipMemberSource(std::shared_ptr<const CZipArchive> pArchive, 
 }
 
 std::unique_ptr<CZipMemberSource> CZipMemberSource::Open(const RomLocator& locator) {
-    auto pArchive = std::make_shared<const CZipArchive>(locator.strPath);
+    return Open(std::make_shared<const CZipArchive>(locator.strPath), locator);
+}
+
+std::unique_ptr<CZipMemberSource> CZipMemberSource::Open(
+    std::shared_ptr<const CZipArchive> pArchive, const RomLocator& locator) {
     std::optional<ZipMember> member = pArchive->FindMember(locator.strMember);
     if (!member) {
         throw CArchiveError(ArchiveFault::kMemberMissing, locator.strPath, locator.strMember,

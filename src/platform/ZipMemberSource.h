@@ -21,6 +21,9 @@ public:
     ~CZipMemberSource() override = default;
     // Opens the archive and the first member stored under the locator's member path.
     static std::unique_ptr<CZipMemberSource> Open(const RomLocator& locator);
+    // The same member out of the archive, already open, that the locator names.
+    static std::unique_ptr<CZipMemberSource> Open(std::shared_ptr<const CZipArchive> pArchive,
+                                                  const RomLocator& locator);
     CZipMemberSource(const CZipMemberSource&) = delete;
     CZipMemberSource& operator=(const CZipMemberSource&) = delete;
 

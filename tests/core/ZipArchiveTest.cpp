@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ArchiveError.h"
+#include "platform/ArchiveReuse.h"
 #include "platform/FileError.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipMemberSource.h"
@@ -423,6 +424,42 @@ TEST(ZipArchive, OpensAMemberByItsLocator) {
         EXPECT_EQ(error.GetMember(), "a.gb");
         EXPECT_EQ(std::string(error.what()), locator.strPath + "#a.gb: " + error.GetReason());
     }
+}
+
+// Serving members out of the archive a thread opened last must never serve what the file
+// held before it was written again.
+TEST(ZipArchive, AReusedArchiveServesEachMemberAsAFreshOpeningWouldAndNothingStale) {
+    CTempDir dir;
+    const std::string strZip = dir.Str() + "/s.zip";
+    const std::string strOther = dir.Str() + "/t.zip";
+    const Bytes a = Rom(1), b = Rom(2), c = Rom(3), d = Rom(4);
+    fixture::WriteZip(strZip, {{"a.gb", a}, {"b.gb", b}});
+    fixture::WriteZip(strOther, {{"d.gb", d}});
+    CArchiveReuse reuse;
+    const auto read = [&](const std::string& strPath, const std::string& strMember) {
+        CCollectingSink sink;
+        reuse.Open({strPath, strMember})->ReadContent(sink);
+        return sink.bytes;
+    };
+    EXPECT_EQ(read(strZip, "a.gb"), a);
+    EXPECT_EQ(read(strZip, "b.gb"), b);
+    EXPECT_EQ(read(strOther, "d.gb"), d);
+    EXPECT_EQ(read(strZip, "a.gb"), a);
+    // Written again (and longer): the new members are read, the gone one is missing.
+    fixture::WriteZip(strZip, {{"b.gb", c}, {"c.gb", c}, {"e.gb", d}});
+    EXPECT_EQ(read(strZip, "b.gb"), c);
+    EXPECT_EQ(read(strZip, "c.gb"), c);
+    try {
+        read(strZip, "a.gb");
+        ADD_FAILURE() << "served a member the archive no longer holds";
+    } catch (const CArchiveError& error) {
+        EXPECT_EQ(error.GetFault(), ArchiveFault::kMemberMissing);
+    }
+    // A loose file is opened as always; an archive gone is a file error.
+    const std::string strLoose = dir.WriteBytes("l.gb", a);
+    EXPECT_EQ(read(strLoose, ""), a);
+    fs::remove(strZip);
+    EXPECT_THROW(read(strZip, "b.gb"), CFileError);
 }
 
 }  // namespace
