@@ -282,15 +282,15 @@ void CWalkReadAhead::CShared::ListFolder(const std::string& strFolder, int nDept
         const std::lock_guard lock(m_listingMutex);
         if (m_listings.size() < kMaxListings) m_listings.push_back(std::move(entries));
     }
-    // A small archive is one page like a ROM's header, so a cold folder's archives are
-    // fetched like its files.
+    // A cold folder's archives are fetched with its files.
     std::vector<std::string> paths;
     paths.reserve(matches.size() + archives.size());
     for (const DirectoryMatch& match : matches) paths.push_back(match.strFullPath);
+    const std::size_t nFirstArchive = paths.size();
     for (const DirectoryMatch& archive : archives) paths.push_back(archive.strFullPath);
     Publish(std::move(matches), false);
     Publish(std::move(archives), true);
-    if (m_pFetch) m_pFetch->Offer(paths);
+    if (m_pFetch) m_pFetch->Offer(paths, nFirstArchive);
     for (const DirectoryMatch& sub : subfolders) {
         if (m_bQuit.load()) return;
         ListFolder(sub.strFullPath, nDepth + 1);

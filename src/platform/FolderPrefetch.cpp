@@ -11,6 +11,9 @@ namespace {
 
 #ifndef _WIN32
 constexpr off_t kHeaderBytes = 4096;
+// The end of an archive, where its central directory is, which an opening reads first; an
+// archive no larger is read whole in one read, and fetched so.
+constexpr off_t kArchiveTailBytes = 64 * 1024;
 
 // Opens only what is a regular file now, without waiting and without a controlling terminal,
 // as the readers' own opening does.
@@ -60,7 +63,7 @@ long long CFolderPrefetch::GetFilesFetched() const {
     return m_pQueue->m_nFetched.load();
 }
 
-void CFolderPrefetch::Offer(const std::vector<std::string>& paths) {
+void CFolderPrefetch::Offer(const std::vector<std::string>& paths, std::size_t nFirstArchive) {
 #ifndef _WIN32
     if (paths.empty() || m_threads.empty()) return;
     // A folder whose first file is cached is taken to be cached whole (a search of the same
@@ -72,7 +75,9 @@ void CFolderPrefetch::Offer(const std::vector<std::string>& paths) {
     if (bCached) return;
     {
         const std::lock_guard lock(m_pQueue->m_mutex);
-        m_pQueue->m_queue.insert(m_pQueue->m_queue.end(), paths.begin(), paths.end());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            m_pQueue->m_queue.emplace_back(paths[i], i >= nFirstArchive);
+        }
     }
     m_pQueue->m_cvWork.notify_all();
 #else
@@ -82,25 +87,32 @@ void CFolderPrefetch::Offer(const std::vector<std::string>& paths) {
 
 void CFolderPrefetch::CQueue::Fetch() {
     for (;;) {
-        std::string strPath;
+        std::pair<std::string, bool> file;
         {
             std::unique_lock lock(m_mutex);
             m_cvWork.wait(lock, [this] { return m_bQuit || !m_queue.empty(); });
             if (m_bQuit) return;
-            strPath = std::move(m_queue.front());
+            file = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        FetchFile(strPath);
+        FetchFile(file.first, file.second);
     }
 }
 
-void CFolderPrefetch::CQueue::FetchFile(const std::string& strPath) {
+void CFolderPrefetch::CQueue::FetchFile(const std::string& strPath, bool bArchive) {
 #ifndef _WIN32
     // Opening reads the inode, the part that waits; the content is asked for and arrives
     // while this thread opens the next file.
     const int fd = OpenRegular(strPath);
     if (fd < 0) return;
-    ::posix_fadvise(fd, 0, m_bWholeFiles ? 0 : kHeaderBytes, POSIX_FADV_WILLNEED);
+    struct stat st {};
+    if (bArchive && !m_bWholeFiles && ::fstat(fd, &st) == 0 && st.st_size > kArchiveTailBytes) {
+        ::posix_fadvise(fd, 0, kHeaderBytes, POSIX_FADV_WILLNEED);
+        ::posix_fadvise(fd, st.st_size - kArchiveTailBytes, kArchiveTailBytes,
+                        POSIX_FADV_WILLNEED);
+    } else {
+        ::posix_fadvise(fd, 0, m_bWholeFiles || bArchive ? 0 : kHeaderBytes, POSIX_FADV_WILLNEED);
+    }
     ::close(fd);
     m_nFetched.fetch_add(1, std::memory_order_relaxed);
 #else

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Brings a folder's files into the page cache ahead of the threads that read them, when they
@@ -24,8 +25,9 @@ public:
     CFolderPrefetch(const CFolderPrefetch&) = delete;
     CFolderPrefetch& operator=(const CFolderPrefetch&) = delete;
 
-    // One folder's files, in the order they will be read.
-    void Offer(const std::vector<std::string>& paths);
+    // One folder's files, in the order they will be read; those from nFirstArchive on are
+    // zip archives, whose directory lies at their end.
+    void Offer(const std::vector<std::string>& paths, std::size_t nFirstArchive);
     // Files asked of the disk so far.
     long long GetFilesFetched() const;
 
@@ -33,12 +35,12 @@ private:
     // What the threads share with the object, and keep when it is gone.
     struct CQueue {
         void Fetch();
-        void FetchFile(const std::string& strPath);
+        void FetchFile(const std::string& strPath, bool bArchive);
 
         bool m_bWholeFiles = false;
         std::mutex m_mutex;
         std::condition_variable m_cvWork;  // a file to fetch, or the end
-        std::deque<std::string> m_queue;
+        std::deque<std::pair<std::string, bool>> m_queue;  // a path, and whether an archive
         bool m_bQuit = false;
         std::atomic<long long> m_nFetched{0};
     };
