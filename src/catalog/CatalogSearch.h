@@ -126,7 +126,8 @@ private:
                              std::vector<RomCandidate>& candidates, bool bFilter);
     // The workers, made when first wanted; null when read-ahead is off, no thread could be
     // started, or they are busy (a scan started from inside a message box of another one).
-    CReadAhead* GetIdleReadAhead();
+    // With at least nWantedThreads workers, unless ORBISCO_READ_AHEAD set their number.
+    CReadAhead* GetIdleReadAhead(unsigned nWantedThreads = 0);
     // Keeps the read-ahead threads for the outermost scan call, and ends them when it ends.
     class CReadAheadScope;
     // The folder's entries; one that cannot be opened gives none and is noted.

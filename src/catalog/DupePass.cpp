@@ -125,7 +125,7 @@ void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
     m_nNextRead = 0;
     m_nEntriesDone = 0;
     m_bGaveUp = false;
-    m_pAhead = m_order.size() >= kMinReadAhead ? getReadAhead() : nullptr;
+    m_pAhead = m_order.size() >= kMinReadAhead ? getReadAhead(m_order.size()) : nullptr;
     // Whatever ends the pass (the end, a cancel, a file error) waits for the reads in flight.
     struct CBatch {
         CReadAhead* pAhead;

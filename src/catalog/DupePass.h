@@ -29,8 +29,9 @@ public:
     using KeepGoing = std::function<bool(int nEntriesDone)>;
     // Each duplicate pair by catalogue index, the earlier entry first, as the walk finds it.
     using OnPair = std::function<void(int nFirst, int nSecond)>;
-    // Asked once, when there are enough files to read: workers for the checksums, or null.
-    using GetReadAhead = std::function<CReadAhead*()>;
+    // Asked once, when there are enough files to read (how many): workers for the checksums,
+    // or null.
+    using GetReadAhead = std::function<CReadAhead*(std::size_t nReads)>;
 
     // A member whose archive went bad since the scan: reported once, it pairs with none.
     using OnArchiveError = std::function<void(const CArchiveError& error)>;
