@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,11 @@ void AppendTsvField(std::string& text, std::string_view strField) {
 }
 
 void AppendCsvField(std::string& text, std::string_view strField) {
-    if (strField.find_first_of(",\"\r\n") == std::string_view::npos) {
+    // One pass over the bytes, not a search of the four characters for each.
+    const bool bPlain = std::none_of(strField.begin(), strField.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\r' || c == '\n';
+    });
+    if (bPlain) {
         text += strField;
         return;
     }

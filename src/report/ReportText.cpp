@@ -18,6 +18,16 @@ bool IsPrintableAscii(std::string_view strBytes) {
     return true;
 }
 
+// Printable ASCII that a JSON string holds as it is: no quote, no backslash. One pass: a
+// search for either of the two per byte took more time than writing the report's names.
+bool IsPlainJsonAscii(std::string_view strBytes) {
+    for (const char c : strBytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
 // The escapes Qt's JSON writer uses, so the bytes match those of the reports it once wrote.
 void AppendJsonAscii(std::string& json, char c) {
     switch (c) {
@@ -115,7 +125,7 @@ std::string FieldText(std::string_view strBytes, ColumnEncoding encoding) {
 
 void AppendJsonString(std::string& json, std::string_view strBytes, ColumnEncoding encoding) {
     json += '"';
-    if (IsPrintableAscii(strBytes) && strBytes.find_first_of("\"\\") == std::string_view::npos) {
+    if (IsPlainJsonAscii(strBytes)) {
         json += strBytes;
     } else if (encoding == ColumnEncoding::kFileSystem) {
         AppendJsonName(json, strBytes);
