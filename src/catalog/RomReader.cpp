@@ -63,12 +63,26 @@ bool CRomReader::MayRecall() const {
 
 void CRomReader::Read(const RomLocator& locator, RomReading& reading, CReadLease* pLease) const {
     reading.Clear();
+    bool bKept = false;
     if (m_pRecall != nullptr) {
+        const CReadLease::CHold hold(pLease);
+        if (!hold) return;
+        // A member's record is kept against its archive, which its source does not stamp.
+        bKept = locator.IsMember() || m_pRecall->MayRecall(locator);
+    }
+    if (bKept) {
         reading.stamp = TakeStamp(locator.strPath);
         const CReadLease::CHold hold(pLease);
         if (!hold || Recall(locator, reading)) return;
     }
-    ReadSource(*(m_opener ? m_opener(locator) : OpenRomSource(locator)), reading, pLease);
+    const std::unique_ptr<IRomSource> pSource =
+        m_opener ? m_opener(locator) : OpenRomSource(locator);
+    if (m_pRecall != nullptr && !reading.stamp) {
+        // A file with no record is read: the stamp of what was opened saves a status call.
+        reading.stamp = pSource->GetStamp();
+        if (!reading.stamp) reading.stamp = TakeStamp(locator.strPath);
+    }
+    ReadSource(*pSource, reading, pLease);
 }
 
 void CRomReader::ReadArchive(const std::string& strPath, ArchiveReading& archive,

@@ -62,6 +62,7 @@ void CFile::RefuseNonRegular() {
         // Kept for GetLength: one status call per file instead of two. O_NONBLOCK stays set:
         // a read that would wait is refused instead (see Read).
         m_nLength = static_cast<std::uint64_t>(st.st_size);
+        m_stamp = FileStamp::FromStatus(st);
         return;
     }
     ::close(m_nHandle);

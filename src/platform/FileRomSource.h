@@ -15,6 +15,7 @@ public:
     const RomLocator& GetLocator() const override { return m_locator; }
     std::uint64_t GetLength() const override { return m_nLength; }
     const HeaderBlock& GetHeader() const override { return m_header; }
+    std::optional<FileStamp> GetStamp() const override { return m_file.GetStamp(); }
     void ReadContent(IContentSink& sink) override;
 
 private:

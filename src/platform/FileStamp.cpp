@@ -19,6 +19,10 @@ FileStamp FileStamp::Of(const std::string& strPath) {
     if (::stat(strPath.c_str(), &st) != 0) {
         throw CFileError(strPath, CFileError::ReasonFromErrno(errno));
     }
+    return FromStatus(st);
+}
+
+FileStamp FileStamp::FromStatus(const struct stat& st) {
     FileStamp stamp;
     stamp.nDevice = static_cast<std::uint64_t>(st.st_dev);
     stamp.nInode = static_cast<std::uint64_t>(st.st_ino);

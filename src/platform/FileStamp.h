@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 // What the file system says about a file without reading it: which file it is (device and
 // inode) and the size and times that change when it is written.
 struct FileStamp {
@@ -16,4 +18,6 @@ struct FileStamp {
 
     // The stamp of the file at the path, following links; raises CFileError when there is none.
     static FileStamp Of(const std::string& strPath);
+    // The stamp a status call gave.
+    static FileStamp FromStatus(const struct stat& st);
 };

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "header/HeaderBlock.h"
+#include "platform/FileStamp.h"
 
 // Where a ROM's bytes are: a file of its own, or a member of an archive file.
 struct RomLocator {
@@ -43,6 +45,8 @@ public:
     // Passes the content from its first byte to the sink, once, until it ends or the sink
     // wants no more. Every whole-content value (checksum, hashes) is taken in this one read.
     virtual void ReadContent(IContentSink& sink) = 0;
+    // The stamp of the file the bytes come from, as it was opened, where the source took one.
+    virtual std::optional<FileStamp> GetStamp() const { return std::nullopt; }
 };
 
 // Opens the ROM the locator names and reads its header block and length. Raises CFileError

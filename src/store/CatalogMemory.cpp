@@ -94,6 +94,10 @@ bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nD
     return true;
 }
 
+bool CCatalogMemory::MayRecall(const RomLocator& locator) const {
+    return !m_bReverify && m_records.Find(locator) != nullptr;
+}
+
 std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource&, bool bContentRead,
                                                        unsigned nTaken) const {
     // Hashing rides on a read that happens anyway; only re-verification reads for it alone.
