@@ -21,9 +21,9 @@ public:
     // itself never waits on the file system.
     virtual bool Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
                         RomReading& reading) const = 0;
-    // Whether Recall may stand in for the ROM at all, a record being kept at its place (it waits
-    // for that record to load as Recall does); false has the file read, its stamp taken as it
-    // is opened instead of by a status call of its own. Called as Recall is.
+    // False when Recall cannot stand in for the ROM (no record is kept at all, or every ROM is
+    // read again): the file is then read with no call of Recall, its stamp taken as it is
+    // opened instead of by a status call of its own. Called as Recall is.
     virtual bool MayRecall(const RomLocator& locator) const = 0;
     // False when no record stands in at all (every ROM is read again): the readers then read
     // ahead for whole reads, not for the status calls that trusted records cost.
