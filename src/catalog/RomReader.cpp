@@ -49,7 +49,12 @@ void ArchiveReading::Clear() {
 
 CRomReader::CRomReader(bool bChecks, std::optional<SearchCriteria> filter, IContentWork* pWork,
                        const IRomRecall* pRecall)
-    : m_bChecks(bChecks), m_filter(std::move(filter)), m_pWork(pWork), m_pRecall(pRecall) {}
+    : m_bChecks(bChecks),
+      m_filter(std::move(filter)),
+      m_pWork(pWork),
+      m_pRecall(pRecall),
+      // Asked once: per file it would cost a lookup, or the lease, beside Recall's.
+      m_bMayRecall(pRecall != nullptr && pRecall->MayStandIn() && pRecall->HoldsRecords()) {}
 
 CRomReader CRomReader::ForChecksum() {
     CRomReader reader;
@@ -63,14 +68,8 @@ bool CRomReader::MayRecall() const {
 
 void CRomReader::Read(const RomLocator& locator, RomReading& reading, CReadLease* pLease) const {
     reading.Clear();
-    bool bKept = false;
-    if (m_pRecall != nullptr) {
-        const CReadLease::CHold hold(pLease);
-        if (!hold) return;
-        // A member's record is kept against its archive, which its source does not stamp.
-        bKept = locator.IsMember() || m_pRecall->MayRecall(locator);
-    }
-    if (bKept) {
+    // A member's record is kept against its archive, which its source does not stamp.
+    if (m_pRecall != nullptr && (m_bMayRecall || locator.IsMember())) {
         reading.stamp = TakeStamp(locator.strPath);
         const CReadLease::CHold hold(pLease);
         if (!hold || Recall(locator, reading)) return;

@@ -115,5 +115,6 @@ private:
     std::optional<SearchCriteria> m_filter;  // a copy: workers read it while the scan runs
     IContentWork* m_pWork = nullptr;
     const IRomRecall* m_pRecall = nullptr;
+    bool m_bMayRecall = false;  // a record may stand in for a ROM of this search
     SourceOpener m_opener;
 };

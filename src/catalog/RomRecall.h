@@ -21,10 +21,10 @@ public:
     // itself never waits on the file system.
     virtual bool Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
                         RomReading& reading) const = 0;
-    // False when Recall cannot stand in for the ROM (no record is kept at all, or every ROM is
-    // read again): the file is then read with no call of Recall, its stamp taken as it is
-    // opened instead of by a status call of its own. Called as Recall is.
-    virtual bool MayRecall(const RomLocator& locator) const = 0;
+    // False when no record is kept at all, so Recall stands in for no ROM: the files are then
+    // read without asking it, each stamped as it is opened instead of by a status call of its
+    // own. Asked before the search, on its thread.
+    virtual bool HoldsRecords() const = 0;
     // False when no record stands in at all (every ROM is read again): the readers then read
     // ahead for whole reads, not for the status calls that trusted records cost.
     virtual bool MayStandIn() const = 0;

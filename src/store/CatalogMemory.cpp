@@ -94,13 +94,6 @@ bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nD
     return true;
 }
 
-bool CCatalogMemory::MayRecall(const RomLocator&) const {
-    // Answered without a lookup: a second one per file beside Recall's would slow a repeat,
-    // where every file has a record. A first fill and a re-verification are what it spares a
-    // status call per file.
-    return !m_bReverify && m_nLastId != 0;
-}
-
 std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource&, bool bContentRead,
                                                        unsigned nTaken) const {
     // Hashing rides on a read that happens anyway; only re-verification reads for it alone.

@@ -36,7 +36,7 @@ public:
     bool Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
                 RomReading& reading) const override;
     bool MayStandIn() const override { return !m_bReverify; }
-    bool MayRecall(const RomLocator& locator) const override;
+    bool HoldsRecords() const override { return m_nLastId != 0; }
     std::unique_ptr<IContentSink> MakeSink(const IRomSource& source, bool bContentRead,
                                            unsigned nTaken) const override;
     void OnScanned(const RomLocator& locator, RomReading& reading,
