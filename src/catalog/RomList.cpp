@@ -46,6 +46,11 @@ std::uint64_t PackFolded(std::string_view strName, std::size_t nFrom) {
 
 }  // namespace
 
+void CRomList::InsertRow(int nItemData) {
+    const std::string_view strName = m_doc.GetEntry(nItemData).m_strFileName;
+    m_pending.push_back({PackFolded(strName, 0), PackFolded(strName, 8), nItemData});
+}
+
 void CRomList::Settle() const {
     if (m_pending.empty()) return;
     const auto less = [this](const RowKey& a, const RowKey& b) {
@@ -56,11 +61,7 @@ void CRomList::Settle() const {
         return c < 0 || (c == 0 && a.nItem < b.nItem);
     };
     const auto nOld = static_cast<std::ptrdiff_t>(m_rows.size());
-    m_rows.reserve(m_rows.size() + m_pending.size());
-    for (const int nItem : m_pending) {
-        const std::string_view strName = m_doc.GetEntry(nItem).m_strFileName;
-        m_rows.push_back({PackFolded(strName, 0), PackFolded(strName, 8), nItem});
-    }
+    m_rows.insert(m_rows.end(), m_pending.begin(), m_pending.end());
     std::sort(m_rows.begin() + nOld, m_rows.end(), less);
     std::inplace_merge(m_rows.begin(), m_rows.begin() + nOld, m_rows.end(), less);
     m_nGeneration += static_cast<unsigned>(m_pending.size());

@@ -17,8 +17,9 @@ class CRomList {
 public:
     explicit CRomList(const COrbiscoDoc& doc) : m_doc(doc) {}
 
-    // The entry at nItemData must be in the document by the time the rows are next read.
-    void InsertRow(int nItemData) { m_pending.push_back(nItemData); }
+    // The entry at nItemData must be in the document. Its key is taken now, while the scan has
+    // its name at hand: taken when the rows are first read, it cost a cache miss per entry.
+    void InsertRow(int nItemData);
     void DeleteAllRows();
 
     int GetRowCount() const { return static_cast<int>(m_rows.size() + m_pending.size()); }
@@ -45,7 +46,7 @@ private:
 
     const COrbiscoDoc& m_doc;
     mutable std::vector<RowKey> m_rows;
-    mutable std::vector<int> m_pending;
+    mutable std::vector<RowKey> m_pending;
     mutable unsigned m_nGeneration = 0;
     unsigned m_nEmptyCount = 0;
 };
