@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QListWidget>
 #include <QPushButton>
 
 #include "dat/DatLibrary.h"
 #include "display/DisplayText.h"
+#include "ui/FileDialog.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -16,15 +16,15 @@ namespace {
 // The path as the file system spells it, kept apart from the shown text.
 constexpr int kPathRole = Qt::UserRole;
 
-CDatFilesDlg::FileChooser& Chooser() {
-    static CDatFilesDlg::FileChooser s_chooser;
-    return s_chooser;
-}
-
 QStringList ChooseFiles(QWidget* pParent) {
-    if (Chooser()) return Chooser()(pParent);
-    return QFileDialog::getOpenFileNames(pParent, QStringLiteral("DAT Files"), QDir::homePath(),
-                                         QStringLiteral("DAT files (*.dat *.xml);;All files (*)"));
+    const std::optional<FileAnswer> answer = ChooseFile(
+        pParent,
+        {.kind = FileDialogKind::kOpenMany,
+         .strTitle = QStringLiteral("DAT Files"),
+         .strStart = QDir::homePath(),
+         .types = {{QStringLiteral("DAT files"), {QStringLiteral("dat"), QStringLiteral("xml")}},
+                   {QStringLiteral("All files"), {}}}});
+    return answer ? answer->paths : QStringList();
 }
 
 // "path: name version, N roms", or "path: why it cannot be used".
@@ -37,10 +37,6 @@ QString DescribeDat(const DatFileStatus& status) {
 }
 
 }  // namespace
-
-void CDatFilesDlg::SetFileChooser(FileChooser chooser) {
-    Chooser() = std::move(chooser);
-}
 
 CDatFilesDlg::CDatFilesDlg(QWidget* pParent) : QDialog(pParent) {
     setWindowTitle(QStringLiteral("DAT Files"));

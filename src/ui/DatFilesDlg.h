@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,6 @@ public:
     explicit CDatFilesDlg(QWidget* pParent = nullptr);
 
     void accept() override;
-
-    // The file chooser is replaceable so tests can answer it; it returns the chosen files,
-    // none when the user cancels. An empty function restores the real chooser.
-    using FileChooser = std::function<QStringList(QWidget* pParent)>;
-    static void SetFileChooser(FileChooser chooser);
 
     QListWidget* GetList() const { return m_lstFiles; }
     QPushButton* GetAddButton() const { return m_btnAdd; }

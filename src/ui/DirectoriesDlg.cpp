@@ -11,9 +11,9 @@
 
 #include "catalog/GbDirs.h"
 #include "display/DisplayText.h"
+#include "ui/FileDialog.h"
 #include "ui/LayoutSettings.h"
 #include "ui/MessageBox.h"
-#include "ui/PathChooserDlg.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -23,11 +23,6 @@ constexpr int kFlagRole = Qt::UserRole;
 // that is not valid UTF-8 is written back unchanged.
 constexpr int kPathRole = Qt::UserRole + 1;
 
-CDirectoriesDlg::FolderChooser& Chooser() {
-    static CDirectoriesDlg::FolderChooser s_chooser;
-    return s_chooser;
-}
-
 // Where the chooser opens: at the folder added last, or at the top of the user's own files,
 // never wherever the program was started from.
 QString StartFolder() {
@@ -36,8 +31,10 @@ QString StartFolder() {
 }
 
 QString ChooseFolder(QWidget* pParent, const QString& strTitle) {
-    if (Chooser()) return Chooser()(pParent, strTitle);
-    return CPathChooserDlg::ChooseFolder(pParent, strTitle, StartFolder());
+    const std::optional<FileAnswer> answer = ChooseFile(
+        pParent,
+        {.kind = FileDialogKind::kFolder, .strTitle = strTitle, .strStart = StartFolder()});
+    return answer ? answer->GetPath() : QString();
 }
 
 // The list shows each directory's flag as a tick; the check box below changes it.
@@ -53,10 +50,6 @@ std::string PathOf(const QListWidgetItem* pItem) {
 }
 
 }  // namespace
-
-void CDirectoriesDlg::SetFolderChooser(FolderChooser chooser) {
-    Chooser() = std::move(chooser);
-}
 
 CDirectoriesDlg::CDirectoriesDlg(QWidget* pParent) : QDialog(pParent) {
     setWindowTitle(QStringLiteral("Directories"));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -19,12 +18,6 @@ public:
 
     // Writes "GB Dirs" from the list, then closes with QDialog::Accepted.
     void accept() override;
-
-    // The folder chooser is replaceable so tests can answer it; it returns the chosen
-    // directory or an empty text when the user cancels. An empty function restores the
-    // real chooser.
-    using FolderChooser = std::function<QString(QWidget* pParent, const QString& strTitle)>;
-    static void SetFolderChooser(FolderChooser chooser);
 
     QListWidget* GetList() const { return m_lstDirs; }
     QCheckBox* GetSubdirsBox() const { return m_chkSubdirs; }

@@ -11,8 +11,8 @@
 
 #include "catalog/SearchFindings.h"
 #include "display/DisplayText.h"
+#include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
-#include "ui/PathChooserDlg.h"
 
 QString MakeLastReportText(const CSearchFindings& findings) {
     const std::vector<std::string>& reports = findings.GetReports();
@@ -61,10 +61,12 @@ void CLastReportDlg::OnCopy() {
 }
 
 void CLastReportDlg::OnSaveAs() {
-    const std::optional<CPathChooserDlg::SaveChoice> choice = CPathChooserDlg::ChooseSaveFile(
-        this, QStringLiteral("Save the report as"), QDir::home().filePath(m_strFileName),
-        {{QStringLiteral("Text"), QStringLiteral("txt")}});
-    if (choice) SaveTo(choice->strPath);
+    const std::optional<FileAnswer> answer =
+        ChooseFile(this, {.kind = FileDialogKind::kSave,
+                          .strTitle = QStringLiteral("Save the report as"),
+                          .strStart = QDir::home().filePath(m_strFileName),
+                          .types = {{QStringLiteral("Text"), {QStringLiteral("txt")}}}});
+    if (answer) SaveTo(answer->GetPath());
 }
 
 bool CLastReportDlg::SaveTo(const QString& strPath) {

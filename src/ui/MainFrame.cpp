@@ -24,6 +24,7 @@
 #include "display/DisplayText.h"
 #include "ui/DatFilesDlg.h"
 #include "ui/DirectoriesDlg.h"
+#include "ui/FileDialog.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/LastReportDlg.h"
 #include "ui/LayoutSettings.h"
@@ -32,7 +33,6 @@
 #include "ui/MessageBox.h"
 #include "ui/MissingRomsDlg.h"
 #include "ui/OrbiscoView.h"
-#include "ui/PathChooserDlg.h"
 #include "ui/Resources.h"
 #include "ui/Settings.h"
 #include "ui/ToolbarImages.h"
@@ -389,18 +389,19 @@ void CMainFrame::OnLastReport() {
 
 void CMainFrame::OnExportList() {
     const std::vector<ExportFormat>& formats = GetExportFormats();
-    std::vector<CPathChooserDlg::FileType> types;
+    FileRequest request{.kind = FileDialogKind::kSave, .strTitle = QStringLiteral("Export List")};
     for (const ExportFormat& format : formats) {
-        types.push_back({QString::fromLatin1(format.szName), QString::fromLatin1(format.szSuffix)});
+        request.types.push_back(
+            {QString::fromLatin1(format.szName), {QString::fromLatin1(format.szSuffix)}});
     }
-    const std::optional<CPathChooserDlg::SaveChoice> choice = CPathChooserDlg::ChooseSaveFile(
-        this, QStringLiteral("Export List"),
-        QDir::home().filePath(QStringLiteral("orbisco-list.") + types.front().strSuffix), types);
-    if (!choice || choice->nType < 0 || choice->nType >= static_cast<int>(formats.size())) return;
+    request.strStart = QDir::home().filePath(QStringLiteral("orbisco-list.") +
+                                             request.types.front().suffixes.front());
+    const std::optional<FileAnswer> answer = ChooseFile(this, request);
+    if (!answer) return;
     QString strError;
-    if (!ExportList(choice->strPath, formats[static_cast<std::size_t>(choice->nType)],
+    if (!ExportList(answer->GetPath(), formats[static_cast<std::size_t>(answer->nType)],
                     m_pView->GetSearch(), m_pView->GetModel(), m_pView->GetFindings(), strError)) {
-        ShowOrbiscoMessage(this, choice->strPath + QStringLiteral(": ") + strError);
+        ShowOrbiscoMessage(this, answer->GetPath() + QStringLiteral(": ") + strError);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,32 +11,31 @@
 #include <string>
 
 #include "display/DisplayText.h"
+#include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 
 namespace {
 
 struct SaveFormat {
-    const char* szFilter;
+    const char* szName;
+    const char* szSuffix;
     ReportWriterFunction pWrite;
 };
 constexpr SaveFormat kSaveFormats[] = {
-    {"Tab-separated values (*.tsv)", WriteMissingTsv},
-    {"Comma-separated values (*.csv)", WriteMissingCsv},
-    {"JSON (*.json)", WriteMissingJson},
+    {"Tab-separated values", "tsv", WriteMissingTsv},
+    {"Comma-separated values", "csv", WriteMissingCsv},
+    {"JSON", "json", WriteMissingJson},
 };
 
-CMissingRomsDlg::SaveChooser& Chooser() {
-    static CMissingRomsDlg::SaveChooser s_chooser;
-    return s_chooser;
-}
-
-QString ChooseSaveFile(QWidget* pParent, QString* pFilter) {
-    if (Chooser()) return Chooser()(pParent, pFilter);
-    QStringList filters;
-    for (const SaveFormat& format : kSaveFormats) filters << QString::fromLatin1(format.szFilter);
-    return QFileDialog::getSaveFileName(pParent, QStringLiteral("Save Missing ROMs"),
-                                        QDir::homePath() + QStringLiteral("/missing.tsv"),
-                                        filters.join(QStringLiteral(";;")), pFilter);
+std::optional<FileAnswer> ChooseSaveFile(QWidget* pParent) {
+    FileRequest request{.kind = FileDialogKind::kSave,
+                        .strTitle = QStringLiteral("Save Missing ROMs"),
+                        .strStart = QDir::homePath() + QStringLiteral("/missing.tsv")};
+    for (const SaveFormat& format : kSaveFormats) {
+        request.types.push_back(
+            {QString::fromLatin1(format.szName), {QString::fromLatin1(format.szSuffix)}});
+    }
+    return ChooseFile(pParent, request);
 }
 
 std::string Collect(ReportWriterFunction pWrite, const CatalogReport& report) {
@@ -47,10 +45,6 @@ std::string Collect(ReportWriterFunction pWrite, const CatalogReport& report) {
 }
 
 }  // namespace
-
-void CMissingRomsDlg::SetSaveChooser(SaveChooser chooser) {
-    Chooser() = std::move(chooser);
-}
 
 CMissingRomsDlg::CMissingRomsDlg(const CatalogReport& report, QWidget* pParent)
     : QDialog(pParent), m_report(report) {
@@ -82,13 +76,10 @@ void CMissingRomsDlg::OnCopy() {
 }
 
 void CMissingRomsDlg::OnSave() {
-    QString strFilter;
-    const QString strFile = ChooseSaveFile(this, &strFilter);
-    if (strFile.isEmpty()) return;
-    ReportWriterFunction pWrite = kSaveFormats[0].pWrite;
-    for (const SaveFormat& format : kSaveFormats) {
-        if (strFilter == QLatin1String(format.szFilter)) pWrite = format.pWrite;
-    }
+    const std::optional<FileAnswer> answer = ChooseSaveFile(this);
+    if (!answer) return;
+    const QString strFile = answer->GetPath();
+    const ReportWriterFunction pWrite = kSaveFormats[answer->nType].pWrite;
     const std::string strText = Collect(pWrite, m_report);
     QFile file(strFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

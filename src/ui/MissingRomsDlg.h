@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 
 #include "report/CatalogReport.h"
 
@@ -16,11 +15,6 @@ class CMissingRomsDlg : public QDialog {
 public:
     // The report names the DATs (pDat) and the catalogue; both must outlive the window.
     CMissingRomsDlg(const CatalogReport& report, QWidget* pParent = nullptr);
-
-    // The save chooser is replaceable so tests can answer it: it returns the file name and
-    // sets the chosen filter, or returns an empty text when the user cancels.
-    using SaveChooser = std::function<QString(QWidget* pParent, QString* pFilter)>;
-    static void SetSaveChooser(SaveChooser chooser);
 
     QPlainTextEdit* GetText() const { return m_txtMissing; }
     QPushButton* GetCopyButton() const { return m_btnCopy; }

@@ -22,6 +22,7 @@
 #include "report/CatalogReport.h"
 #include "support/RomFixture.h"
 #include "ui/DatFilesDlg.h"
+#include "ui/FileDialog.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/MainFrame.h"
 #include "ui/MainToolBar.h"
@@ -259,12 +260,12 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), strExpected);
 
         const std::string strSaved = c.dir.Str() + "/missing.csv";
-        CMissingRomsDlg::SetSaveChooser([&](QWidget*, QString* pFilter) {
-            *pFilter = QStringLiteral("Comma-separated values (*.csv)");
-            return Q(strSaved);
+        SetFileDialogHook([&](QWidget*, const FileRequest& request) {
+            [&] { QCOMPARE(MakeNameFilter(request.types[1]), "Comma-separated values (*.csv)"); }();
+            return std::optional<FileAnswer>({{Q(strSaved)}, 1});
         });
         dlg.GetSaveButton()->click();
-        CMissingRomsDlg::SetSaveChooser({});
+        SetFileDialogHook({});
         QFile saved(Q(strSaved));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(),
@@ -283,9 +284,11 @@ private slots:
 
         const std::string strAdded = c.dir.Str() + "/added.dat";
         QFile::copy(Q(c.strDat), Q(strAdded));
-        CDatFilesDlg::SetFileChooser([&](QWidget*) { return QStringList{Q(strAdded)}; });
+        SetFileDialogHook([&](QWidget*, const FileRequest&) {
+            return std::optional<FileAnswer>({{Q(strAdded)}});
+        });
         dlg.GetAddButton()->click();
-        CDatFilesDlg::SetFileChooser({});
+        SetFileDialogHook({});
         pList->setCurrentRow(1);
         dlg.GetRemoveButton()->click();
         dlg.accept();

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,8 +14,8 @@
 #include <memory>
 
 #include "ui/DirectoriesDlg.h"
+#include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
-#include "ui/PathChooserDlg.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -49,21 +51,24 @@ private slots:
         m_pSettingsDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_pSettingsDir->isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pSettingsDir->path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_pSettingsDir->path());
         m_messages.clear();
         m_titles.clear();
         m_chosen.clear();
         m_parents.clear();
         SetMessageBoxHook([this](QWidget*, const QString& strText) { m_messages << strText; });
-        CDirectoriesDlg::SetFolderChooser([this](QWidget* pParent, const QString& strTitle) {
-            m_titles << strTitle;
+        SetFileDialogHook([this](QWidget* pParent, const FileRequest& request) {
+            m_titles << request.strTitle;
             m_parents << pParent;
-            return m_chosen.isEmpty() ? QString() : m_chosen.takeFirst();
+            [&] { QCOMPARE(request.kind, FileDialogKind::kFolder); }();
+            const QString strChosen = m_chosen.isEmpty() ? QString() : m_chosen.takeFirst();
+            return strChosen.isEmpty() ? std::nullopt : std::optional<FileAnswer>({{strChosen}});
         });
     }
 
     void cleanup() {
         SetMessageBoxHook({});
-        CDirectoriesDlg::SetFolderChooser({});
+        SetFileDialogHook({});
         m_pSettingsDir.reset();
     }
 
@@ -163,24 +168,27 @@ private slots:
         QCOMPARE(ReadSetting(kKeyGbDirs), std::string("/roms|0|"));
     }
 
+    // Add opens Qt's folder dialog at the home folder; cancelling it adds nothing.
     void realChooserOpensAtHomeAndCancelAddsNothing() {
         QTemporaryDir home;
         QVERIFY(home.isValid());
         const QByteArray oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home.path()));
-        CDirectoriesDlg::SetFolderChooser({});
+        SetFileDialogHook({});
         WriteSetting(kKeyGbDirs, "/roms|0|");
         CDirectoriesDlg dlg;
         QString strTitle;
         QString strShown;
-        // Answers the chooser from inside its own event loop, once it is up.
+        bool bFolders = false;
+        // Answers the dialog from inside its own event loop, once it is up.
         QTimer answer;
         connect(&answer, &QTimer::timeout, [&] {
-            auto* pChooser = qobject_cast<CPathChooserDlg*>(QApplication::activeModalWidget());
+            auto* pChooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!pChooser) return;
             answer.stop();
             strTitle = pChooser->windowTitle();
-            strShown = pChooser->GetPath();
+            strShown = pChooser->directory().absolutePath();
+            bFolders = pChooser->fileMode() == QFileDialog::Directory;
             pChooser->reject();
         });
         answer.start(0);
@@ -188,33 +196,32 @@ private slots:
         qputenv("HOME", oldHome);
         QCOMPARE(strTitle, QStringLiteral("Select your ROM Directory."));
         QCOMPARE(strShown, QDir(home.path()).absolutePath());
+        QVERIFY(bFolders);
         QVERIFY(QDir(home.path()).absolutePath() != QDir::currentPath());
         QCOMPARE(Items(dlg), QStringList{"/roms|0"});
         QVERIFY(m_messages.isEmpty());
     }
 
-    // The chooser opens at the folder added last, and choosing writes nothing but the
-    // settings file: no history file of the toolkit's own appears in the home folder.
-    void chooserOpensAtTheLastAddedFolderAndWritesNothingElse() {
+    // The dialog opens at the folder added last. It writes nothing in the home folder: its
+    // history goes to Qt's own settings file, beside the program's.
+    void chooserOpensAtTheLastAddedFolderAndKeepsItsHistoryBesideTheSettings() {
         QTemporaryDir home;
         QVERIFY(home.isValid());
         const QString strRoms = home.filePath(QStringLiteral("roms"));
         QVERIFY(QDir().mkpath(strRoms + QStringLiteral("/gb")));
         const QByteArray oldHome = qgetenv("HOME");
-        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("HOME", QFile::encodeName(home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-        CDirectoriesDlg::SetFolderChooser({});
+        SetFileDialogHook({});
         QStringList shown;
-        // Answers each chooser from inside its own event loop: the first picks roms/gb.
+        // Answers each dialog from inside its own event loop: the first picks roms/gb.
         QTimer answer;
         connect(&answer, &QTimer::timeout, [&] {
-            auto* pChooser = qobject_cast<CPathChooserDlg*>(QApplication::activeModalWidget());
-            if (!pChooser) return;
-            shown << pChooser->GetPath();
+            auto* pChooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!pChooser || !pChooser->isVisible()) return;
+            shown << pChooser->directory().absolutePath();
             if (shown.size() == 1) {
-                pChooser->GetPathEdit()->setText(strRoms + QStringLiteral("/gb"));
-                pChooser->accept();
+                pChooser->setDirectory(strRoms + QStringLiteral("/gb"));
+                static_cast<QDialog*>(pChooser)->accept();
             } else {
                 pChooser->reject();
             }
@@ -229,7 +236,6 @@ private slots:
         again.GetAddButton()->click();
         answer.stop();
         qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
         QCOMPARE(shown, (QStringList{home.path(), strRoms + QStringLiteral("/gb")}));
         QStringList written;
         QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -237,6 +243,7 @@ private slots:
         while (it.hasNext()) written << QDir(home.path()).relativeFilePath(it.next());
         written.sort();
         QCOMPARE(written, (QStringList{"roms", "roms/gb"}));
+        QVERIFY(QFileInfo::exists(m_pSettingsDir->filePath(QStringLiteral("QtProject.conf"))));
     }
 
     // Each entry shows its flag as a tick that only the check box changes.

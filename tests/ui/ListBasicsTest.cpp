@@ -23,12 +23,12 @@
 #include "catalog/OrbiscoDoc.h"
 #include "header/GameboyHeader.h"
 #include "support/RomFixture.h"
+#include "ui/FileDialog.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/LastReportDlg.h"
 #include "ui/LayoutSettings.h"
 #include "ui/MainFrame.h"
 #include "ui/OrbiscoView.h"
-#include "ui/PathChooserDlg.h"
 #include "ui/Resources.h"
 #include "ui/Settings.h"
 
@@ -124,7 +124,7 @@ private slots:
     void init() { uitest::ClearSettings(); }
     void cleanup() {
         COrbiscoView::SetUrlOpener({});
-        CPathChooserDlg::SetSaveChooser({});
+        SetFileDialogHook({});
     }
 
     // A header click sorts ascending, the next descending; File Name ascending is the list's
@@ -336,9 +336,9 @@ private slots:
 
         fixture::CTempDir out;
         const QString strOut = QString::fromStdString(out.Str() + "/report.txt");
-        CPathChooserDlg::SetSaveChooser([&](const QString&, const QString&, const auto& types) {
-            return std::optional<CPathChooserDlg::SaveChoice>(
-                {strOut, static_cast<int>(types.size()) - 1});
+        SetFileDialogHook([&](QWidget*, const FileRequest& request) {
+            return std::optional<FileAnswer>(
+                {{strOut}, static_cast<int>(request.types.size()) - 1});
         });
         dialog.OnSaveAs();
         QFile saved(strOut);

@@ -13,10 +13,10 @@
 #include "catalog/OrbiscoDoc.h"
 #include "report/CatalogReport.h"
 #include "support/RomFixture.h"
+#include "ui/FileDialog.h"
 #include "ui/ListExport.h"
 #include "ui/MainFrame.h"
 #include "ui/OrbiscoView.h"
-#include "ui/PathChooserDlg.h"
 #include "ui/Resources.h"
 #include "ui/Settings.h"
 
@@ -71,20 +71,34 @@ class ListExportTest : public QObject {
 private slots:
     void initTestCase() { uitest::IsolateSettings(); }
     void init() { uitest::ClearSettings(); }
-    void cleanup() { CPathChooserDlg::SetSaveChooser({}); }
+    void cleanup() { SetFileDialogHook({}); }
 
     // Export writes the shown rows, filtered and in the shown order, with the writers of
-    // orbisco-cli; the file type chosen in the save dialog picks the format.
+    // orbisco-cli; the suffix of the name picks the format, whatever type is left chosen, and
+    // a name without one takes the chosen type's.
     void exportWritesTheShownRowsThroughTheSharedWriters_data() {
         QTest::addColumn<int>("nType");
+        QTest::addColumn<int>("nChosen");
         QTest::addColumn<QString>("strSuffix");
-        QTest::newRow("CSV") << 0 << "csv";
-        QTest::newRow("TSV") << 1 << "tsv";
-        QTest::newRow("JSON") << 2 << "json";
+        QTest::addColumn<QString>("strTyped");
+        QTest::newRow("CSV") << 0 << 0 << "csv"
+                             << "csv";
+        QTest::newRow("TSV") << 1 << 1 << "tsv"
+                             << "tsv";
+        QTest::newRow("JSON") << 2 << 2 << "json"
+                              << "json";
+        QTest::newRow("JSON typed, CSV chosen") << 2 << 0 << "json"
+                                                << "json";
+        QTest::newRow("TSV typed in capitals, JSON chosen") << 1 << 2 << "TSV"
+                                                            << "TSV";
+        QTest::newRow("no suffix, TSV chosen") << 1 << 1 << "tsv"
+                                               << "";
     }
     void exportWritesTheShownRowsThroughTheSharedWriters() {
         QFETCH(int, nType);
+        QFETCH(int, nChosen);
         QFETCH(QString, strSuffix);
+        QFETCH(QString, strTyped);
         fixture::CTempDir dir;
         dir.WriteRom("zelda.gb", Rom(1, "ZELDA", 3));
         dir.WriteRom("alley.gb", BadChecksum(2, "ALLEYWAY"));
@@ -103,15 +117,16 @@ private slots:
         frame.GetFilterEdit().setText(QStringLiteral("a"));
         fixture::CTempDir out;
         const QString strOut = QString::fromStdString(out.Str()) + "/list." + strSuffix;
+        const QString strName = QString::fromStdString(out.Str()) + "/list" +
+                                (strTyped.isEmpty() ? QString() : "." + strTyped);
         QString strOffered;
-        CPathChooserDlg::SetSaveChooser(
-            [&](const QString&, const QString& strStart, const auto& types) {
-                strOffered = strStart;
-                QStringList suffixes;
-                for (const auto& type : types) suffixes << type.strSuffix;
-                [&] { QCOMPARE(suffixes, (QStringList{"csv", "tsv", "json"})); }();
-                return std::optional<CPathChooserDlg::SaveChoice>({strOut, nType});
-            });
+        SetFileDialogHook([&](QWidget*, const FileRequest& request) {
+            strOffered = request.strStart;
+            QStringList suffixes;
+            for (const FileType& type : request.types) suffixes << type.suffixes;
+            [&] { QCOMPARE(suffixes, (QStringList{"csv", "tsv", "json"})); }();
+            return std::optional<FileAnswer>({{strName}, nChosen});
+        });
         frame.GetAction(ID_FILE_EXPORT_LIST)->trigger();
         QVERIFY(strOffered.endsWith(QStringLiteral(".csv")));
         const ReportWriterFunction writers[] = {WriteCsv, WriteTsv, WriteJson};
@@ -137,8 +152,8 @@ private slots:
         CMainFrame frame(doc);
         fixture::CTempDir out;
         const QString strOut = QString::fromStdString(out.Str()) + "/no/such/folder/list.csv";
-        CPathChooserDlg::SetSaveChooser([&](const QString&, const QString&, const auto&) {
-            return std::optional<CPathChooserDlg::SaveChoice>({strOut, 0});
+        SetFileDialogHook([&](QWidget*, const FileRequest&) {
+            return std::optional<FileAnswer>({{strOut}, 0});
         });
         frame.GetAction(ID_FILE_EXPORT_LIST)->trigger();
         QCOMPARE(recorder.m_messages.size(), 1);

@@ -21,6 +21,7 @@
 #include "Version.h"
 #include "catalog/OrbiscoDoc.h"
 #include "ui/DirectoriesDlg.h"
+#include "ui/FileDialog.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/MainFrame.h"
 #include "ui/MainToolBar.h"
@@ -394,8 +395,9 @@ private slots:
         CMainFrame frame(doc);
         QComboBox& combo = frame.GetDirCombo();
         combo.setCurrentIndex(0);
-        CDirectoriesDlg::SetFolderChooser(
-            [](QWidget*, const QString&) { return QStringLiteral("/roms/new"); });
+        SetFileDialogHook([](QWidget*, const FileRequest&) {
+            return std::optional<FileAnswer>({{QStringLiteral("/roms/new")}});
+        });
         const CDialogAnswerer answerer([&](QDialog* pDialog) {
             auto* pDirectories = qobject_cast<CDirectoriesDlg*>(pDialog);
             QVERIFY(pDirectories != nullptr);
@@ -407,7 +409,7 @@ private slots:
             }
         });
         frame.GetAction(ID_OPTIONS_DIRECTORIES)->trigger();
-        CDirectoriesDlg::SetFolderChooser({});
+        SetFileDialogHook({});
 
         QStringList texts;
         for (int i = 0; i < combo.count(); ++i) texts << combo.itemText(i);

@@ -14,11 +14,13 @@
 namespace uitest {
 
 // Keeps every settings read and write of a test program away from the user's own store:
-// call it first in initTestCase, before anything touches QSettings.
+// call it first in initTestCase, before anything touches QSettings. Qt's file dialog keeps
+// its history in a store of its own (QtProject.conf), which goes to the same place.
 inline void IsolateSettings() {
     QStandardPaths::setTestModeEnabled(true);
     static QTemporaryDir s_dir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, s_dir.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, s_dir.path());
 }
 
 // The program's settings store, for a test to fill or inspect.
