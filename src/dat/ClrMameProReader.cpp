@@ -90,14 +90,41 @@ private:
         ReadFields(
             nLine,
             [&game](const std::string& strKey, const Token& value) {
-                if (strKey == "name") game.strName = value.strText;
+                SetGameField(game, strKey, value);
             },
-            [this, &game](const std::string& strKey, int nRomLine) {
-                if (strKey != "rom") return false;
-                game.roms.push_back(ReadRom(nRomLine));
+            [this, &game](const std::string& strKey, int nBlockLine) {
+                if (strKey == "rom") {
+                    game.roms.push_back(ReadRom(nBlockLine));
+                    return true;
+                }
+                if (strKey != "release") return false;
+                ReadFields(
+                    nBlockLine,
+                    [&game](const std::string& strField, const Token& value) {
+                        if (strField == "region" || strField == "language") {
+                            SetGameField(game, strField, value);
+                        }
+                    },
+                    nullptr);
                 return true;
             });
         m_dat.m_games.push_back(std::move(game));
+    }
+
+    // The fields that name the game, its parent and its release; a later one wins.
+    static void SetGameField(DatGame& game, const std::string& strKey, const Token& value) {
+        struct Field {
+            std::string_view strKey;
+            std::string DatGame::*pText;
+        };
+        static constexpr Field kFields[] = {
+            {"name", &DatGame::strName},         {"cloneof", &DatGame::strCloneOf},
+            {"romof", &DatGame::strRomOf},       {"region", &DatGame::strRegion},
+            {"language", &DatGame::strLanguage},
+        };
+        for (const Field& field : kFields) {
+            if (field.strKey == strKey) game.*field.pText = value.strText;
+        }
     }
 
     DatRom ReadRom(int nLine) {

@@ -120,11 +120,13 @@ private:
         if (m_nDepth == 2) {
             m_bInHeader = strName == "header" && !m_bHeaderSeen;
             m_bInGame = strName == "game" || strName == "machine";
-            if (m_bInGame) m_game = {Kept(Attribute(attributes, "name"), "game name"), {}};
+            if (m_bInGame) StartGame(attributes);
         } else if (m_nDepth == 3 && m_bInHeader) {
             m_pText = HeaderText(strName);
         } else if (m_nDepth == 3 && m_bInGame && strName == "rom") {
             ReadRom(attributes);
+        } else if (m_nDepth == 3 && m_bInGame && strName == "release") {
+            ReadRelease(attributes);
         }
     }
 
@@ -175,6 +177,32 @@ private:
                         " bytes");
         }
         m_pText->append(strText);
+    }
+
+    void StartGame(const XML_Char** attributes) {
+        m_game = {};
+        m_game.strName = Kept(Attribute(attributes, "name"), "game name");
+        m_game.strCloneOf = Kept(Attribute(attributes, "cloneof"), "game cloneof");
+        m_game.strRomOf = Kept(Attribute(attributes, "romof"), "game romof");
+        m_game.strId = Kept(Attribute(attributes, "id"), "game id");
+        m_game.strCloneOfId = Kept(Attribute(attributes, "cloneofid"), "game cloneofid");
+    }
+
+    // A game released in several regions has a <release> for each; their regions and
+    // languages are kept in order, each once.
+    void ReadRelease(const XML_Char** attributes) {
+        AddListed(m_game.strRegion, Attribute(attributes, "region"), ", ");
+        AddListed(m_game.strLanguage, Attribute(attributes, "language"), ",");
+    }
+
+    void AddListed(std::string& strList, std::string_view strValue, std::string_view strSeparator) {
+        if (strValue.empty() || strList.find(strValue) != std::string::npos) return;
+        if (strList.size() + strValue.size() > kMaxDatFieldLength) {
+            return Stop("a game's releases longer than " + std::to_string(kMaxDatFieldLength) +
+                        " bytes");
+        }
+        if (!strList.empty()) strList += strSeparator;
+        strList += strValue;
     }
 
     void ReadRom(const XML_Char** attributes) {

@@ -324,7 +324,8 @@ TEST(DatMatch, ADatOfManySizesKeepsTheCommonOnesForCutsAndPadding) {
         rom.bHasSize = true;
         rom.nCrc32 = Crc32Of(content);
         rom.bHasCrc32 = true;
-        dat.m_games.push_back({strName, {rom}});
+        dat.m_games.emplace_back().strName = strName;
+        dat.m_games.back().roms = {rom};
     };
     add("Trimmed", trimmedRom);
     add("Overdump", overdumpRom);
