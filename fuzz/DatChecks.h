@@ -45,6 +45,16 @@ inline std::string WriteClrMamePro(const CDatFile& dat) {
                           QuotedForDat(dat.m_strDescription) + " )\n";
     for (const DatGame& game : dat.m_games) {
         strText += "game ( name " + QuotedForDat(game.strName) + "\n";
+        const std::pair<const char*, const std::string*> fields[] = {
+            {"cloneof", &game.strCloneOf},
+            {"romof", &game.strRomOf},
+            {"region", &game.strRegion},
+            {"language", &game.strLanguage},
+        };
+        for (const auto& [szKey, pValue] : fields) {
+            if (!pValue->empty())
+                strText += std::string(" ") + szKey + " " + QuotedForDat(*pValue) + "\n";
+        }
         for (const DatRom& rom : game.roms) {
             strText += " rom ( name " + QuotedForDat(rom.strName);
             if (rom.bHasSize) strText += " size " + std::to_string(rom.nSize);
@@ -70,7 +80,9 @@ inline std::size_t TextSize(const CDatFile& dat) {
     std::size_t nSize =
         dat.m_strName.size() + dat.m_strVersion.size() + dat.m_strDescription.size();
     for (const DatGame& game : dat.m_games) {
-        nSize += game.strName.size();
+        nSize += game.strName.size() + game.strCloneOf.size() + game.strRomOf.size() +
+                 game.strId.size() + game.strCloneOfId.size() + game.strRegion.size() +
+                 game.strLanguage.size();
         for (const DatRom& rom : game.roms) nSize += rom.strName.size();
     }
     return nSize;
@@ -84,7 +96,12 @@ inline bool FitsClrMamePro(const CDatFile& dat) {
         return false;
     }
     for (const DatGame& game : dat.m_games) {
-        if (!fits(game.strName)) return false;
+        // The text format has no numbers for parent and clone.
+        if (!game.strId.empty() || !game.strCloneOfId.empty()) return false;
+        if (!fits(game.strName) || !fits(game.strCloneOf) || !fits(game.strRomOf) ||
+            !fits(game.strRegion) || !fits(game.strLanguage)) {
+            return false;
+        }
         for (const DatRom& rom : game.roms) {
             if (!fits(rom.strName)) return false;
         }

@@ -196,7 +196,12 @@ private:
     }
 
     void AddListed(std::string& strList, std::string_view strValue, std::string_view strSeparator) {
-        if (strValue.empty() || strList.find(strValue) != std::string::npos) return;
+        if (strValue.empty()) return;
+        for (std::size_t nAt = 0; nAt <= strList.size();) {
+            const std::size_t nEnd = std::min(strList.find(strSeparator, nAt), strList.size());
+            if (std::string_view(strList).substr(nAt, nEnd - nAt) == strValue) return;
+            nAt = nEnd + strSeparator.size();
+        }
         if (strList.size() + strValue.size() > kMaxDatFieldLength) {
             return Stop("a game's releases longer than " + std::to_string(kMaxDatFieldLength) +
                         " bytes");
