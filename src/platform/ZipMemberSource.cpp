@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/ZstdStream.h"
+
 namespace {
 
 struct MethodName {
@@ -59,6 +61,10 @@ constexpr std::array<ZipFault, 5> kZipFaults = {{
     {ZIP_ER_WRONGPASSWD, ArchiveFault::kEncrypted},
 }};
 
+// Zstandard, as RomVault and igir write it: undone here from the raw bytes, since libzip
+// before 1.8 cannot.
+constexpr std::uint16_t kMethodZstd = 93;
+
 // Big enough that libzip's inflater runs in long stretches, small enough to stay in cache.
 constexpr std::size_t kChunkSize = 64 * 1024;
 
@@ -69,12 +75,20 @@ CZipMemberSource::CZipMemberSource(std::shared_ptr<const CZipArchive> pArchive, 
       m_member(std::move(member)),
       m_locator{m_pArchive->GetPath(), m_member.strPath} {
     RefuseUnreadable();
-    m_pFile.reset(zip_fopen_index(m_pArchive->GetHandle(), m_member.nIndex, 0));
+    const bool bZstd = m_member.nMethod == kMethodZstd;
+    m_pFile.reset(
+        zip_fopen_index(m_pArchive->GetHandle(), m_member.nIndex, bZstd ? ZIP_FL_COMPRESSED : 0));
     if (!m_pFile) {
         m_pArchive->RethrowFileError();
         FailRead(zip_error_code_zip(zip_get_error(m_pArchive->GetHandle())));
     }
+    if (bZstd) {
+        m_pZstd = std::make_unique<CZstdStream>(
+            [this](std::uint8_t* pBuffer, std::size_t nCount) { return PullRaw(pBuffer, nCount); });
+    }
     m_nHeaderBytes = PullFully(m_header.data(), m_header.size());
+    // A decoder may use the room past what it gave as scratch space (Zstandard does).
+    std::fill(m_header.begin() + static_cast<std::ptrdiff_t>(m_nHeaderBytes), m_header.end(), 0);
 }
 
 std::unique_ptr<CZipMemberSource> CZipMemberSource::Open(const RomLocator& locator) {
@@ -91,6 +105,8 @@ std::unique_ptr<CZipMemberSource> CZipMemberSource::Open(
     return std::make_unique<CZipMemberSource>(std::move(pArchive), std::move(*member));
 }
 
+CZipMemberSource::~CZipMemberSource() = default;
+
 void CZipMemberSource::CloseFile::operator()(zip_file* pFile) const {
     zip_fclose(pFile);
 }
@@ -99,7 +115,8 @@ void CZipMemberSource::RefuseUnreadable() const {
     if (m_member.nEncryption != ZIP_EM_NONE) {
         Fail(ArchiveFault::kEncrypted, "Encrypted member (no password is asked for)");
     }
-    if (zip_compression_method_supported(m_member.nMethod, 0) == 0) {
+    if (m_member.nMethod != kMethodZstd &&
+        zip_compression_method_supported(m_member.nMethod, 0) == 0) {
         Fail(ArchiveFault::kUnsupportedMethod,
              "Unsupported compression method " + MethodText(m_member.nMethod));
     }
@@ -134,14 +151,31 @@ void CZipMemberSource::FailRead(int nZipError) const {
     Fail(fault, "Damaged data (" + strText + ")");
 }
 
-std::size_t CZipMemberSource::Pull(std::uint8_t* pBuffer, std::size_t nCount) {
-    if (m_bEnded) return 0;
+std::size_t CZipMemberSource::PullRaw(std::uint8_t* pBuffer, std::size_t nCount) {
     const zip_int64_t nGot = zip_fread(m_pFile.get(), pBuffer, nCount);
     if (nGot < 0) {
         m_pArchive->RethrowFileError();
         FailRead(zip_error_code_zip(zip_file_get_error(m_pFile.get())));
     }
-    m_nRead += static_cast<std::uint64_t>(nGot);
+    return static_cast<std::size_t>(nGot);
+}
+
+std::size_t CZipMemberSource::PullZstd(std::uint8_t* pBuffer, std::size_t nCount) {
+    std::size_t nGot = 0;
+    if (!m_pZstd->Read(pBuffer, nCount, nGot)) {
+        Fail(ArchiveFault::kDamagedMember, "Damaged data (" + m_pZstd->GetFault() + ")");
+    }
+    // libzip checks the CRC-32 only of what it inflates itself.
+    if (nGot == 0 && m_nRead == m_member.nSize && m_pZstd->GetCrc() != m_member.nCrc) {
+        Fail(ArchiveFault::kCrcMismatch, "Data does not match its CRC-32 " + Hex32(m_member.nCrc));
+    }
+    return nGot;
+}
+
+std::size_t CZipMemberSource::Pull(std::uint8_t* pBuffer, std::size_t nCount) {
+    if (m_bEnded) return 0;
+    const std::size_t nGot = m_pZstd ? PullZstd(pBuffer, nCount) : PullRaw(pBuffer, nCount);
+    m_nRead += nGot;
     // The declared size is never trusted: a member that holds more is caught at the first
     // byte past it, and nothing is read past the limit whatever was declared.
     if (m_nRead > CZipArchive::kMaxMemberSize) {
@@ -160,7 +194,7 @@ std::size_t CZipMemberSource::Pull(std::uint8_t* pBuffer, std::size_t nCount) {
                                                    " bytes its archive declares");
         }
     }
-    return static_cast<std::size_t>(nGot);
+    return nGot;
 }
 
 std::size_t CZipMemberSource::PullFully(std::uint8_t* pBuffer, std::size_t nCount) {

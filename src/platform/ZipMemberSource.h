@@ -9,16 +9,18 @@
 #include "platform/ZipArchive.h"
 
 struct zip_file;
+class CZstdStream;
 
 // A ROM inside a zip archive, inflated as it is read and never written anywhere. Opening
 // refuses encrypted members, methods libzip cannot undo and declared sizes past the limit,
 // and reads the header block; reading stops at the limit or one byte past the declared
 // size, and content read to its last byte is checked against the central directory's
-// CRC-32. Each of these raises a CArchiveError naming archive and member.
+// CRC-32. Zstandard members are read as their raw bytes and undone here. Each of these raises a
+// CArchiveError naming archive and member.
 class CZipMemberSource final : public IRomSource {
 public:
     CZipMemberSource(std::shared_ptr<const CZipArchive> pArchive, ZipMember member);
-    ~CZipMemberSource() override = default;
+    ~CZipMemberSource() override;
     // Opens the archive and the first member stored under the locator's member path.
     static std::unique_ptr<CZipMemberSource> Open(const RomLocator& locator);
     // The same member out of the archive, already open, that the locator names.
@@ -37,6 +39,9 @@ public:
 private:
     void RefuseUnreadable() const;
     std::size_t Pull(std::uint8_t* pBuffer, std::size_t nCount);
+    // The member's stored bytes, as libzip gives them (inflated, or raw for Zstandard).
+    std::size_t PullRaw(std::uint8_t* pBuffer, std::size_t nCount);
+    std::size_t PullZstd(std::uint8_t* pBuffer, std::size_t nCount);
     std::size_t PullFully(std::uint8_t* pBuffer, std::size_t nCount);
     void FinishIfWhole();
     [[noreturn]] void FailRead(int nZipError) const;
@@ -55,4 +60,6 @@ private:
         void operator()(zip_file* pFile) const;
     };
     std::unique_ptr<zip_file, CloseFile> m_pFile;
+    std::unique_ptr<CZstdStream>
+        m_pZstd;  // for a Zstandard member; after m_pFile, so it goes first
 };

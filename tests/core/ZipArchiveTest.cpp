@@ -111,6 +111,36 @@ TEST(ZipArchive, ReadsStoredAndDeflatedMembersInByteOrderOfTheirPaths) {
     EXPECT_EQ(members[2].nCrc, fixture::Crc32(c));
 }
 
+RawZipMember ZstdMember(std::string strName, Bytes content) {
+    RawZipMember member = Member(std::move(strName), std::move(content));
+    member.bZstd = true;
+    return member;
+}
+
+TEST(ZipArchive, ZstandardMembersAreUndoneAsDeflatedOnesAre) {
+    CTempDir dir;
+    const Bytes big = Rom(5, 0x100000), tiny(100, 0x5A);
+    const std::string strZip = dir.WriteBytes(
+        "rvzstd.zip", fixture::BuildRawZip({ZstdMember("a.gb", big), ZstdMember("b.gb", tiny),
+                                            ZstdMember("c.gb", {})}));
+    auto pArchive = std::make_shared<const CZipArchive>(strZip);
+    const std::vector<ZipMember> members = pArchive->GetRomMembers();
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].nMethod, 93);
+    const Bytes expected[] = {big, tiny, {}};
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        SCOPED_TRACE(members[i].strPath);
+        CZipMemberSource source(pArchive, members[i]);
+        EXPECT_EQ(source.GetLength(), expected[i].size());
+        Bytes head = expected[i];
+        head.resize(kHeaderBlockSize, 0);
+        EXPECT_TRUE(std::equal(source.GetHeader().begin(), source.GetHeader().end(), head.begin()));
+        CCollectingSink sink;
+        source.ReadContent(sink);
+        EXPECT_EQ(sink.bytes, expected[i]);
+    }
+}
+
 TEST(ZipArchive, PicksRomMembersByTheirLastPart) {
     struct Case {
         const char* szPath;
@@ -292,6 +322,38 @@ std::vector<DamageCase> DamageCases() {
         {"member inflating past the limit",
          [kLimit] {
              return fixture::BuildRawZip({With(Member("a.gb", Bytes(kLimit + 4096, 0), true),
+                                               [kLimit](auto& m) { m.nSize = kLimit; })});
+         },
+         ArchiveFault::kTooLarge, "a.gb", "Inflates past 16777216 bytes"},
+        {"Zstandard member under a wrong CRC-32",
+         [] {
+             return fixture::BuildRawZip(
+                 {With(ZstdMember("a.gb", Rom(1)), [](auto& m) { m.nCrc = 0x12345678; })});
+         },
+         ArchiveFault::kCrcMismatch, "a.gb", "Data does not match its CRC-32 12345678"},
+        {"Zstandard member cut inside its frame",
+         [] {
+             RawZipMember member = ZstdMember("a.gb", Rom(1));
+             member.nMethod = 93;
+             member.bZstd = false;
+             member.nSize = 0x8000;
+             member.nCrc = fixture::Crc32(Rom(1));
+             Bytes frame = fixture::ZstdCompress(Rom(1));
+             frame.resize(frame.size() / 2);
+             member.content = frame;
+             return fixture::BuildRawZip({member});
+         },
+         ArchiveFault::kDamagedMember, "a.gb", "Damaged data (ends inside a Zstandard frame)"},
+        {"Zstandard member whose data is no frame",
+         [] {
+             return fixture::BuildRawZip({With(Member("a.gb", Rom(1)), [](auto& m) {
+                 m.nMethod = 93;
+             })});
+         },
+         ArchiveFault::kDamagedMember, "a.gb", "Damaged data (Unknown frame descriptor)"},
+        {"Zstandard member undoing past the limit",
+         [kLimit] {
+             return fixture::BuildRawZip({With(ZstdMember("a.gb", Bytes(kLimit + 4096, 0)),
                                                [kLimit](auto& m) { m.nSize = kLimit; })});
          },
          ArchiveFault::kTooLarge, "a.gb", "Inflates past 16777216 bytes"},

@@ -2,7 +2,9 @@
 
 #include <zip.h>
 #include <zlib.h>
+#include <zstd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -45,8 +47,10 @@ struct Laid {
 
 Laid Lay(const RawZipMember& member) {
     Laid laid;
-    laid.data = member.bDeflate ? Deflate(member.content) : member.content;
-    laid.nMethod = member.nMethod.value_or(member.bDeflate ? 8 : 0);
+    laid.data = member.bDeflate ? Deflate(member.content)
+                : member.bZstd  ? ZstdCompress(member.content)
+                                : member.content;
+    laid.nMethod = member.nMethod.value_or(member.bDeflate ? 8 : member.bZstd ? 93 : 0);
     laid.nCrc = member.nCrc.value_or(Crc32(member.content));
     laid.nSize = member.nSize.value_or(member.content.size());
     laid.nOffset = 0;
@@ -126,7 +130,17 @@ std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& content) {
     return out;
 }
 
-std::vector<std::uint8_t> BuildRawZip(const std::vector<RawZipMember>& members, bool bZip64End) {
+std::vector<std::uint8_t> ZstdCompress(const std::vector<std::uint8_t>& content) {
+    std::vector<std::uint8_t> out(ZSTD_compressBound(content.size()));
+    const std::size_t nSize =
+        ZSTD_compress(out.data(), out.size(), content.data(), content.size(), 3);
+    if (ZSTD_isError(nSize)) throw std::runtime_error("ZSTD_compress failed");
+    out.resize(nSize);
+    return out;
+}
+
+std::vector<std::uint8_t> BuildRawZip(const std::vector<RawZipMember>& members, bool bZip64End,
+                                      const ZipComment& comment) {
     CBytes out;
     std::vector<Laid> laid;
     laid.reserve(members.size());
@@ -142,6 +156,15 @@ std::vector<std::uint8_t> BuildRawZip(const std::vector<RawZipMember>& members, 
     const std::uint64_t nDirectory = out.Size();
     for (std::size_t i = 0; i < members.size(); ++i) WriteCentral(out, members[i], laid[i]);
     const std::uint64_t nDirectorySize = out.Size() - nDirectory;
+    std::string strComment = comment.strText;
+    if (comment.bSigned) {
+        const std::vector<std::uint8_t> bytes = out.Take();
+        const std::vector<std::uint8_t> directory(bytes.begin() + nDirectory, bytes.end());
+        char szCrc[9];
+        std::snprintf(szCrc, sizeof szCrc, "%08X", static_cast<unsigned>(Crc32(directory)));
+        strComment += szCrc;
+        out.Append(bytes);
+    }
     const std::uint64_t nCount = members.size();
     // More members than the plain end record can count need the ZIP64 one.
     bZip64End = bZip64End || nCount > 0xFFFF;
@@ -170,7 +193,8 @@ std::vector<std::uint8_t> BuildRawZip(const std::vector<RawZipMember>& members, 
     out.U16(bWide ? 0xFFFF : static_cast<std::uint32_t>(nCount));
     out.U32(bZip64End ? kMax32 : nDirectorySize);
     out.U32(bZip64End ? kMax32 : nDirectory);
-    out.U16(0);
+    out.U16(static_cast<std::uint32_t>(strComment.size()));
+    out.Append(strComment);
     return out.Take();
 }
 

@@ -24,6 +24,7 @@ struct RawZipMember {
     std::string strName;
     std::vector<std::uint8_t> content;  // uncompressed
     bool bDeflate = false;
+    bool bZstd = false;                    // Zstandard (method 93), as RomVault writes it
     std::optional<std::uint16_t> nMethod;  // stored as given, the data left as content
     std::uint16_t nFlags = 0;              // bit 0: encrypted
     std::optional<std::uint32_t> nCrc;     // unset: the content's CRC-32
@@ -33,12 +34,21 @@ struct RawZipMember {
     std::optional<std::size_t> nSharesDataOf;
 };
 
+// The archive comment of a hand-built zip: the text, and with bSigned the CRC-32 of the
+// central directory as written after it in eight upper-case hex digits (as TorrentZip does).
+struct ZipComment {
+    std::string strText;
+    bool bSigned = false;
+};
+
 // The bytes of a zip holding the members in order; with bZip64End a ZIP64 end record.
 std::vector<std::uint8_t> BuildRawZip(const std::vector<RawZipMember>& members,
-                                      bool bZip64End = false);
+                                      bool bZip64End = false, const ZipComment& comment = {});
 
 // Raw deflate (no zlib header), as zip members hold it.
 std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& content);
+// A Zstandard frame of the content.
+std::vector<std::uint8_t> ZstdCompress(const std::vector<std::uint8_t>& content);
 std::uint32_t Crc32(const std::vector<std::uint8_t>& content);
 
 }  // namespace fixture
