@@ -162,6 +162,7 @@ CRomReader CCatalogSearch::MakeReader(bool bFilter) const {
     CRomReader reader(m_bRomChecks == 1, bFilter ? std::optional(m_criteria) : std::nullopt,
                       m_pContentWork, m_pRecall);
     if (m_opener) reader.SetSourceOpener(m_opener);
+    reader.SetZipStatus(m_bZipStatus == 1);
     return reader;
 }
 
@@ -427,6 +428,7 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, b
     pEntry->m_header = reading.block;
     pEntry->m_locator = std::move(candidate.locator);
     pEntry->m_strFileName = std::move(candidate.strFileName);
+    pEntry->m_zipStatus = candidate.zipStatus;
     std::string strLines;  // one per failed check
     if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, reading, strLines);
     ++m_nRomCount;

@@ -86,6 +86,9 @@ public:
     std::uint8_t m_bRomChecks = 0;
     std::uint8_t m_bDupeCheck = 0;
     std::uint8_t m_bArchives = 0;
+    // With Look in Archives: each zip's canonical form (TorrentZip, RVZSTD) is read for its
+    // members' entries.
+    std::uint8_t m_bZipStatus = 0;
     std::vector<std::string> m_scannedDirs;
     int m_nNextItemData = 0;
     SearchCriteria m_criteria;

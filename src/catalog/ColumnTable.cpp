@@ -119,6 +119,11 @@ std::string Archive(const RowSource& row) {
     return bMember ? row.pEntry->m_locator.strPath : std::string();
 }
 
+std::string ArchiveStatus(const RowSource& row) {
+    return row.pEntry != nullptr ? std::string(GetZipStatusName(row.pEntry->m_zipStatus))
+                                 : std::string();
+}
+
 std::string DatStatus(const RowSource& row) {
     return row.pAnnotations ? row.pAnnotations->GetText(ColumnId::kDatStatus, row.nEntry) : "";
 }

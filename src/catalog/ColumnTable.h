@@ -34,6 +34,7 @@ enum class ColumnId : std::uint8_t {
     kFaults,
     kPath,
     kArchive,
+    kZipStatus,
     kDatStatus,
     kDatName,
     kCount
@@ -54,6 +55,7 @@ using ReportFeatures = std::uint32_t;
 inline constexpr ReportFeatures kNoFeatures = 0;
 inline constexpr ReportFeatures kFeatureArchives = 1u << 1;  // archives are searched
 inline constexpr ReportFeatures kFeatureDat = 1u << 0;       // DATs are loaded
+inline constexpr ReportFeatures kFeatureZipStatus = 1u << 2;  // zips' canonical forms are read
 
 // How a column's bytes read.
 enum class ColumnEncoding : std::uint8_t {
@@ -116,6 +118,7 @@ std::string Status(const RowSource& row);
 std::string Path(const RowSource& row);
 std::string Faults(const RowSource& row);
 std::string Archive(const RowSource& row);
+std::string ArchiveStatus(const RowSource& row);
 std::string DatStatus(const RowSource& row);
 std::string DatName(const RowSource& row);
 }  // namespace column_text
@@ -161,6 +164,9 @@ inline constexpr std::array<ColumnDef, static_cast<std::size_t>(kCount)> kTable 
     // The archive a member lies in, empty for a file.
     {kArchive,       "Archive",        0,     false, kFs, t::Archive,       kToDelimited,
      kFeatureArchives},
+    // A zip member's archive: TorrentZip, RVZSTD, changed since (stale), or none.
+    {kZipStatus,     "Archive Status", kHide, false, kFs, t::ArchiveStatus, kDat,
+     kFeatureZipStatus},
     // DAT texts are UTF-8 as the DAT spells them; kept as bytes like a name.
     {kDatStatus,     "DAT Status",     80,    true,  kFs, t::DatStatus,     kDat, kFeatureDat},
     {kDatName,       "DAT Name",       kHide, false, kFs, t::DatName,       kDat, kFeatureDat},

@@ -5,6 +5,7 @@
 
 #include "header/HeaderBlock.h"
 #include "platform/RomSource.h"
+#include "platform/ZipStatus.h"
 
 // Damage status of a catalogued file: 255 unchecked, 0 sound, 1-8 the failed checks.
 enum RomStatus : std::uint8_t {
@@ -30,4 +31,5 @@ public:
     std::string m_strFileName;  // name with extension, no directory
     HeaderBlock m_header{};     // the first 512 bytes as the scan read them
     std::uint8_t m_status = kRomUnchecked;
+    ZipStatus m_zipStatus = ZipStatus::kUnknown;  // of a zip member's archive, when asked
 };

@@ -103,10 +103,13 @@ void CRomReader::ReadMembers(const std::string& strPath, std::size_t nFirst, std
     const std::size_t nBegin = bListOnly ? 0 : std::min(nFirst, members.size());
     const std::size_t nEnd = bListOnly ? members.size() : std::min(members.size(), nBegin + nCount);
     archive.members.resize(nEnd - nBegin);
+    const ZipStatus zipStatus =
+        m_bZipStatus && nBegin < nEnd ? pZip->ReadStatus() : ZipStatus::kUnknown;
     for (std::size_t i = nBegin; i < nEnd; ++i) {
         RomCandidate& candidate = archive.members[i - nBegin].candidate;
         candidate.locator = {strPath, members[i].strPath};
         candidate.strFileName = candidate.locator.GetFileName();
+        candidate.zipStatus = zipStatus;
     }
     if (bListOnly) return;
     // The members' records are kept against the archive's stamp.

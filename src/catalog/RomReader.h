@@ -14,6 +14,7 @@
 #include "header/HeaderBlock.h"
 #include "platform/FileStamp.h"
 #include "platform/RomSource.h"
+#include "platform/ZipStatus.h"
 
 class CReadLease;
 class IContentWork;
@@ -23,6 +24,7 @@ class IRomRecall;
 struct RomCandidate {
     RomLocator locator;
     std::string strFileName;
+    ZipStatus zipStatus = ZipStatus::kUnknown;  // a zip member's, when the search asks
 };
 
 // What the scan learns of one ROM.
@@ -95,6 +97,8 @@ public:
     void ReadArchivePart(const std::string& strPath, std::size_t nFirst, std::size_t nCount,
                          ArchiveReading& archive, CReadLease* pLease = nullptr) const;
     bool ChecksContent() const { return m_bChecks; }
+    // Whether each zip's canonical form is read as it is listed (RomCandidate::zipStatus).
+    void SetZipStatus(bool bOn) { m_bZipStatus = bOn; }
     // Whether kept records may stand in for the reads, so most ROMs cost a status call.
     bool MayRecall() const;
     IContentWork* GetWork() const { return m_pWork; }
@@ -112,6 +116,7 @@ private:
 
     bool m_bChecks = false;
     bool m_bAlwaysChecksum = false;
+    bool m_bZipStatus = false;
     std::optional<SearchCriteria> m_filter;  // a copy: workers read it while the scan runs
     IContentWork* m_pWork = nullptr;
     const IRomRecall* m_pRecall = nullptr;

@@ -195,6 +195,10 @@ CliParse ParseCliOptions(const QStringList& arguments,
     const QCommandLineOption archives(
         "archives",
         "Look in Archives: also catalogue the .gb and .gbc members of each folder's .zip files.");
+    const QCommandLineOption zipStatus(
+        "zip-status",
+        "With --archives: tell of each zip member whether its archive is TorrentZip or RVZSTD "
+        "(torrentzip, rvzstd, stale when changed since, none).");
     const QCommandLineOption producer(
         "producer", "Filter: ROMs of this company, named exactly as in the licensee table.",
         "NAME");
@@ -225,8 +229,8 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "With --dat: list only the ROMs with this DAT status (repeatable). S is one of " +
             DatStatusNames() + ".",
         "S");
-    parser.addOptions({recursive, checks, dupes, archives, producer, crc, only, format, catalog,
-                       reverify, dat, missing, datStatus});
+    parser.addOptions({recursive, checks, dupes, archives, zipStatus, producer, crc, only, format,
+                       catalog, reverify, dat, missing, datStatus});
     parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
 
     const QString strTryHelp = QStringLiteral("\nTry 'orbisco-cli --help' for more information.");
@@ -255,6 +259,10 @@ CliParse ParseCliOptions(const QStringList& arguments,
     options.bRomChecks = parser.isSet(checks);
     options.bDupeCheck = parser.isSet(dupes);
     options.bArchives = parser.isSet(archives);
+    options.bZipStatus = parser.isSet(zipStatus);
+    if (options.bZipStatus && !options.bArchives) {
+        return UsageError("--zip-status needs --archives" + strTryHelp);
+    }
 
     const QString strFormat = parser.value(format);
     options.pFormat = nullptr;

@@ -13,7 +13,8 @@ struct CliOptions {
     bool bRecursive = false;
     bool bRomChecks = false;
     bool bDupeCheck = false;
-    bool bArchives = false;  // Look in Archives
+    bool bArchives = false;   // Look in Archives
+    bool bZipStatus = false;  // with it, each zip's TorrentZip or RVZSTD status
     // Any of --producer, --crc and --only: the searches filter, as with the dialog open.
     bool bFilter = false;
     bool bProducerGiven = false;

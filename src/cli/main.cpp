@@ -131,6 +131,7 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     search.m_bRomChecks = options.bRomChecks ? 1 : 0;
     search.m_bDupeCheck = options.bDupeCheck ? 1 : 0;
     search.m_bArchives = options.bArchives ? 1 : 0;
+    search.m_bZipStatus = options.bZipStatus ? 1 : 0;
     std::optional<CDatVerifier> verifier;
     if (pDats != nullptr) search.SetContentWork(&verifier.emplace(*pDats));
     const CDatVerifier* pDat = verifier ? &*verifier : nullptr;
@@ -164,8 +165,8 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
             reportChanges = ToReportChanges(std::move(*changes));
         }
         search.SetRecall(nullptr);
-        released = ReleaseAside(std::move(session), changes ? std::move(*changes)
-                                                            : std::vector<CatalogChange>{});
+        released = ReleaseAside(std::move(session),
+                                changes ? std::move(*changes) : std::vector<CatalogChange>{});
     }
 
     const CatalogReport report{
@@ -178,7 +179,8 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
         .pMessageSpool = &host.GetMessages(),
         .strError = strError,
         .features = (options.bArchives ? kFeatureArchives : kNoFeatures) |
-                    (pDat != nullptr ? kFeatureDat : kNoFeatures),
+                    (pDat != nullptr ? kFeatureDat : kNoFeatures) |
+                    (options.bZipStatus ? kFeatureZipStatus : kNoFeatures),
         .pChanges = bChanges ? &reportChanges : nullptr,
         .pAnnotations = pDat,
         .pDat = pDat,

@@ -1,6 +1,7 @@
 #include "platform/ZipArchive.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -115,6 +116,23 @@ bool EndsWithNoCase(std::string_view strText, std::string_view strSuffix) {
     return std::equal(strTail.begin(), strTail.end(), strSuffix.begin(), [](char a, char b) {
         return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
     });
+}
+
+std::uint64_t LittleEndian(const std::uint8_t* pBytes, int nBytes) {
+    std::uint64_t nValue = 0;
+    for (int i = nBytes - 1; i >= 0; --i) nValue = (nValue << 8) | pBytes[i];
+    return nValue;
+}
+
+// The end of central directory record: 22 bytes and a comment that runs to the file's end.
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kMaxCommentSize = 0xFFFF;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
+
+bool HasSignature(const std::uint8_t* pBytes, std::uint32_t nSignature) {
+    return LittleEndian(pBytes, 4) == nSignature;
 }
 
 std::string ZipErrorText(int nZipError) {
@@ -256,4 +274,66 @@ std::optional<ZipMember> CZipArchive::FindMember(const std::string& strPath) con
         if (pName != nullptr && strPath == pName) return GetMember(i);
     }
     return std::nullopt;
+}
+
+std::optional<std::uint32_t> CZipArchive::CrcOfRange(std::uint64_t nOffset,
+                                                     std::uint64_t nSize) const {
+    std::vector<std::uint8_t> chunk(64 * 1024);
+    uLong nCrc = crc32(0, nullptr, 0);
+    while (nSize > 0) {
+        const std::size_t nWant =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), nSize));
+        const std::size_t nGot = m_pReader->file.ReadAt(nOffset, chunk.data(), nWant);
+        if (nGot != nWant) return std::nullopt;
+        nCrc = crc32(nCrc, chunk.data(), static_cast<uInt>(nGot));
+        nOffset += nGot;
+        nSize -= nGot;
+    }
+    return static_cast<std::uint32_t>(nCrc);
+}
+
+ZipStatus CZipArchive::ReadStatus() const {
+    const std::uint64_t nLength = m_pReader->nLength;
+    const std::size_t nTail = static_cast<std::size_t>(
+        std::min<std::uint64_t>(nLength, kEndRecordSize + kMaxCommentSize));
+    std::vector<std::uint8_t> tail(nTail);
+    if (m_pReader->file.ReadAt(nLength - nTail, tail.data(), nTail) != nTail)
+        return ZipStatus::kNone;
+    // The last record whose comment ends exactly at the end of the file.
+    std::size_t nRecord = std::string::npos;
+    for (std::size_t i = nTail >= kEndRecordSize ? nTail - kEndRecordSize + 1 : 0; i-- > 0;) {
+        if (HasSignature(&tail[i], 0x06054b50) &&
+            i + kEndRecordSize + LittleEndian(&tail[i + 20], 2) == nTail) {
+            nRecord = i;
+            break;
+        }
+    }
+    if (nRecord == std::string::npos) return ZipStatus::kNone;
+    const std::string_view strComment(
+        reinterpret_cast<const char*>(&tail[nRecord + kEndRecordSize]),
+        nTail - nRecord - kEndRecordSize);
+    if (JudgeZipStatus(strComment, 0) == ZipStatus::kNone) return ZipStatus::kNone;
+    std::uint64_t nSize = LittleEndian(&tail[nRecord + 12], 4);
+    std::uint64_t nOffset = LittleEndian(&tail[nRecord + 16], 4);
+    if (nSize == kMax32 || nOffset == kMax32) {
+        // A ZIP64 directory: its locator stands just before the end record.
+        std::uint8_t locator[kZip64LocatorSize];
+        std::uint8_t record[kZip64EndSize];
+        const std::uint64_t nRecordAt = nLength - nTail + nRecord;
+        if (nRecordAt < kZip64LocatorSize ||
+            m_pReader->file.ReadAt(nRecordAt - kZip64LocatorSize, locator, sizeof locator) !=
+                sizeof locator ||
+            !HasSignature(locator, 0x07064b50) ||
+            m_pReader->file.ReadAt(LittleEndian(&locator[8], 8), record, sizeof record) !=
+                sizeof record ||
+            !HasSignature(record, 0x06064b50)) {
+            return ZipStatus::kStale;
+        }
+        nSize = LittleEndian(&record[40], 8);
+        nOffset = LittleEndian(&record[48], 8);
+    }
+    const std::optional<std::uint32_t> nCrc = nOffset <= nLength && nSize <= nLength - nOffset
+                                                  ? CrcOfRange(nOffset, nSize)
+                                                  : std::nullopt;
+    return nCrc ? JudgeZipStatus(strComment, *nCrc) : ZipStatus::kStale;
 }

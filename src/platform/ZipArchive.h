@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ZipStatus.h"
+
 struct zip;
 class CZipMemberSource;
 
@@ -46,6 +48,11 @@ public:
     // The first member stored under exactly these bytes.
     std::optional<ZipMember> FindMember(const std::string& strPath) const;
 
+    // What the archive comment claims of the central directory, checked against its CRC-32:
+    // reads the end records and the directory, never a member. Raises CFileError as a read
+    // of the file does.
+    ZipStatus ReadStatus() const;
+
     // Whether a member path names a ROM the scan reads (see GetRomMembers).
     static bool IsRomMemberPath(std::string_view strPath);
 
@@ -54,6 +61,8 @@ private:
     struct CReader;
 
     [[noreturn]] void FailOpen(int nZipError) const;
+    // The CRC-32 of nSize bytes of the file from nOffset; none when the file is shorter.
+    std::optional<std::uint32_t> CrcOfRange(std::uint64_t nOffset, std::uint64_t nSize) const;
     void RefuseOverlap();
     // Raises the file's own error when a read of the archive file failed underneath libzip.
     void RethrowFileError() const;

@@ -143,6 +143,11 @@ constexpr JsonEntryMember kEntryMembers[] = {
          AppendName(json, item.entry.m_locator.strMember);
      },
      IsMember},
+    {"zipStatus",
+     [](std::string& json, const JsonEntry& item) {
+         AppendJsonString(json, GetZipStatusName(item.entry.m_zipStatus), ColumnEncoding::kDecoder);
+     },
+     [](const JsonEntry& item) { return item.entry.m_zipStatus != ZipStatus::kUnknown; }},
     {"status",
      [](std::string& json, const JsonEntry& item) { json += std::to_string(item.entry.m_status); }},
     {"columns", AppendColumns},

@@ -115,9 +115,17 @@ void COrbiscoView::OnInitialUpdate() {
     m_search.m_bArchives = ReadSwitch(kKeyArchives) ? 1 : 0;
     m_frame.GetAction(ID_OPTIONS_ARCHIVES)->setChecked(m_search.m_bArchives == 1);
     m_frame.GetArchivePane()->setVisible(m_search.m_bArchives == 1);
+    FollowArchives();
     ApplyColumnWidths();
 }
 
+void COrbiscoView::FollowArchives() {
+    m_search.m_bZipStatus = m_search.m_bArchives;
+    if (m_model.HasArchiveStatus() != (m_search.m_bArchives == 1)) {
+        m_model.SetArchiveStatus(m_search.m_bArchives == 1);
+        ApplyColumnWidths();
+    }
+}
 void COrbiscoView::ApplyColumnWidths() {
     for (int i = 0; i < m_model.columnCount(); ++i) {
         const ColumnDef& column = m_model.GetColumn(i);
@@ -197,6 +205,7 @@ void COrbiscoView::OnVerifyCollection() {
 void COrbiscoView::OnArchives() {
     ToggleSwitch(m_search.m_bArchives, ID_OPTIONS_ARCHIVES, kKeyArchives);
     m_frame.GetArchivePane()->setVisible(m_search.m_bArchives == 1);
+    FollowArchives();
 }
 
 void COrbiscoView::OnSearch() {

@@ -144,6 +144,8 @@ private:
     void ToggleSwitch(std::uint8_t& bSwitch, CommandId nCommand, const char* szKey);
     void OnHeaderMenu(const QPoint& pos);
     void ApplyColumnWidths();
+    // The zips' canonical forms are read, and shown in a column, while archives are searched.
+    void FollowArchives();
 
     COrbiscoDoc& m_doc;
     CMainFrame& m_frame;

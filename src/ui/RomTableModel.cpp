@@ -140,15 +140,28 @@ void CRomTableModel::SetSort(int nSection, bool bDescending) {
 void CRomTableModel::SetAnnotations(const IRowAnnotations* pAnnotations) {
     beginResetModel();
     m_pAnnotations = pAnnotations;
-    m_columns = SelectColumns(kColumns, kToList, pAnnotations ? kFeatureDat : kNoFeatures);
+    m_shown.SetAnnotations(pAnnotations);
+    SelectShownColumns();
+    endResetModel();
+}
+
+void CRomTableModel::SetArchiveStatus(bool bOn) {
+    beginResetModel();
+    m_bArchiveStatus = bOn;
+    SelectShownColumns();
+    endResetModel();
+}
+
+void CRomTableModel::SelectShownColumns() {
+    m_columns = SelectColumns(kColumns, kToList,
+                              (m_pAnnotations ? kFeatureDat : kNoFeatures) |
+                                  (m_bArchiveStatus ? kFeatureZipStatus : kNoFeatures));
     // The sort column's position may have moved; the list's own order is safe.
     m_nSortSection = -1;
-    m_shown.SetAnnotations(pAnnotations);
     m_shown.SetSort(nullptr, false);
     m_shown.Update();
     m_nRowCount = m_shown.GetCount();
     m_nGeneration = m_search.GetRows().GetGeneration();
-    endResetModel();
 }
 
 void CRomTableModel::SetFilter(const QString& strText) {

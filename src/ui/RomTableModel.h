@@ -43,6 +43,10 @@ public:
     // With annotations (DATs loaded), the columns only they fill are shown too, their texts
     // from the annotations; without, the list is the plain catalogue's. Resets the model.
     void SetAnnotations(const IRowAnnotations* pAnnotations);
+    // With Look in Archives, the Archive Status column (TorrentZip, RVZSTD) is one more,
+    // hidden at start. Resets the model.
+    void SetArchiveStatus(bool bOn);
+    bool HasArchiveStatus() const { return m_bArchiveStatus; }
     bool IsFiltered() const { return m_shown.IsFiltered(); }
     const CShownRows& GetShownRows() const { return m_shown; }
     // The catalogue index of the entry shown in a row.
@@ -64,11 +68,14 @@ private:
     QVariant GetMark(int nItemData) const;
     bool IsSilentlyChanged(int nItemData) const;
     bool IsListed(int nRow) const;
+    // The columns the annotations and the archive status call for, the sort undone.
+    void SelectShownColumns();
 
     const CCatalogSearch& m_search;
     const CSearchFindings* m_pFindings;
     std::vector<const ColumnDef*> m_columns;
     const IRowAnnotations* m_pAnnotations = nullptr;
+    bool m_bArchiveStatus = false;
     CShownRows m_shown;
     int m_nSortSection = -1;
     int m_nRowCount = 0;

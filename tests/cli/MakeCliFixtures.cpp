@@ -257,6 +257,24 @@ void MakeArchives(const fs::path& dir) {
         fixture::BuildRawZip({ZipMember("deep.gb", fixture::MakeRomImage(Titled("DEEP", 107)))}));
 }
 
+// Zips in each canonical form and out of it: plain, TorrentZip, RVZSTD (a Zstandard
+// member), and a TorrentZip comment that no longer fits its directory.
+void MakeZipStatus(const fs::path& dir) {
+    const auto rom = [](const char* szTitle, std::uint32_t nSeed) {
+        return fixture::MakeRomImage(Titled(szTitle, nSeed));
+    };
+    WriteFile(dir / "a-plain.zip",
+              fixture::BuildRawZip({ZipMember("plain.gb", rom("PLAIN", 110))}));
+    WriteFile(dir / "b-torrent.zip",
+              fixture::BuildRawZip({ZipMember("torrent.gb", rom("TORRENT", 111))}, false,
+                                   {"TORRENTZIPPED-", true}));
+    fixture::RawZipMember zstd = ZipMember("zstd.gb", rom("ZSTD", 112), false);
+    zstd.bZstd = true;
+    WriteFile(dir / "c-rvzstd.zip", fixture::BuildRawZip({zstd}, false, {"RVZSTD-", true}));
+    WriteFile(dir / "d-stale.zip", fixture::BuildRawZip({ZipMember("stale.gb", rom("STALE", 113))},
+                                                        false, {"TORRENTZIPPED-0BADC0DE"}));
+}
+
 void WriteText(const fs::path& path, const std::string& strText) {
     WriteFile(path, std::vector<std::uint8_t>(strText.begin(), strText.end()));
 }
@@ -389,6 +407,7 @@ int main(int argc, char* argv[]) {
         MakeWide(root / "wide");
         MakeCatalogued(root);
         MakeArchives(root / "archives");
+        MakeZipStatus(root / "zipstatus");
         MakeDat(root / "dat");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MakeCliFixtures: %s\n", error.what());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -346,9 +347,8 @@ std::vector<DamageCase> DamageCases() {
          ArchiveFault::kDamagedMember, "a.gb", "Damaged data (ends inside a Zstandard frame)"},
         {"Zstandard member whose data is no frame",
          [] {
-             return fixture::BuildRawZip({With(Member("a.gb", Rom(1)), [](auto& m) {
-                 m.nMethod = 93;
-             })});
+             return fixture::BuildRawZip(
+                 {With(Member("a.gb", Rom(1)), [](auto& m) { m.nMethod = 93; })});
          },
          ArchiveFault::kDamagedMember, "a.gb", "Damaged data (Unknown frame descriptor)"},
         {"Zstandard member undoing past the limit",
@@ -426,8 +426,8 @@ TEST(ZipArchive, ReadingStopsWhenTheSinkWantsNoMore) {
 TEST(ZipArchive, ASinkThatStopsAtTheLastByteStillHasTheCrcChecked) {
     CTempDir dir;
     const std::string strZip = dir.WriteBytes(
-        "a.zip", fixture::BuildRawZip({With(Member("a.gb", Rom(1), true),
-                                            [](auto& m) { m.nCrc = 0x0BADF00D; })}));
+        "a.zip", fixture::BuildRawZip(
+                     {With(Member("a.gb", Rom(1), true), [](auto& m) { m.nCrc = 0x0BADF00D; })}));
     auto pArchive = std::make_shared<const CZipArchive>(strZip);
     CZipMemberSource source(pArchive, pArchive->GetRomMembers().at(0));
     CCollectingSink sink(0x8000);
@@ -525,3 +525,73 @@ TEST(ZipArchive, AReusedArchiveServesEachMemberAsAFreshOpeningWouldAndNothingSta
 }
 
 }  // namespace
+
+// The canonical form a zip's comment claims, checked against its central directory alone.
+TEST(ZipArchive, TheStatusIsTheCommentCheckedAgainstTheCentralDirectory) {
+    struct StatusCase {
+        const char* szName;
+        std::function<Bytes()> make;
+        ZipStatus expected;
+    };
+    const auto one = [] { return std::vector<RawZipMember>{Member("a.gb", Rom(1), true)}; };
+    const StatusCase cases[] = {
+        {"no comment", [&] { return fixture::BuildRawZip(one()); }, ZipStatus::kNone},
+        {"another comment", [&] { return fixture::BuildRawZip(one(), false, {"made by hand"}); },
+         ZipStatus::kNone},
+        {"TorrentZip",
+         [&] {
+             return fixture::BuildRawZip(one(), false, {"TORRENTZIPPED-", true});
+         },
+         ZipStatus::kTorrentZip},
+        {"RVZSTD",
+         [] {
+             return fixture::BuildRawZip({ZstdMember("a.gb", Rom(1))}, false, {"RVZSTD-", true});
+         },
+         ZipStatus::kRvZstd},
+        {"TorrentZip with a ZIP64 end record",
+         [&] {
+             return fixture::BuildRawZip(one(), true, {"TORRENTZIPPED-", true});
+         },
+         ZipStatus::kTorrentZip},
+        {"TorrentZip whose member data changed (the data is not read)",
+         [&] {
+             return Flip(fixture::BuildRawZip(one(), false, {"TORRENTZIPPED-", true}), 40);
+         },
+         ZipStatus::kTorrentZip},
+        {"TorrentZip whose directory changed since",
+         [&] {
+             Bytes bytes = fixture::BuildRawZip(one(), false, {"TORRENTZIPPED-", true});
+             // The directory entry's external attributes, which nothing else reads.
+             const std::size_t nDirectory = bytes.size() - 22 - 22 - 46 - 4;
+             return Flip(bytes, nDirectory + 38);
+         },
+         ZipStatus::kStale},
+        {"TorrentZip comment naming another CRC-32",
+         [&] { return fixture::BuildRawZip(one(), false, {"TORRENTZIPPED-0BADC0DE"}); },
+         ZipStatus::kStale},
+        {"RVZSTD comment in lower-case digits",
+         [] {
+             Bytes bytes =
+                 fixture::BuildRawZip({ZstdMember("a.gb", Rom(1))}, false, {"RVZSTD-", true});
+             for (std::size_t i = bytes.size() - 8; i < bytes.size(); ++i) {
+                 bytes[i] = static_cast<std::uint8_t>(std::tolower(bytes[i]));
+             }
+             return bytes;
+         },
+         ZipStatus::kStale},
+    };
+    CTempDir dir;
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        const CZipArchive archive(dir.WriteBytes("status.zip", c.make()));
+        EXPECT_EQ(archive.ReadStatus(), c.expected);
+    }
+}
+
+TEST(ZipArchive, StatusNamesAreTheReportsWords) {
+    EXPECT_EQ(GetZipStatusName(ZipStatus::kTorrentZip), "torrentzip");
+    EXPECT_EQ(GetZipStatusName(ZipStatus::kRvZstd), "rvzstd");
+    EXPECT_EQ(GetZipStatusName(ZipStatus::kStale), "stale");
+    EXPECT_EQ(GetZipStatusName(ZipStatus::kNone), "none");
+    EXPECT_EQ(GetZipStatusName(ZipStatus::kUnknown), "");
+}

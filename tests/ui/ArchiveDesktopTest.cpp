@@ -1,7 +1,9 @@
 // The desktop over archives: the archive error pane after a search, the info panel when a
 // selected member's archive changed or went away, and the switch locked while a search runs.
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -18,6 +20,7 @@
 #include "ui/MainFrame.h"
 #include "ui/OrbiscoView.h"
 #include "ui/Resources.h"
+#include "ui/RomTableModel.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -60,6 +63,13 @@ struct Window {
     COrbiscoDoc doc;
     std::optional<CMainFrame> frame;
 };
+
+int FindColumn(CRomTableModel& model, const QString& strTitle) {
+    for (int i = 0; i < model.columnCount(); ++i) {
+        if (model.headerData(i, Qt::Horizontal).toString() == strTitle) return i;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -165,6 +175,37 @@ private slots:
         window.frame->GetView().selectRow(1);
         QCOMPARE(window.TitleShown(), QStringLiteral("AFTER"));
         QVERIFY(recorder.m_messages.isEmpty());
+    }
+
+    void archiveStatusColumnFollowsLookInArchives() {
+        fixture::CTempDir dir;
+        dir.WriteBytes("a-plain.zip", fixture::BuildRawZip({Member("plain.gb", Rom(1, "PLAIN"))}));
+        dir.WriteBytes("b-torrent.zip", fixture::BuildRawZip({Member("tz.gb", Rom(2, "TZ"))}, false,
+                                                             {"TORRENTZIPPED-", true}));
+        Window window(dir.Str());
+        COrbiscoView& view = window.frame->GetView();
+        CRomTableModel& model = view.GetModel();
+        QAbstractItemModelTester tester(&model);
+        const QString strTitle = QStringLiteral("Archive Status");
+        const int nColumn = FindColumn(model, strTitle);
+        QVERIFY(nColumn >= 0);
+        // Hidden at start, as the other extra columns are.
+        QCOMPARE(view.horizontalHeader()->sectionSize(nColumn), 0);
+
+        window.frame->GetAction(ID_SEARCH)->trigger();
+
+        QCOMPARE(model.rowCount(), 2);
+        QStringList texts;
+        for (int i = 0; i < model.rowCount(); ++i) {
+            texts << model.index(i, nColumn).data().toString();
+        }
+        QCOMPARE(texts, (QStringList{QStringLiteral("none"), QStringLiteral("torrentzip")}));
+
+        // Without Look in Archives the list is the plain catalogue's again.
+        window.frame->GetAction(ID_OPTIONS_ARCHIVES)->trigger();
+        QCOMPARE(FindColumn(model, strTitle), -1);
+        QCOMPARE(static_cast<std::size_t>(model.columnCount()),
+                 SelectColumns(kColumns, kToList, kNoFeatures).size());
     }
 
     void lookInArchivesIsLockedWhileASearchRuns() {
