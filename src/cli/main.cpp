@@ -19,6 +19,7 @@
 #include "cli/TerminalHost.h"
 #include "cli/TerminalText.h"
 #include "dat/DatError.h"
+#include "dat/DatLibrary.h"
 #include "dat/DatReader.h"
 #include "dat/DatVerifier.h"
 #include "display/DisplayText.h"
@@ -202,12 +203,13 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     return Finish(out, bFindings ? kExitFindings : kExitClean);
 }
 
-// Every DAT is read before the first search; one that cannot be read or parsed ends the run.
+// Every DAT is read before the first search; one that cannot be read or parsed, or is given
+// twice, ends the run.
 std::optional<CDatSet> LoadDats(const std::vector<std::string>& files) {
     std::vector<CDatFile> dats;
     for (const std::string& strFile : files) {
         try {
-            dats.push_back(LoadDatFile(strFile));
+            AppendDats(strFile, dats);
         } catch (const CDatError& error) {
             Complain(FileNameText(error.what()));
             return std::nullopt;

@@ -83,6 +83,9 @@ private:
         if (strKey == "name") m_dat.m_strName = value.strText;
         if (strKey == "version") m_dat.m_strVersion = value.strText;
         if (strKey == "description") m_dat.m_strDescription = value.strText;
+        if (strKey == "author") m_dat.m_strAuthor = value.strText;
+        if (strKey == "homepage") m_dat.m_strHomepage = value.strText;
+        if (strKey == "url") m_dat.m_strUrl = value.strText;
     }
 
     void ReadGame(int nLine) {

@@ -13,8 +13,18 @@ public:
     std::string m_strName;
     std::string m_strVersion;
     std::string m_strDescription;
+    std::string m_strAuthor;
+    std::string m_strHomepage;
+    std::string m_strUrl;
     std::vector<DatGame> m_games;
 
     std::size_t GetRomCount() const;
+    // Who made it: a known group named by the header's author, homepage or url, or by the
+    // file name ("No-Intro", "TOSEC"), else the first of those three the header gives, else
+    // the file name.
+    std::string GetSource() const;
+    // "No-Intro: Nintendo - Game Boy (2026.08.01)": the source, the name and its version, as
+    // two DATs of one name are told apart.
+    std::string GetLabel() const;
     bool operator==(const CDatFile&) const = default;
 };

@@ -1,15 +1,33 @@
 #include "dat/DatLibrary.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "dat/DatError.h"
 #include "dat/DatReader.h"
+#include "dat/DatRepeat.h"
 #include "platform/FileError.h"
 
 namespace {
 
-DatFileStatus Loaded(const CDatFile& dat) {
-    return {dat.m_strPath, true, dat.m_strName, dat.m_strVersion, dat.GetRomCount(), {}};
+DatFileStatus Loaded(const std::string& strPath, const std::vector<CDatFile>& dats,
+                     std::size_t nFirst) {
+    DatFileStatus status{.strPath = strPath,
+                         .bLoaded = true,
+                         .strName = dats[nFirst].m_strName,
+                         .strVersion = dats[nFirst].m_strVersion,
+                         .nRoms = 0,
+                         .strError = {},
+                         .bRepeated = false,
+                         .nFirstDat = nFirst,
+                         .nDats = dats.size() - nFirst};
+    for (std::size_t i = nFirst; i < dats.size(); ++i) status.nRoms += dats[i].GetRomCount();
+    return status;
+}
+
+// Loading the same DAT twice would count each of its roms twice as missing.
+bool IsSameDat(const CDatFile& a, const CDatFile& b) {
+    return a.m_strName == b.m_strName && a.m_strVersion == b.m_strVersion && a.m_games == b.m_games;
 }
 
 DatFileStatus Failed(const std::string& strPath, const std::string& strError) {
@@ -19,14 +37,31 @@ DatFileStatus Failed(const std::string& strPath, const std::string& strError) {
     return status;
 }
 
+// Raises CDatRepeat for the first of loaded that is one of dats or of those before it.
+void RefuseRepeats(const std::vector<CDatFile>& dats, const std::vector<CDatFile>& loaded) {
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        const auto isSame = [&](const CDatFile& dat) { return IsSameDat(dat, loaded[i]); };
+        const auto it = std::find_if(dats.begin(), dats.end(), isSame);
+        const auto itOwn = std::find_if(loaded.begin(), loaded.begin() + i, isSame);
+        const CDatFile* pEarlier =
+            it != dats.end() ? &*it : (itOwn != loaded.begin() + i ? &*itOwn : nullptr);
+        if (pEarlier != nullptr)
+            throw CDatRepeat(loaded[i].m_strPath, pEarlier->m_strPath, pEarlier->GetLabel());
+    }
+}
+
 }  // namespace
 
 CDatLibrary::CDatLibrary(const std::vector<std::string>& paths) {
     std::vector<CDatFile> files;
     for (const std::string& strPath : paths) {
         try {
-            files.push_back(LoadDatFile(strPath));
-            m_statuses.push_back(Loaded(files.back()));
+            const std::size_t nFirst = files.size();
+            AppendDats(strPath, files);
+            m_statuses.push_back(Loaded(strPath, files, nFirst));
+        } catch (const CDatRepeat& repeat) {
+            m_statuses.push_back(Failed(strPath, repeat.what()));
+            m_statuses.back().bRepeated = true;
         } catch (const CDatError& error) {
             m_statuses.push_back(Failed(strPath, error.what()));
         } catch (const CFileError& error) {
@@ -34,6 +69,12 @@ CDatLibrary::CDatLibrary(const std::vector<std::string>& paths) {
         }
     }
     m_set = CDatSet(std::move(files));
+}
+
+void AppendDats(const std::string& strPath, std::vector<CDatFile>& dats) {
+    std::vector<CDatFile> loaded = LoadDatFiles(strPath);
+    RefuseRepeats(dats, loaded);
+    for (CDatFile& dat : loaded) dats.push_back(std::move(dat));
 }
 
 std::vector<std::string> ParseDatFileList(std::string_view strValue) {

@@ -7,15 +7,25 @@
 
 #include "dat/DatSet.h"
 
-// How one DAT file of a list loaded: its header texts and rom count, or why it did not.
+// How one DAT file of a list loaded: its header texts and rom count, or why it did not. A zip
+// of DATs loads them all: the texts are the first's, the rom count all of theirs, and
+// nFirstDat and nDats say where the set holds them.
 struct DatFileStatus {
     std::string strPath;
     bool bLoaded = false;
     std::string strName;
     std::string strVersion;
     std::size_t nRoms = 0;
-    std::string strError;  // "<path>[:<line>]: <reason>" when it did not load
+    std::string strError;    // "<path>[:<line>]: <reason>" when it did not load
+    bool bRepeated = false;  // refused as a DAT the list loaded already
+    std::size_t nFirstDat = 0;
+    std::size_t nDats = 0;
 };
+
+// Loads the DATs at strPath (LoadDatFiles) after those already in dats. Raises as
+// LoadDatFiles does, and CDatRepeat naming both when one of them is already there: the same
+// file, or one of the same name, version and content.
+void AppendDats(const std::string& strPath, std::vector<CDatFile>& dats);
 
 // The DAT files a user keeps, loaded together: those that read make the set (in list order),
 // and one that cannot be read or parsed loads nothing but says why.

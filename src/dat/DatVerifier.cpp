@@ -120,9 +120,18 @@ std::string CDatVerifier::GetText(ColumnId id, int nEntry) const {
     if (pVerdict == nullptr) return {};
     if (id == ColumnId::kDatStatus) return std::string(GetDatStatusName(pVerdict->match.status));
     if (id == ColumnId::kDatName && !pVerdict->match.roms.empty()) {
-        return m_set.GetRom(pVerdict->match.roms.front()).strName;
+        return m_set.GetRom(GetVerdictRom(pVerdict->match)).strName;
     }
     return {};
+}
+
+std::uint32_t CDatVerifier::GetVerdictRom(const DatMatch& match) const {
+    if (match.status == DatStatus::kGood) {
+        for (const std::uint32_t nRom : match.roms) {
+            if (m_set.GetRom(nRom).dump != DatDump::kBadDump) return nRom;
+        }
+    }
+    return match.roms.front();
 }
 
 std::array<int, kDatStatusCount> CDatVerifier::CountStatuses(int nEntries) const {
@@ -135,10 +144,32 @@ std::array<int, kDatStatusCount> CDatVerifier::CountStatuses(int nEntries) const
     return counts;
 }
 
-std::vector<std::uint32_t> CDatVerifier::ListMissing(int nEntries) const {
-    std::vector<bool> found;
+std::vector<bool> CDatVerifier::MarkFound(int nEntries) const {
+    std::vector<bool> found(m_set.GetRomCount());
     for (int n = 0; n < nEntries; ++n) {
         if (const DatVerdict* pVerdict = GetVerdict(n)) m_set.MarkFound(pVerdict->match, found);
     }
-    return m_set.ListMissing(found);
+    return found;
+}
+
+std::vector<std::uint32_t> CDatVerifier::ListMissing(int nEntries) const {
+    return m_set.ListMissing(MarkFound(nEntries));
+}
+
+std::vector<DatCompleteness> CDatVerifier::CountCompleteness(int nEntries) const {
+    const std::vector<bool> found = MarkFound(nEntries);
+    std::vector<DatCompleteness> counts(m_set.GetFiles().size());
+    std::uint32_t nRom = 0;
+    for (std::size_t f = 0; f < counts.size(); ++f) {
+        DatCompleteness& count = counts[f];
+        for (const DatGame& game : m_set.GetFiles()[f].m_games) {
+            std::size_t nHad = 0;
+            for (std::size_t r = 0; r < game.roms.size(); ++r) nHad += found[nRom++] ? 1 : 0;
+            count.nRoms += game.roms.size();
+            count.nHaveRoms += nHad;
+            ++count.nGames;
+            if (!game.roms.empty() && nHad == game.roms.size()) ++count.nHaveGames;
+        }
+    }
+    return counts;
 }

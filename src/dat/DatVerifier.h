@@ -11,6 +11,19 @@
 #include "dat/DatSet.h"
 #include "dat/DatVerdict.h"
 
+// How much of one DAT a collection holds, by rom and by game: a game is had when all its
+// roms are (a game of no roms never is).
+struct DatCompleteness {
+    std::size_t nRoms = 0;
+    std::size_t nHaveRoms = 0;
+    std::size_t nGames = 0;
+    std::size_t nHaveGames = 0;
+
+    std::size_t GetMissingRoms() const { return nRoms - nHaveRoms; }
+    std::size_t GetMissingGames() const { return nGames - nHaveGames; }
+    bool operator==(const DatCompleteness&) const = default;
+};
+
 // Matches every ROM a search catalogues against a DAT set, as work on the scan's one read of
 // each ROM: the hashing and the lookup run on whichever thread reads the ROM (a read-ahead
 // worker, mostly), and the verdict is kept by catalogue entry on the scan's thread.
@@ -32,7 +45,8 @@ public:
     std::unique_ptr<IContentSink> Conclude(std::uint64_t nLength,
                                            const ContentDigest& digest) const override;
 
-    // The DAT Status and DAT Name columns: the status, the first match's rom name.
+    // The DAT Status and DAT Name columns: the status, and the name of the first rom the
+    // status comes from (for good, the first that is no bad dump).
     std::string GetText(ColumnId id, int nEntry) const override;
 
     const CDatSet& GetSet() const { return m_set; }
@@ -40,13 +54,21 @@ public:
     void Clear() { m_verdicts.clear(); }
     // The verdict of catalogue entry nEntry, or null when it has none.
     const DatVerdict* GetVerdict(int nEntry) const;
+    // The rom a match's status comes from: for good, the first that is no bad dump, else the
+    // first listed. The match lists one.
+    std::uint32_t GetVerdictRom(const DatMatch& match) const;
     // How many of the first nEntries entries have each status (an entry without a verdict
     // counts as unknown).
     std::array<int, kDatStatusCount> CountStatuses(int nEntries) const;
     // The DAT's roms no one of the first nEntries entries is exactly, in rom order.
     std::vector<std::uint32_t> ListMissing(int nEntries) const;
+    // How much of each DAT of the set (in load order) the first nEntries entries hold.
+    std::vector<DatCompleteness> CountCompleteness(int nEntries) const;
 
 private:
+    // found[n]: whether one of the first nEntries entries is rom n (good or bad).
+    std::vector<bool> MarkFound(int nEntries) const;
+
     const CDatSet& m_set;
     std::vector<std::optional<DatVerdict>> m_verdicts;  // by entry
 };

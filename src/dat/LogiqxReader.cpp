@@ -141,7 +141,8 @@ private:
         --m_nDepth;
     }
 
-    // The first <name>, <version> and <description> of the first <header>.
+    // The first <name>, <version>, <description>, <author>, <homepage> and <url> of the first
+    // <header>.
     std::string* HeaderText(std::string_view strName) {
         struct Field {
             std::string_view strName;
@@ -151,6 +152,9 @@ private:
             {"name", &CDatFile::m_strName},
             {"version", &CDatFile::m_strVersion},
             {"description", &CDatFile::m_strDescription},
+            {"author", &CDatFile::m_strAuthor},
+            {"homepage", &CDatFile::m_strHomepage},
+            {"url", &CDatFile::m_strUrl},
         };
         for (const Field& field : kFields) {
             if (field.strName != strName) continue;

@@ -5,6 +5,7 @@
 #include "catalog/OrbiscoDoc.h"
 #include "dat/DatVerifier.h"
 #include "report/CatalogReport.h"
+#include "report/MissingFields.h"
 #include "report/ReportText.h"
 #include "report/ReportWriter.h"
 
@@ -81,21 +82,19 @@ void WriteMissingDelimited(const CatalogReport& report, const ReportSink& sink, 
                            const char* szLineEnd,
                            void (*appendField)(std::string&, std::string_view)) {
     CReportWriter writer(sink);
-    const auto line = [&](std::string_view strFile, std::string_view strGame,
-                          std::string_view strRom) {
+    const auto line = [&](const auto& fields) {
         std::string& text = writer.Text();
-        appendField(text, strFile);
-        text += cSeparator;
-        appendField(text, strGame);
-        text += cSeparator;
-        appendField(text, strRom);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) text += cSeparator;
+            appendField(text, fields[i]);
+        }
         text += szLineEnd;
         writer.Piece();
     };
-    line("DAT File", "Game", "ROM");
+    line(kMissingTitles);
     const CDatSet& set = report.pDat->GetSet();
     for (const std::uint32_t nRom : report.pDat->ListMissing(report.doc.GetEntryCount())) {
-        line(set.GetFileOf(nRom).m_strPath, set.GetGameOf(nRom).strName, set.GetRom(nRom).strName);
+        line(MakeMissingFields(set, nRom));
     }
 }
 

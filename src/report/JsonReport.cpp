@@ -5,6 +5,7 @@
 #include "dat/DatVerifier.h"
 #include "report/CatalogReport.h"
 #include "report/MessageSpool.h"
+#include "report/MissingFields.h"
 #include "report/ReportText.h"
 #include "report/ReportWriter.h"
 
@@ -46,16 +47,6 @@ void AppendColumns(std::string& json, const JsonEntry& item) {
 
 bool IsMember(const JsonEntry& item) {
     return item.entry.m_locator.IsMember();
-}
-
-std::string UpperHex(const std::uint8_t* pBytes, std::size_t nCount) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string strText;
-    for (std::size_t i = 0; i < nCount; ++i) {
-        strText += kDigits[pBytes[i] >> 4];
-        strText += kDigits[pBytes[i] & 15];
-    }
-    return strText;
 }
 
 void AppendQuoted(std::string& json, std::string_view strAscii) {
@@ -238,16 +229,25 @@ void AppendChanges(CReportWriter& writer, const CatalogReport& report) {
     });
 }
 
+// Each DAT with how much of it the whole catalogue holds, by rom and by game.
 void AppendDatFiles(CReportWriter& writer, const CatalogReport& report) {
     const std::vector<CDatFile>& files = report.pDat->GetSet().GetFiles();
+    const std::vector<DatCompleteness> counts =
+        report.pDat->CountCompleteness(report.doc.GetEntryCount());
     AppendList(writer, files.size(), [&](std::string& json, std::size_t i) {
         const CDatFile& file = files[i];
+        const DatCompleteness& count = counts[i];
         json += "    {\n";
         AppendMember(json, "      ", "file", file.m_strPath);
+        AppendMember(json, "      ", "source", file.GetSource());
         AppendMember(json, "      ", "name", file.m_strName);
         AppendMember(json, "      ", "version", file.m_strVersion);
-        json += "      \"games\": " + std::to_string(file.m_games.size()) + ",\n";
-        json += "      \"roms\": " + std::to_string(file.GetRomCount()) + "\n    }";
+        json += "      \"games\": " + std::to_string(count.nGames) + ",\n";
+        json += "      \"roms\": " + std::to_string(count.nRoms) + ",\n";
+        json += "      \"have\": " + std::to_string(count.nHaveRoms) + ",\n";
+        json += "      \"missing\": " + std::to_string(count.GetMissingRoms()) + ",\n";
+        json += "      \"haveGames\": " + std::to_string(count.nHaveGames) + ",\n";
+        json += "      \"missingGames\": " + std::to_string(count.GetMissingGames()) + "\n    }";
     });
 }
 
@@ -265,11 +265,31 @@ void AppendDatCounts(CReportWriter& writer, const CatalogReport& report) {
     json += "  }";
 }
 
+// {"file", "game", "rom", then "size", "crc32", "sha1" and "md5" where the DAT gives them}.
+void AppendMissingRom(std::string& json, const CDatSet& set, std::uint32_t nRom) {
+    const MissingFields fields = MakeMissingFields(set, nRom);
+    json += "    {\n";
+    AppendMember(json, "      ", "file", set.GetFileOf(nRom).m_strPath);
+    AppendMember(json, "      ", "game", fields[kMissingGame]);
+    json += "      \"rom\": ";
+    AppendName(json, fields[kMissingRom]);
+    if (!fields[kMissingSize].empty()) json += ",\n      \"size\": " + fields[kMissingSize];
+    constexpr std::pair<MissingField, std::string_view> kHashes[] = {
+        {kMissingCrc32, "crc32"}, {kMissingSha1, "sha1"}, {kMissingMd5, "md5"}};
+    for (const auto& [nField, strKey] : kHashes) {
+        if (fields[nField].empty()) continue;
+        json += ",\n      ";
+        AppendQuoted(json, strKey);
+        json += ": ";
+        AppendQuoted(json, fields[nField]);
+    }
+    json += "\n    }";
+}
+
 void AppendMissing(CReportWriter& writer, const CatalogReport& report) {
     const std::vector<std::uint32_t> missing = report.pDat->ListMissing(report.doc.GetEntryCount());
     AppendList(writer, missing.size(), [&](std::string& json, std::size_t i) {
-        json += "    ";
-        AppendRomRef(json, report.pDat->GetSet(), missing[i], "    ");
+        AppendMissingRom(json, report.pDat->GetSet(), missing[i]);
     });
 }
 

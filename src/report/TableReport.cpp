@@ -7,6 +7,7 @@
 #include "catalog/OrbiscoDoc.h"
 #include "dat/DatVerifier.h"
 #include "report/CatalogReport.h"
+#include "report/MissingFields.h"
 #include "report/ReportText.h"
 #include "report/ReportWriter.h"
 
@@ -96,18 +97,19 @@ void WriteMissing(CReportWriter& writer, const CatalogReport& report) {
     }
     writer.Text() += "Missing from the DATs:\n";
     const CDatSet& set = report.pDat->GetSet();
-    std::array<TableCell, 3> cells;
-    std::array<std::size_t, 3> widths = {};
+    std::array<TableCell, kMissingFieldCount> cells;
+    std::array<std::size_t, kMissingFieldCount> widths = {};
     // Line 0 is the titles, line n the (n - 1)th missing rom.
     const auto fill = [&](std::size_t nLine) {
-        const std::array<std::string_view, 3> texts =
-            nLine == 0
-                ? std::array<std::string_view, 3>{"DAT File", "Game", "ROM"}
-                : std::array<std::string_view, 3>{set.GetFileOf(missing[nLine - 1]).m_strPath,
-                                                  set.GetGameOf(missing[nLine - 1]).strName,
-                                                  set.GetRom(missing[nLine - 1]).strName};
+        if (nLine == 0) {
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                cells[i] = MakeTableCell(kMissingTitles[i], ColumnEncoding::kFileSystem);
+            }
+            return;
+        }
+        const MissingFields fields = MakeMissingFields(set, missing[nLine - 1]);
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            cells[i] = MakeTableCell(texts[i], ColumnEncoding::kFileSystem);
+            cells[i] = MakeTableCell(fields[i], ColumnEncoding::kFileSystem);
         }
     };
     for (std::size_t nLine = 0; nLine <= missing.size(); ++nLine) {
@@ -119,12 +121,32 @@ void WriteMissing(CReportWriter& writer, const CatalogReport& report) {
     for (std::size_t nLine = 0; nLine <= missing.size(); ++nLine) {
         fill(nLine);
         std::string& text = writer.Text();
+        std::size_t nPending = 0;  // spaces owed before the next cell, none at a line's end
         for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (cells[i].strText.empty()) {
+                nPending += widths[i] + 2;
+                continue;
+            }
+            text.append(nPending, ' ');
             text += cells[i].strText;
-            if (i + 1 < cells.size()) text.append(widths[i] + 2 - cells[i].nWidth, ' ');
+            nPending = widths[i] + 2 - cells[i].nWidth;
         }
         text += '\n';
         writer.Piece();
+    }
+}
+
+// One line a DAT under the counters: "<label>: have 45 of 2254 ROMs, 40 of 2200 games".
+void WriteCompleteness(CReportWriter& writer, const CatalogReport& report) {
+    const std::vector<CDatFile>& files = report.pDat->GetSet().GetFiles();
+    const std::vector<DatCompleteness> counts =
+        report.pDat->CountCompleteness(report.doc.GetEntryCount());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const DatCompleteness& count = counts[i];
+        writer.Text() +=
+            MakeTableCell(files[i].GetLabel(), ColumnEncoding::kFileSystem).strText + ": have " +
+            std::to_string(count.nHaveRoms) + " of " + std::to_string(count.nRoms) + " ROMs, " +
+            std::to_string(count.nHaveGames) + " of " + std::to_string(count.nGames) + " games\n";
     }
 }
 
@@ -193,6 +215,7 @@ void WriteTable(const CatalogReport& report, const ReportSink& sink) {
         write();
     }
     writer.Text() += CounterLine(report);
+    if (report.pDat != nullptr) WriteCompleteness(writer, report);
     if (report.pDat != nullptr && report.bMissing) WriteMissing(writer, report);
     if (report.pChanges != nullptr) WriteChanges(writer, *report.pChanges);
 }

@@ -9,6 +9,7 @@
 #include "dat/DatLibrary.h"
 #include "display/DisplayText.h"
 #include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -18,12 +19,12 @@ constexpr int kPathRole = Qt::UserRole;
 
 QStringList ChooseFiles(QWidget* pParent) {
     const std::optional<FileAnswer> answer = ChooseFile(
-        pParent,
-        {.kind = FileDialogKind::kOpenMany,
-         .strTitle = QStringLiteral("DAT Files"),
-         .strStart = QDir::homePath(),
-         .types = {{QStringLiteral("DAT files"), {QStringLiteral("dat"), QStringLiteral("xml")}},
-                   {QStringLiteral("All files"), {}}}});
+        pParent, {.kind = FileDialogKind::kOpenMany,
+                  .strTitle = QStringLiteral("DAT Files"),
+                  .strStart = QDir::homePath(),
+                  .types = {{QStringLiteral("DAT files"),
+                             {QStringLiteral("dat"), QStringLiteral("xml"), QStringLiteral("zip")}},
+                            {QStringLiteral("All files"), {}}}});
     return answer ? answer->paths : QStringList();
 }
 
@@ -76,7 +77,17 @@ void CDatFilesDlg::AddFile(const std::string& strPath) {
 
 void CDatFilesDlg::OnAdd() {
     for (const QString& strFile : ChooseFiles(this)) {
-        AddFile(QFile::encodeName(strFile).toStdString());
+        const std::string strPath = QFile::encodeName(strFile).toStdString();
+        // A DAT the list holds already would count each of its roms twice.
+        std::vector<std::string> paths = GetPaths();
+        paths.push_back(strPath);
+        const CDatLibrary library(paths);
+        const DatFileStatus& added = library.GetStatuses().back();
+        if (added.bRepeated) {
+            ShowOrbiscoMessage(this, FileNameText(added.strError));
+            continue;
+        }
+        AddFile(strPath);
     }
 }
 

@@ -339,6 +339,15 @@ void MakeDat(const fs::path& dir) {
     WriteText(dir / "dats" / "broken.dat", "clrmamepro (\n\tname \"Broken\"\n\tversion \"1\n)\n");
     WriteText(dir / "dats" / "broken.xml",
               "<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"x\">\n</datafile>\n");
+    // The two DATs zipped as Dat-o-Matic ships them, beside a note that is no DAT.
+    const auto bytes = [](const std::string& strText) {
+        return std::vector<std::uint8_t>(strText.begin(), strText.end());
+    };
+    std::filesystem::create_directories(dir / "zipped");
+    fixture::WriteZip((dir / "zipped" / "both.zip").string(),
+                      {{"first.dat", bytes(WriteDat(first, DatFormat::kClrMamePro))},
+                       {"readme.txt", bytes("two DATs\n")},
+                       {"second.xml", bytes(WriteDat(second, DatFormat::kLogiqx, {true, true}))}});
 }
 
 }  // namespace

@@ -253,8 +253,10 @@ private slots:
         Search(frame, c.strRoms);
         const CatalogReport report{.doc = doc, .pDat = frame.GetView().GetDatVerifier()};
         CMissingRomsDlg dlg(report);
-        const QString strExpected = QStringLiteral("DAT File\tGame\tROM\n") + Q(c.strDat) +
-                                    QStringLiteral("\tAbsent (World)\tAbsent (World).gb\n");
+        const QString strExpected = QStringLiteral(
+            "DAT\tGame\tROM\tSize\tCRC-32\tSHA-1\tMD5\n"
+            "set: Test Set (42)\tAbsent (World)\tAbsent (World).gb\t64\tD53C59B8\t"
+            "6B4D5B862BBA704D0FAFE932E3F334C5F1BB7128\tC4B225676E9B7649158450D0AF65E642\n");
         QCOMPARE(dlg.GetText()->toPlainText(), strExpected);
         dlg.GetCopyButton()->click();
         QCOMPARE(QApplication::clipboard()->text(), strExpected);
@@ -269,8 +271,10 @@ private slots:
         QFile saved(Q(strSaved));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(),
-                 QByteArray::fromStdString("DAT File,Game,ROM\r\n" + c.strDat +
-                                           ",Absent (World),Absent (World).gb\r\n"));
+                 QByteArray("DAT,Game,ROM,Size,CRC-32,SHA-1,MD5\r\n"
+                            "set: Test Set (42),Absent (World),Absent (World).gb,64,D53C59B8,"
+                            "6B4D5B862BBA704D0FAFE932E3F334C5F1BB7128,"
+                            "C4B225676E9B7649158450D0AF65E642\r\n"));
     }
 
     void datFilesDialogSaysWhatEachFileIsAndWritesTheList() {
@@ -282,13 +286,23 @@ private slots:
         QCOMPARE(pList->item(0)->text(), Q(c.strDat) + QStringLiteral(": Test Set 42, 3 roms"));
         QVERIFY(pList->item(1)->text().startsWith(Q(c.strBroken + ":1: not well-formed XML")));
 
-        const std::string strAdded = c.dir.Str() + "/added.dat";
-        QFile::copy(Q(c.strDat), Q(strAdded));
+        // A copy of a DAT the list holds is refused, naming both; another version is added.
+        const std::string strCopy = c.dir.Str() + "/copy.dat";
+        QFile::copy(Q(c.strDat), Q(strCopy));
+        QFile original(Q(c.strDat));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray other = original.readAll().replace("\"42\"", "\"43\"");
+        const std::string strAdded =
+            c.dir.WriteBytes("added.dat", Bytes(other.begin(), other.end()));
+        uitest::CMessageRecorder recorder;
         SetFileDialogHook([&](QWidget*, const FileRequest&) {
-            return std::optional<FileAnswer>({{Q(strAdded)}});
+            return std::optional<FileAnswer>({{Q(strCopy), Q(strAdded)}});
         });
         dlg.GetAddButton()->click();
         SetFileDialogHook({});
+        QCOMPARE(recorder.m_messages, QStringList{Q(strCopy + ": the same DAT as " + c.strDat +
+                                                    " (set: Test Set (42)), already loaded")});
+        QCOMPARE(pList->count(), 3);
         pList->setCurrentRow(1);
         dlg.GetRemoveButton()->click();
         dlg.accept();
