@@ -246,7 +246,13 @@ void CMainFrame::OnDatsLoaded() {
     GetAction(ID_OPTIONS_MISSINGROMS)->setEnabled(pVerifier != nullptr);
     GetAction(ID_OPTIONS_MISSINGROMS)->setVisible(pVerifier != nullptr);
     m_wndToolBar->ShowDatStatus(pVerifier != nullptr);
+    UpdateDatCounts();
+}
+
+void CMainFrame::UpdateDatCounts() {
     SetDatPaneText(m_pView->MakeDatCountsText());
+    if (const CDatVerifier* pVerifier = m_pView->GetDatVerifier())
+        m_wndToolBar->SetDatStatusCounts(pVerifier->CountStatuses(m_doc.GetEntryCount()));
 }
 
 void CMainFrame::OnDatFiles() {
@@ -290,7 +296,11 @@ void CMainFrame::ConnectCommands() {
     connect(m_wndToolBar->m_pFilterEdit, &QLineEdit::textChanged, m_pView,
             &COrbiscoView::SetFilterText);
     connect(m_wndToolBar->m_pDatStatusCombo, &QComboBox::currentIndexChanged, m_pView,
-            &COrbiscoView::SetDatStatusChoice);
+            [this](int nIndex) {
+                m_pView->SetDatStatusChoice(m_wndToolBar->m_pDatStatusCombo
+                                                ->itemData(nIndex, CMainToolBar::kDatChoiceRole)
+                                                .toInt());
+            });
     connect(m_pView, &COrbiscoView::SearchFinished, this, [this] {
         // Closing was refused while the search ran; it ends now.
         if (m_bCloseAfterSearch)

@@ -48,6 +48,8 @@ public:
     void OnDatsLoaded();
     // The DAT counts pane, shown while it has a text.
     void SetDatPaneText(const QString& strText);
+    // The DAT pane and the counts in the status choice, after the verdicts changed.
+    void UpdateDatCounts();
     QLabel* GetDatPane() const { return m_pDatPane; }
 
     void OnHelpFinder();

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <algorithm>
 
 #include "dat/DatStatus.h"
 #include "ui/Resources.h"
@@ -11,6 +13,11 @@ namespace {
 
 constexpr int kDirComboWidth = 320;
 constexpr int kFilterWidth = 200;
+
+QString DatStatusText(std::size_t nStatus) {
+    const std::string_view strName = GetDatStatusName(static_cast<DatStatus>(nStatus));
+    return QString::fromLatin1(strName.data(), static_cast<qsizetype>(strName.size()));
+}
 
 }  // namespace
 
@@ -50,12 +57,11 @@ CMainToolBar::CMainToolBar(QWidget* pParent)
     m_pFilterEdit->setWhatsThis(strPrompt);
 
     m_pDatStatusCombo->setObjectName(QStringLiteral("DatStatus"));
-    m_pDatStatusCombo->addItem(QStringLiteral("All DAT Statuses"));
+    m_pDatStatusCombo->addItem(QStringLiteral("All DAT Statuses"), 0);
     for (std::size_t i = 0; i < kDatStatusCount; ++i) {
-        const std::string_view strName = GetDatStatusName(static_cast<DatStatus>(i));
-        m_pDatStatusCombo->addItem(
-            QString::fromLatin1(strName.data(), static_cast<qsizetype>(strName.size())));
+        m_pDatStatusCombo->addItem(DatStatusText(i), static_cast<int>(i) + 1);
     }
+    m_pDatStatusCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const QString strStatusPrompt =
         QStringLiteral("Show only the ROMs with this status against the loaded DAT files");
     m_pDatStatusCombo->setStatusTip(strStatusPrompt);
@@ -75,6 +81,20 @@ void CMainToolBar::AddDatStatusCombo() {
 void CMainToolBar::ShowDatStatus(bool bShow) {
     if (!bShow) m_pDatStatusCombo->setCurrentIndex(0);
     m_pDatStatusAction->setVisible(bShow);
+}
+
+void CMainToolBar::SetDatStatusCounts(const std::array<int, kDatStatusCount>& counts) {
+    const int nChosen = m_pDatStatusCombo->currentData(kDatChoiceRole).toInt();
+    const QSignalBlocker blocker(m_pDatStatusCombo);
+    while (m_pDatStatusCombo->count() > 1) m_pDatStatusCombo->removeItem(1);
+    for (std::size_t i = 0; i < kDatStatusCount; ++i) {
+        const int nChoice = static_cast<int>(i) + 1;
+        if (counts[i] == 0 && nChoice != nChosen) continue;
+        m_pDatStatusCombo->addItem(DatStatusText(i) + QStringLiteral(" (%1)").arg(counts[i]),
+                                   nChoice);
+    }
+    m_pDatStatusCombo->setCurrentIndex(
+        std::max(0, m_pDatStatusCombo->findData(nChosen, kDatChoiceRole)));
 }
 
 void CMainToolBar::AddDirCombo() {

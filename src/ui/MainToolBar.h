@@ -2,6 +2,9 @@
 
 #include <QFont>
 #include <QToolBar>
+#include <array>
+
+#include "dat/DatStatus.h"
 
 class QComboBox;
 class QLineEdit;
@@ -25,6 +28,11 @@ public:
     // DATs are loaded (ShowDatStatus), and hiding it chooses every status again.
     void AddDatStatusCombo();
     void ShowDatStatus(bool bShow);
+    // The choice lists the statuses that occur, each with its count ("good (134)"), and the
+    // one chosen even when none has it now; the choice stays where it was.
+    void SetDatStatusCounts(const std::array<int, kDatStatusCount>& counts);
+    // What an item of the status choice stands for: 0 every status, else the status plus 1.
+    static constexpr int kDatChoiceRole = Qt::UserRole;
 
     QComboBox* m_wndDirCombo;
     QLineEdit* m_pFilterEdit;

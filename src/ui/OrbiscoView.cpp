@@ -303,7 +303,7 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         m_progressDlg.Finish();
         if (pCatalogue) EndCatalogue(*pCatalogue, strError.isEmpty() && !m_search.WasCancelled());
         RefreshModel();
-        m_frame.SetDatPaneText(MakeDatCountsText());
+        m_frame.UpdateDatCounts();
         if (!strError.isEmpty()) ShowOrbiscoMessage(window(), strError);
         if (strError.isEmpty() && !m_search.WasCancelled())
             HintAfterCommand(item, nRomsBefore, bScanned);

@@ -74,8 +74,7 @@ public:
     // ascending is the list's own order.
     void OnHeaderClicked(int nSection);
     void SetFilterText(const QString& strText);
-    // The toolbar's DAT status choice: its index, 0 for every status, then the statuses in
-    // DatStatus order.
+    // The toolbar's DAT status choice: 0 for every status, else the status plus 1.
     void SetDatStatusChoice(int nIndex);
     void OnCopyPath();
     void OnCopyRow();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -189,14 +190,27 @@ private slots:
         CRomTableModel& model = view.GetModel();
         QAbstractItemModelTester tester(&model);
         const auto choose = [&](const char* szStatus) {
-            pChoice->setCurrentIndex(pChoice->findText(QLatin1String(szStatus)));
+            const std::optional<DatStatus> status = FindDatStatus(szStatus);
+            const int nIndex = pChoice->findData(status ? static_cast<int>(*status) + 1 : 0,
+                                                 CMainToolBar::kDatChoiceRole);
+            QVERIFY2(nIndex >= 0, szStatus);
+            pChoice->setCurrentIndex(nIndex);
         };
+        const auto items = [&] {
+            QStringList texts;
+            for (int i = 0; i < pChoice->count(); ++i) texts << pChoice->itemText(i);
+            return texts;
+        };
+        // Before a search with them every row counts as unknown.
+        QCOMPARE(items(), (QStringList{"All DAT Statuses", "unknown (3)"}));
         const auto names = [&] { return ColumnTexts(model, FindColumn(model, "File Name")); };
         choose("unknown");
         QCOMPARE(names(), (QStringList{"a-good.gb", "b-bad.gb", "c-other.gb"}));
         choose("All DAT Statuses");
 
         view.OnSearch();
+        // The statuses that occur, with their counts; no trimmed, overdump or mismatch.
+        QCOMPARE(items(), (QStringList{"All DAT Statuses", "good (1)", "bad (1)", "unknown (1)"}));
         view.selectRow(1);
         const QList<QModelIndex> selectedBefore = view.selectionModel()->selectedRows();
         QCOMPARE(selectedBefore.size(), 1);
@@ -210,7 +224,6 @@ private slots:
             {"bad", "", {"b-bad.gb"}, 0},
             {"good", "", {"a-good.gb"}, -1},
             {"unknown", "", {"c-other.gb"}, -1},
-            {"trimmed", "", {}, -1},
             {"good", "other", {}, -1},
             {"unknown", "other", {"c-other.gb"}, -1},
             {"All DAT Statuses", "bad", {"b-bad.gb"}, 0},
@@ -235,8 +248,18 @@ private slots:
             }
         }
 
-        // Without DATs the choice goes, and with it any status chosen.
+        // A chosen status stays listed and chosen while a search finds none of it.
         choose("bad");
+        QVERIFY(QDir().mkpath(Q(c.dir.Str() + "/empty")));
+        Search(frame, c.dir.Str() + "/empty");
+        QCOMPARE(items(), (QStringList{"All DAT Statuses", "bad (0)"}));
+        QCOMPARE(pChoice->currentText(), QStringLiteral("bad (0)"));
+        QVERIFY(names().isEmpty());
+        Search(frame, c.strRoms);
+        QCOMPARE(pChoice->currentText(), QStringLiteral("bad (1)"));
+        QCOMPARE(names(), QStringList{"b-bad.gb"});
+
+        // Without DATs the choice goes, and with it any status chosen.
         uitest::StoreValue(kKeyDatFiles, QString());
         view.LoadDats();
         QVERIFY(!toolBar.m_pDatStatusAction->isVisible());
