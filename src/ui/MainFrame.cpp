@@ -86,6 +86,8 @@ CMainFrame::CMainFrame(COrbiscoDoc& doc, QWidget* pParent) : QMainWindow(pParent
     // The DAT columns, if any, are there before the saved layout is laid over the list.
     m_pView->LoadDats();
     RestoreLayout();
+    // A first start shows every visible column; a kept layout still shows the DAT columns.
+    if (!m_bLayoutRestored || m_pView->GetDatVerifier()) FitListPane(m_bLayoutRestored);
     m_pView->UpdateEmptyHint();
     // The list is the active view: keys and commands go to it first.
     m_pView->setFocus();
@@ -247,6 +249,16 @@ void CMainFrame::OnDatsLoaded() {
     GetAction(ID_OPTIONS_MISSINGROMS)->setVisible(pVerifier != nullptr);
     m_wndToolBar->ShowDatStatus(pVerifier != nullptr);
     UpdateDatCounts();
+    // The DAT Status column must not start off screen; during start-up the layout decides.
+    if (pVerifier != nullptr && m_pView->isVisible()) FitListPane(true);
+}
+
+void CMainFrame::FitListPane(bool bGrowOnly) {
+    const int nWanted = m_pView->GetColumnsWidth();
+    const QList<int> sizes = m_wndSplitter->sizes();
+    if (bGrowOnly && !sizes.isEmpty() && sizes.front() >= nWanted) return;
+    const int nTotal = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+    m_wndSplitter->setSizes({nWanted, std::max(kInfoPaneWidth, nTotal - nWanted)});
 }
 
 void CMainFrame::UpdateDatCounts() {
@@ -442,6 +454,7 @@ void CMainFrame::RestoreLayout() {
     }
     if (const auto sizes = ParseSizes(ReadLayoutValue(kLayoutSplitter), m_wndSplitter->count())) {
         m_wndSplitter->setSizes(*sizes);
+        m_bLayoutRestored = true;
     }
 }
 

@@ -66,6 +66,8 @@ public:
     QLabel* GetShownPane() const { return m_pShownPane; }
     QLineEdit& GetFilterEdit() const;
 
+    // The list pane as wide as its visible columns; with bGrowOnly only if it is narrower.
+    void FitListPane(bool bGrowOnly);
     // The layout: column order, widths and visibility, the splitter, the window's place.
     void SaveLayout();
     void RestoreLayout();
@@ -99,5 +101,6 @@ private:
     QLabel* m_pArchivePane = nullptr;  // the archive errors, while archives are searched
     QLabel* m_pShownPane = nullptr;
     bool m_bCloseAfterSearch = false;
+    bool m_bLayoutRestored = false;  // the splitter's sizes came from the settings
     QLabel* m_pDatPane = nullptr;
 };

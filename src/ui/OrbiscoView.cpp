@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -490,6 +491,7 @@ void COrbiscoView::CreateEmptyHint() {
                                   "Search."));
     pText->setTextFormat(Qt::PlainText);
     pText->setAlignment(Qt::AlignCenter);
+    pText->setWordWrap(true);
     pLayout->addWidget(pText);
     auto* pButton = new QPushButton(QStringLiteral("&Directories..."));
     pButton->setObjectName(QStringLiteral("EmptyHintButton"));
@@ -498,10 +500,19 @@ void COrbiscoView::CreateEmptyHint() {
     m_pEmptyHint->hide();
 }
 
+int COrbiscoView::GetColumnsWidth() const {
+    return horizontalHeader()->length() + 2 * frameWidth() +
+           verticalScrollBar()->sizeHint().width();
+}
+
 void COrbiscoView::UpdateEmptyHint() {
     const bool bShow = m_model.rowCount() == 0 && m_frame.GetDirCombo().count() == 0;
     if (bShow) {
-        m_pEmptyHint->adjustSize();
+        // No wider than the list, so a narrow list wraps the text instead of cutting it.
+        const int nWidth = std::min(m_pEmptyHint->sizeHint().width(), viewport()->width());
+        m_pEmptyHint->resize(nWidth, m_pEmptyHint->hasHeightForWidth()
+                                         ? m_pEmptyHint->heightForWidth(nWidth)
+                                         : m_pEmptyHint->sizeHint().height());
         const QRect area = viewport()->rect();
         m_pEmptyHint->move(area.center() - m_pEmptyHint->rect().center());
     }

@@ -79,6 +79,8 @@ public:
     void OnCopyPath();
     void OnCopyRow();
     void OnOpenFolder();
+    // The width that shows every visible column, with the frame and a vertical scroll bar.
+    int GetColumnsWidth() const;
     // The hint over an empty list while no ROM directory is configured.
     void UpdateEmptyHint();
     QWidget* GetEmptyHint() const { return m_pEmptyHint; }

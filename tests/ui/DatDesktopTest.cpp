@@ -169,6 +169,31 @@ private slots:
         QVERIFY(frame.GetAction(ID_OPTIONS_MISSINGROMS)->isVisible());
     }
 
+    // With DATs loaded the list starts wide enough for its DAT Status column, and one loaded
+    // later widens a list too narrow for it.
+    void datStatusColumnIsOnScreenWithoutDragging() {
+        const Collection c;
+        for (const bool bAtStart : {true, false}) {
+            uitest::StoreValue(kKeyDatFiles, bAtStart ? Q(c.strDat) : QString());
+            COrbiscoDoc doc;
+            CMainFrame frame(doc);
+            frame.resize(1400, 800);
+            frame.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&frame));
+            COrbiscoView& view = frame.GetView();
+            if (!bAtStart) {
+                uitest::StoreValue(kKeyDatFiles, Q(c.strDat));
+                view.LoadDats();
+            }
+            const int nStatus = FindColumn(view.GetModel(), "DAT Status");
+            QHeaderView* pHeader = view.horizontalHeader();
+            QVERIFY(pHeader->sectionSize(nStatus) > 0);
+            QTRY_VERIFY(pHeader->sectionViewportPosition(nStatus) + pHeader->sectionSize(nStatus) <=
+                        view.viewport()->width());
+            QVERIFY(pHeader->sectionViewportPosition(nStatus) >= 0);
+        }
+    }
+
     // The toolbar's status choice narrows the list like orbisco-cli --dat-status, together
     // with the filter text, keeps the selected ROM selected, and is there only with DATs.
     void statusChoiceShowsThoseRowsOnlyWhileDatsAreLoaded() {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -482,7 +483,9 @@ private slots:
         QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
     }
 
-    void splitterStartsWithTheListAt445Pixels() {
+    // The list starts as wide as its visible columns, so none is off screen; a wider window
+    // widens the panel, not the list.
+    void splitterStartsWithTheListAsWideAsItsColumns() {
         COrbiscoDoc doc;
         CMainFrame frame(doc);
         frame.resize(1400, 800);
@@ -491,11 +494,52 @@ private slots:
         QSplitter& splitter = frame.GetSplitter();
         QCOMPARE(splitter.widget(0), &frame.GetView());
         QCOMPARE(splitter.widget(1), static_cast<QWidget*>(&frame.GetInfoView()));
-        QCOMPARE(splitter.sizes().front(), 445);
-        // A wider window widens the panel, not the list.
+        COrbiscoView& view = frame.GetView();
+        const int nList = view.GetColumnsWidth();
+        QCOMPARE(splitter.sizes().front(), nList);
+        QHeaderView* pHeader = view.horizontalHeader();
+        // File Name, Old Code, New Code, Company and Cartridge Type, all inside the list.
+        QCOMPARE(pHeader->length(), 220 + 60 + 62 + 122 + 190);
+        QVERIFY(pHeader->length() <= view.viewport()->width());
         frame.resize(1600, 800);
-        QTRY_COMPARE(splitter.sizes().back(), 1600 - 445 - splitter.handleWidth());
-        QCOMPARE(splitter.sizes().front(), 445);
+        QTRY_COMPARE(splitter.sizes().back(), 1600 - nList - splitter.handleWidth());
+        QCOMPARE(splitter.sizes().front(), nList);
+    }
+
+    // At the first size a window manager gives without maximising, the empty list's hint
+    // wraps inside the list instead of being cut at its start.
+    void emptyListHintFitsTheFirstWindowSize() {
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        frame.resize(820, 400);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        // As it starts, and with the list dragged narrow.
+        for (const int nList : {0, 300, 160}) {
+            if (nList > 0) {
+                frame.GetSplitter().setSizes({nList, 820 - nList});
+                QTRY_COMPARE(frame.GetSplitter().sizes().front(), nList);
+            }
+            CheckHintInside(frame.GetView());
+        }
+    }
+
+    static void CheckHintInside(COrbiscoView& view) {
+        view.UpdateEmptyHint();
+        QWidget* pHint = view.GetEmptyHint();
+        QVERIFY(pHint->isVisible());
+        const QRect area = view.viewport()->rect();
+        QVERIFY2(area.contains(pHint->geometry()),
+                 qPrintable(QStringLiteral("hint %1,%2 %3x%4 in a list %5 wide")
+                                .arg(pHint->x())
+                                .arg(pHint->y())
+                                .arg(pHint->width())
+                                .arg(pHint->height())
+                                .arg(area.width())));
+        auto* pText = pHint->findChild<QLabel*>();
+        QVERIFY(pText != nullptr);
+        QVERIFY(pText->width() >= pText->minimumSizeHint().width());
+        QVERIFY(pText->height() >= pText->heightForWidth(pText->width()));
     }
 };
 
