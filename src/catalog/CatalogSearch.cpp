@@ -163,6 +163,7 @@ CRomReader CCatalogSearch::MakeReader(bool bFilter) const {
                       m_pContentWork, m_pRecall);
     if (m_opener) reader.SetSourceOpener(m_opener);
     reader.SetZipStatus(m_bZipStatus == 1);
+    reader.SetDiagnose(m_bDiagnose);
     return reader;
 }
 
@@ -431,6 +432,10 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, b
     pEntry->m_zipStatus = candidate.zipStatus;
     std::string strLines;  // one per failed check
     if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, reading, strLines);
+    if (reading.evidence) {
+        pEntry->m_diagnosis =
+            CHeaderDiagnosis::Diagnose(pEntry->m_header, pEntry->m_strFileName, *reading.evidence);
+    }
     ++m_nRomCount;
     std::string strMessage = strLines.empty() ? std::string() : pEntry->m_strFileName + strLines;
     const int nEntry = m_doc.GetEntryCount();

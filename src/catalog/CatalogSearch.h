@@ -89,6 +89,8 @@ public:
     // With Look in Archives: each zip's canonical form (TorrentZip, RVZSTD) is read for its
     // members' entries.
     std::uint8_t m_bZipStatus = 0;
+    // Each entry gets its header diagnosis, from the same read as the checks.
+    bool m_bDiagnose = false;
     std::vector<std::string> m_scannedDirs;
     int m_nNextItemData = 0;
     SearchCriteria m_criteria;

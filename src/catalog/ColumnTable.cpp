@@ -132,6 +132,16 @@ std::string DatName(const RowSource& row) {
     return row.pAnnotations ? row.pAnnotations->GetText(ColumnId::kDatName, row.nEntry) : "";
 }
 
+std::string CartridgeToday(const RowSource& row) {
+    const bool bDiagnosed = row.pEntry != nullptr && row.pEntry->m_diagnosis;
+    return bDiagnosed ? CHeaderDiagnosis::GetCartridgeName(*row.pEntry->m_diagnosis) : "";
+}
+
+std::string Findings(const RowSource& row) {
+    const bool bDiagnosed = row.pEntry != nullptr && row.pEntry->m_diagnosis;
+    return bDiagnosed ? CHeaderDiagnosis::GetFindingCodes(row.pEntry->m_diagnosis->findings) : "";
+}
+
 }  // namespace column_text
 
 std::vector<const ColumnDef*> SelectColumns(std::span<const ColumnDef> table, ColumnOutput output,

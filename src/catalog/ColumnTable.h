@@ -37,6 +37,8 @@ enum class ColumnId : std::uint8_t {
     kZipStatus,
     kDatStatus,
     kDatName,
+    kCartridgeToday,
+    kFindings,
     kCount
 };
 
@@ -56,6 +58,7 @@ inline constexpr ReportFeatures kNoFeatures = 0;
 inline constexpr ReportFeatures kFeatureArchives = 1u << 1;  // archives are searched
 inline constexpr ReportFeatures kFeatureDat = 1u << 0;       // DATs are loaded
 inline constexpr ReportFeatures kFeatureZipStatus = 1u << 2;  // zips' canonical forms are read
+inline constexpr ReportFeatures kFeatureDiagnosis = 1u << 3;  // headers are diagnosed
 
 // How a column's bytes read.
 enum class ColumnEncoding : std::uint8_t {
@@ -121,6 +124,8 @@ std::string Archive(const RowSource& row);
 std::string ArchiveStatus(const RowSource& row);
 std::string DatStatus(const RowSource& row);
 std::string DatName(const RowSource& row);
+std::string CartridgeToday(const RowSource& row);
+std::string Findings(const RowSource& row);
 }  // namespace column_text
 
 // A hidden column that the user shows gets this width.
@@ -170,6 +175,11 @@ inline constexpr std::array<ColumnDef, static_cast<std::size_t>(kCount)> kTable 
     // DAT texts are UTF-8 as the DAT spells them; kept as bytes like a name.
     {kDatStatus,     "DAT Status",     80,    true,  kFs, t::DatStatus,     kDat, kFeatureDat},
     {kDatName,       "DAT Name",       kHide, false, kFs, t::DatName,       kDat, kFeatureDat},
+    // The header diagnosis; JSON carries it in an entry's "diagnosis" object instead.
+    {kCartridgeToday, "Cartridge (Today)", kHide, false, kCp, t::CartridgeToday,
+     kToList | kToDelimited, kFeatureDiagnosis},
+    {kFindings,      "Findings",       kHide, false, kCp, t::Findings,
+     kToList | kToTable | kToDelimited, kFeatureDiagnosis},
     // clang-format on
 }};
 }  // namespace column_rows

@@ -30,4 +30,5 @@ enum RecordNeed : unsigned {
     kNeedCrc32 = 1u << 2,
     kNeedSha1 = 1u << 3,
     kNeedMd5 = 1u << 4,
+    kNeedDiagnosis = 1u << 5,  // what the header diagnosis reads beyond the header block
 };

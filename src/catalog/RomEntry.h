@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "header/HeaderBlock.h"
+#include "header/HeaderDiagnosis.h"
 #include "platform/RomSource.h"
 #include "platform/ZipStatus.h"
 
@@ -32,4 +34,5 @@ public:
     HeaderBlock m_header{};     // the first 512 bytes as the scan read them
     std::uint8_t m_status = kRomUnchecked;
     ZipStatus m_zipStatus = ZipStatus::kUnknown;  // of a zip member's archive, when asked
+    std::optional<HeaderDiagnosis> m_diagnosis;  // with the header diagnosis on
 };

@@ -7,6 +7,7 @@
 #include "catalog/ReadLease.h"
 #include "catalog/RomRecall.h"
 #include "header/ChecksumSink.h"
+#include "header/DiagnosisSink.h"
 #include "header/GameboyHeader.h"
 #include "platform/FanOutSink.h"
 #include "platform/FileError.h"
@@ -35,6 +36,7 @@ void RomReading::Clear() {
     nLength = 0;
     nChecksum.reset();
     pWorkSink.reset();
+    evidence.reset();
     digest = {};
     stamp.reset();
     bRecalled = false;
@@ -157,10 +159,12 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease*
     reading.block = source.GetHeader();
     reading.nLength = source.GetLength();
     if (m_filter && !m_filter->Matches(reading.block)) return;
-    // Only a file of the right size has its checksum compared.
-    const bool bChecksum =
-        m_bAlwaysChecksum ||
-        (m_bChecks && CGameboyHeader::IsSizeValid(reading.block.data(), reading.nLength));
+    // Only a file of the right size has its checksum compared. Of such a file the checksum is
+    // also the sum the diagnosis wants, so it is taken once for both.
+    const bool bSizeValid = CGameboyHeader::IsSizeValid(reading.block.data(), reading.nLength);
+    const bool bChecksum = m_bAlwaysChecksum || ((m_bChecks || m_bDiagnose) && bSizeValid);
+    std::optional<CDiagnosisSink> diagnosis;
+    if (m_bDiagnose) diagnosis.emplace(reading.nLength, !(bChecksum && bSizeValid));
     {
         const CReadLease::CHold hold(pLease);
         if (!hold) return;
@@ -169,13 +173,14 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease*
             unsigned nTaken = bChecksum ? unsigned{kNeedChecksum} : 0u;
             if (reading.pWorkSink) nTaken |= m_pWork->GetDigestKinds();
             reading.pRecallSink =
-                m_pRecall->MakeSink(source, bChecksum || reading.pWorkSink, nTaken);
+                m_pRecall->MakeSink(source, bChecksum || reading.pWorkSink || m_bDiagnose, nTaken);
         }
     }
-    if (!bChecksum && !reading.pWorkSink && !reading.pRecallSink) return;
+    if (!bChecksum && !reading.pWorkSink && !reading.pRecallSink && !diagnosis) return;
     CChecksumSink checksum;
     CFanOutSink sinks;
     if (bChecksum) sinks.Add(checksum);
+    if (diagnosis) sinks.Add(*diagnosis);
     if (reading.pWorkSink) sinks.Add(*reading.pWorkSink);
     if (reading.pRecallSink) sinks.Add(*reading.pRecallSink);
     if (pLease != nullptr) {
@@ -185,6 +190,10 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease*
         source.ReadContent(sinks);
     }
     if (bChecksum) reading.nChecksum = reading.digest.nChecksum = checksum.GetChecksum();
+    if (diagnosis) {
+        reading.evidence = diagnosis->Take(reading.block);
+        if (!reading.evidence->nSum) reading.evidence->nSum = reading.nChecksum;
+    }
     if (reading.pWorkSink) {
         const CReadLease::CHold hold(pLease);
         if (hold) m_pWork->TakeDigest(*reading.pWorkSink, reading.digest);
@@ -192,7 +201,8 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease*
 }
 
 bool CRomReader::Recall(const RomLocator& locator, RomReading& reading) const {
-    const unsigned nDigests = m_pWork != nullptr ? m_pWork->GetDigestKinds() : 0u;
+    const unsigned nDigests = (m_pWork != nullptr ? m_pWork->GetDigestKinds() : 0u) |
+                              (m_bDiagnose ? unsigned{kNeedDiagnosis} : 0u);
     if (!m_pRecall->Recall(locator, m_bChecks, nDigests, reading)) return false;
     if (m_pWork == nullptr) return true;
     reading.pWorkSink = m_pWork->Conclude(reading.nLength, reading.digest);

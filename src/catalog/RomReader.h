@@ -12,6 +12,7 @@
 #include "catalog/ContentDigest.h"
 #include "catalog/SearchCriteria.h"
 #include "header/HeaderBlock.h"
+#include "header/HeaderDiagnosis.h"
 #include "platform/FileStamp.h"
 #include "platform/RomSource.h"
 #include "platform/ZipStatus.h"
@@ -33,6 +34,7 @@ struct RomReading {
     std::uint64_t nLength = 0;
     std::optional<std::uint16_t> nChecksum;   // when the checks need it
     std::unique_ptr<IContentSink> pWorkSink;  // the search's further work, fed by the same read
+    std::optional<DiagnosisEvidence> evidence;  // when the header diagnosis is on
     // The whole-content values the read took (the checksum, and what the work's sink took),
     // or the kept record's when one stood in.
     ContentDigest digest;
@@ -99,6 +101,9 @@ public:
     bool ChecksContent() const { return m_bChecks; }
     // Whether each zip's canonical form is read as it is listed (RomCandidate::zipStatus).
     void SetZipStatus(bool bOn) { m_bZipStatus = bOn; }
+    // Takes the header diagnosis's evidence in the same read.
+    void SetDiagnose(bool bDiagnose) { m_bDiagnose = bDiagnose; }
+    bool Diagnoses() const { return m_bDiagnose; }
     // Whether kept records may stand in for the reads, so most ROMs cost a status call.
     bool MayRecall() const;
     IContentWork* GetWork() const { return m_pWork; }
@@ -117,6 +122,7 @@ private:
     bool m_bChecks = false;
     bool m_bAlwaysChecksum = false;
     bool m_bZipStatus = false;
+    bool m_bDiagnose = false;
     std::optional<SearchCriteria> m_filter;  // a copy: workers read it while the scan runs
     IContentWork* m_pWork = nullptr;
     const IRomRecall* m_pRecall = nullptr;

@@ -46,7 +46,8 @@ constexpr std::size_t kListingSearch = 64;
 constexpr std::size_t kSearch = kRing;
 
 bool ReadsWholeFiles(const CRomReader& reader) {
-    return (reader.ChecksContent() || reader.GetWork() != nullptr) && !reader.MayRecall();
+    return (reader.ChecksContent() || reader.Diagnoses() || reader.GetWork() != nullptr) &&
+           !reader.MayRecall();
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ const char* const kClosing =
     "mismatch, overdump, trimmed or unknown (json: \"dat\" per entry, \"datFiles\" and\n"
     "\"datCounts\"; the other formats: DAT Status and DAT Name columns).\n"
     "\n"
+    "With --diagnose, each ROM also gets the name Pan Docs gives its cartridge type today\n"
+    "(json: \"diagnosis\" per entry; tsv and csv: Cartridge (Today) and Findings columns;\n"
+    "the table: Findings) and its findings, of these codes:\n"
+    "%FINDINGS%"
+    "\n"
     "Exit status: 0 no damaged ROM, no duplicate, no silent change, no archive error and\n"
     "no bad or mismatched DAT status, 1 any of these found, 2 usage error, a DIR that is\n"
     "not a directory or a DAT that cannot be read, 3 a file error stopped the search or\n"
@@ -87,8 +92,33 @@ QString FormatsHelp() {
     return strHelp;
 }
 
+// Each finding's code, then what it means in a column of its own, wrapped short of 80.
+QString FindingsHelp() {
+    constexpr qsizetype kMeaningColumn = 23;
+    constexpr qsizetype kLineEnd = 79;
+    QString strHelp;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Finding::kCount); ++i) {
+        const auto finding = static_cast<Finding>(i);
+        QString strLine = (QStringLiteral("  ") + FromView(CHeaderDiagnosis::GetCode(finding)))
+                              .leftJustified(kMeaningColumn);
+        qsizetype nWords = 0;
+        for (const QString& strWord : FromView(CHeaderDiagnosis::GetMeaning(finding)).split(u' ')) {
+            if (nWords > 0 && strLine.size() + 1 + strWord.size() > kLineEnd) {
+                strHelp += strLine + QLatin1Char('\n');
+                strLine = QString(kMeaningColumn, u' ');
+                nWords = 0;
+            }
+            strLine += (nWords++ > 0 ? QStringLiteral(" ") : QString()) + strWord;
+        }
+        strHelp += strLine + QLatin1Char('\n');
+    }
+    return strHelp;
+}
+
 QString Description() {
-    return QString::fromLatin1(kIntroduction) + FormatsHelp() + QString::fromLatin1(kClosing);
+    QString strClosing = QString::fromLatin1(kClosing);
+    strClosing.replace(QStringLiteral("%FINDINGS%"), FindingsHelp());
+    return QString::fromLatin1(kIntroduction) + FormatsHelp() + strClosing;
 }
 
 QString BoxNames() {
@@ -178,6 +208,29 @@ QString ReadDatOptions(const QCommandLineParser& parser, const QCommandLineOptio
     return {};
 }
 
+QString FindingCodes() {
+    QStringList codes;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Finding::kCount); ++i) {
+        codes << FromView(CHeaderDiagnosis::GetCode(static_cast<Finding>(i)));
+    }
+    return Alternatives(codes);
+}
+
+// --diagnose and --finding into the run's options; the usage error, if any.
+QString ReadDiagnosisOptions(const QCommandLineParser& parser, const QCommandLineOption& diagnose,
+                             const QCommandLineOption& finding, CliOptions& options) {
+    options.bDiagnose = parser.isSet(diagnose);
+    for (const QString& strCode : parser.values(finding)) {
+        const std::optional<Finding> known = CHeaderDiagnosis::FindCode(strCode.toStdString());
+        if (!known) return "unknown finding " + Quoted(strCode) + " (use " + FindingCodes() + ")";
+        options.findings.push_back(*known);
+    }
+    if (!options.bDiagnose && !options.findings.empty()) {
+        return QStringLiteral("--finding needs --diagnose");
+    }
+    return {};
+}
+
 }  // namespace
 
 CliParse ParseCliOptions(const QStringList& arguments,
@@ -229,8 +282,17 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "With --dat: list only the ROMs with this DAT status (repeatable). S is one of " +
             DatStatusNames() + ".",
         "S");
+    const QCommandLineOption diagnose(
+        "diagnose",
+        "Header diagnosis: give each ROM today's cartridge name and the findings of its header "
+        "(the codes are listed above).");
+    const QCommandLineOption finding(
+        "finding",
+        "With --diagnose: list only the ROMs with this finding (repeatable); the counters still "
+        "count every ROM.",
+        "CODE");
     parser.addOptions({recursive, checks, dupes, archives, zipStatus, producer, crc, only, format,
-                       catalog, reverify, dat, missing, datStatus});
+                       catalog, reverify, dat, missing, datStatus, diagnose, finding});
     parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
 
     const QString strTryHelp = QStringLiteral("\nTry 'orbisco-cli --help' for more information.");
@@ -315,6 +377,10 @@ CliParse ParseCliOptions(const QStringList& arguments,
     }
 
     if (const QString strProblem = ReadDatOptions(parser, dat, missing, datStatus, options);
+        !strProblem.isEmpty()) {
+        return UsageError(strProblem);
+    }
+    if (const QString strProblem = ReadDiagnosisOptions(parser, diagnose, finding, options);
         !strProblem.isEmpty()) {
         return UsageError(strProblem);
     }

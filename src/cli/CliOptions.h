@@ -7,6 +7,7 @@
 #include "catalog/SearchCriteria.h"
 #include "cli/OutputFormat.h"
 #include "dat/DatStatus.h"
+#include "header/HeaderDiagnosis.h"
 
 // What one run of orbisco-cli is asked to do, checked and ready for the search.
 struct CliOptions {
@@ -29,6 +30,9 @@ struct CliOptions {
     std::vector<std::string> datFiles;
     bool bMissing = false;
     std::vector<DatStatus> datStatuses;
+    // --diagnose; --finding (empty: every ROM).
+    bool bDiagnose = false;
+    std::vector<Finding> findings;
 };
 
 struct CliParse {

@@ -116,6 +116,18 @@ std::vector<int> WithDatStatus(std::vector<int> rows, const CDatVerifier* pDat,
     return rows;
 }
 
+// The entries with one of the header findings asked for; all of them when none was.
+std::vector<int> WithFinding(std::vector<int> rows, const COrbiscoDoc& doc,
+                             const std::vector<Finding>& findings) {
+    if (findings.empty()) return rows;
+    std::erase_if(rows, [&](int nEntry) {
+        const std::optional<HeaderDiagnosis>& diagnosis = doc.GetEntry(nEntry).m_diagnosis;
+        return !diagnosis || std::none_of(findings.begin(), findings.end(),
+                                          [&](Finding f) { return diagnosis->Has(f); });
+    });
+    return rows;
+}
+
 // A bad dump or a forged file is a finding, like a damaged ROM.
 bool HasDatFindings(const CDatVerifier* pDat, int nEntries) {
     if (pDat == nullptr) return false;
@@ -133,6 +145,7 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     search.m_bDupeCheck = options.bDupeCheck ? 1 : 0;
     search.m_bArchives = options.bArchives ? 1 : 0;
     search.m_bZipStatus = options.bZipStatus ? 1 : 0;
+    search.m_bDiagnose = options.bDiagnose;
     std::optional<CDatVerifier> verifier;
     if (pDats != nullptr) search.SetContentWork(&verifier.emplace(*pDats));
     const CDatVerifier* pDat = verifier ? &*verifier : nullptr;
@@ -172,16 +185,19 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
 
     const CatalogReport report{
         .doc = doc,
-        .rows = WithDatStatus(
-            format.order == EntryOrder::kList ? ListOrder(search.GetRows()) : CatalogueOrder(doc),
-            pDat, options.datStatuses),
+        .rows = WithFinding(
+            WithDatStatus(format.order == EntryOrder::kList ? ListOrder(search.GetRows())
+                                                            : CatalogueOrder(doc),
+                          pDat, options.datStatuses),
+            doc, options.findings),
         .counts = {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount,
                    search.m_nArchiveErrorCount},
         .pMessageSpool = &host.GetMessages(),
         .strError = strError,
         .features = (options.bArchives ? kFeatureArchives : kNoFeatures) |
                     (pDat != nullptr ? kFeatureDat : kNoFeatures) |
-                    (options.bZipStatus ? kFeatureZipStatus : kNoFeatures),
+                    (options.bZipStatus ? kFeatureZipStatus : kNoFeatures) |
+                    (options.bDiagnose ? kFeatureDiagnosis : kNoFeatures),
         .pChanges = bChanges ? &reportChanges : nullptr,
         .pAnnotations = pDat,
         .pDat = pDat,

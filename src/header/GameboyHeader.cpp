@@ -290,6 +290,10 @@ bool CGameboyHeader::IsLogoValid(Header header) {
     return std::equal(kNintendoLogo.begin(), kNintendoLogo.end(), header + 0x0104);
 }
 
+const std::array<std::uint8_t, 48>& CGameboyHeader::GetNintendoLogo() {
+    return kNintendoLogo;
+}
+
 namespace {
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

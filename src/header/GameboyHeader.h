@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -60,6 +61,8 @@ public:
     // Integrity checks.
     static std::uint8_t CalcComplement(Header header);
     static bool IsLogoValid(Header header);
+    // Nintendo's logo as 0104h-0133h hold it.
+    static const std::array<std::uint8_t, 48>& GetNintendoLogo();
     static std::uint32_t SumChunk(const std::uint8_t* chunk);
     // Global checksum of a ROM's content, read through its source (CChecksumSink alone; a
     // caller that takes more in the same read attaches that sink itself). A read error

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,26 @@ void AppendDat(std::string& json, const JsonEntry& item) {
     json += "\n      }";
 }
 
+// {"cartridge", "findings"}: today's name and the finding codes in table order.
+void AppendDiagnosis(std::string& json, const JsonEntry& item) {
+    const std::optional<HeaderDiagnosis>& diagnosis = item.entry.m_diagnosis;
+    json += "{\n        \"cartridge\": ";
+    AppendJsonString(json,
+                     diagnosis ? CHeaderDiagnosis::GetCartridgeName(*diagnosis) : std::string(),
+                     ColumnEncoding::kDecoder);
+    json += ",\n        \"findings\": ";
+    bool bFirst = true;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Finding::kCount); ++i) {
+        const auto finding = static_cast<Finding>(i);
+        if (!diagnosis || !diagnosis->Has(finding)) continue;
+        json += bFirst ? "[\n          " : ",\n          ";
+        bFirst = false;
+        AppendQuoted(json, CHeaderDiagnosis::GetCode(finding));
+    }
+    json += bFirst ? "[]" : "\n        ]";
+    json += "\n      }";
+}
+
 // The members of an entry, in order; pWhen, when given, says whether an entry has one (a
 // feature of the run, or a fact of the entry).
 struct JsonEntryMember {
@@ -143,6 +164,8 @@ constexpr JsonEntryMember kEntryMembers[] = {
      [](std::string& json, const JsonEntry& item) { json += std::to_string(item.entry.m_status); }},
     {"columns", AppendColumns},
     {"dat", AppendDat, [](const JsonEntry& item) { return item.report.pDat != nullptr; }},
+    {"diagnosis", AppendDiagnosis,
+     [](const JsonEntry& item) { return (item.report.features & kFeatureDiagnosis) != 0; }},
 };
 
 void AppendEntry(std::string& json, const JsonEntry& item) {

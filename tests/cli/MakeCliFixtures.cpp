@@ -398,6 +398,39 @@ void MakeCatalogued(const fs::path& root) {
     }
 }
 
+// A ROM for several of the header findings, loose and in a zip.
+void MakeDiagnose(const fs::path& dir) {
+    WriteRom(dir / "a-sound.gb", Titled("SOUND", 120));
+    fixture::RomRecipe color = Titled("COLOR", 121);
+    color.nCgbFlag = 0xC0;
+    WriteRom(dir / "b-color.gb", color);
+    fixture::RomRecipe header = Titled("HEADER", 122);
+    header.nCgbFlag = 0x80;
+    header.bFixComplement = false;
+    header.Poke(0x014D, 0x5A);
+    WriteRom(dir / "c-header.gbc", header);
+    fixture::RomRecipe crystal = Titled("CRYSTAL", 123);
+    crystal.nCartType = 0x10;
+    crystal.nRamSizeCode = 0x05;
+    WriteRom(dir / "d-mbc30.gb", crystal);
+    WriteFile(dir / "e-short.gb", std::vector<std::uint8_t>(16, 0xFF));
+    fixture::RomRecipe homebrew = Titled("HOMEBREW", 124);
+    homebrew.nRamSizeCode = 0x01;
+    homebrew.Poke(0x0130, 0x00);
+    WriteRom(dir / "f-homebrew.gb", homebrew);
+    fixture::RomRecipe mbc6 = Titled("MBC6", 125);
+    mbc6.nCartType = 0x20;
+    WriteRom(dir / "g-mbc6.gbc", mbc6);
+    fixture::RomRecipe tpp1 = Titled("TPP1", 126);
+    tpp1.nCartType = 0xBC;
+    tpp1.nRamSizeCode = 0xC1;
+    tpp1.nDestination = 0x65;
+    tpp1.nRomSizeCode = 0x02;
+    fixture::WriteZip((dir / "h-set.zip").string(),
+                      {{"inner/i-tpp1.gb", fixture::MakeRomImage(tpp1)},
+                       {"j-plain.GBC", fixture::MakeRomImage(Titled("PLAIN", 127))}});
+}
+
 int main(int argc, char* argv[]) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: MakeCliFixtures OUTPUT_DIR\n");
@@ -418,6 +451,7 @@ int main(int argc, char* argv[]) {
         MakeArchives(root / "archives");
         MakeZipStatus(root / "zipstatus");
         MakeDat(root / "dat");
+        MakeDiagnose(root / "diagnose");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MakeCliFixtures: %s\n", error.what());
         return 1;
