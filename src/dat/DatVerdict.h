@@ -5,10 +5,11 @@
 #include "dat/DatMatch.h"
 #include "dat/DatRom.h"
 
-// What DAT verification found for one catalogued ROM: its match and the two hashes a report
-// shows.
+// What DAT verification found for one catalogued ROM: its match, the two hashes a report
+// shows and the content's length, which with them matches it again against other DATs.
 struct DatVerdict {
     DatMatch match;
     std::uint32_t nCrc32 = 0;
     Sha1Digest sha1{};
+    std::uint64_t nLength = 0;
 };

@@ -4,6 +4,9 @@
 #include <thread>
 
 #include "dat/HashSink.h"
+#include "platform/ArchiveError.h"
+#include "platform/FileError.h"
+#include "platform/RomSource.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ private:
     void Conclude() {
         if (m_verdict) return;
         const ContentHashes hashes = m_hashes.Finish();
-        m_verdict = DatVerdict{m_set.Match(hashes), hashes.nCrc32, hashes.sha1};
+        m_verdict = DatVerdict{m_set.Match(hashes), hashes.nCrc32, hashes.sha1, hashes.nLength};
         if (hashes.bHasMd5) m_md5 = hashes.md5;
     }
 
@@ -95,7 +98,7 @@ std::unique_ptr<IContentSink> CDatVerifier::Conclude(std::uint64_t nLength,
     hashes.bHasMd5 = m_set.NeedsMd5();
     if (digest.md5) hashes.md5 = *digest.md5;
     return std::make_unique<CSettledSink>(
-        DatVerdict{m_set.Match(hashes), hashes.nCrc32, hashes.sha1});
+        DatVerdict{m_set.Match(hashes), hashes.nCrc32, hashes.sha1, hashes.nLength});
 }
 
 unsigned CDatVerifier::GetWantedThreads() const {
@@ -138,10 +141,36 @@ std::array<int, kDatStatusCount> CDatVerifier::CountStatuses(int nEntries) const
     std::array<int, kDatStatusCount> counts{};
     for (int n = 0; n < nEntries; ++n) {
         const DatVerdict* pVerdict = GetVerdict(n);
-        const DatStatus status = pVerdict ? pVerdict->match.status : DatStatus::kUnknown;
-        ++counts[static_cast<std::size_t>(status)];
+        if (pVerdict != nullptr) ++counts[static_cast<std::size_t>(pVerdict->match.status)];
     }
     return counts;
+}
+
+void CDatVerifier::Rematch(const COrbiscoDoc& doc, const CDatVerifier* pEarlier) {
+    m_verdicts.clear();
+    for (int n = 0; n < doc.GetEntryCount(); ++n) {
+        const CRomEntry& entry = doc.GetEntry(n);
+        const DatVerdict* pKnown = pEarlier != nullptr ? pEarlier->GetVerdict(n) : nullptr;
+        std::unique_ptr<IContentSink> pSink;
+        if (pKnown != nullptr) {
+            ContentDigest digest;
+            digest.nCrc32 = pKnown->nCrc32;
+            digest.sha1 = pKnown->sha1;
+            pSink = Conclude(pKnown->nLength, digest);
+        }
+        if (!pSink) {
+            try {
+                const std::unique_ptr<IRomSource> pSource = OpenRomSource(entry.m_locator);
+                pSink = MakeSink(*pSource);
+                pSource->ReadContent(*pSink);
+            } catch (const CFileError&) {
+                continue;
+            } catch (const CArchiveError&) {
+                continue;
+            }
+        }
+        OnCatalogued(entry, n, *pSink);
+    }
 }
 
 std::vector<bool> CDatVerifier::MarkFound(int nEntries) const {

@@ -8,6 +8,7 @@
 
 #include "catalog/ColumnTable.h"
 #include "catalog/ContentWork.h"
+#include "catalog/OrbiscoDoc.h"
 #include "dat/DatSet.h"
 #include "dat/DatVerdict.h"
 
@@ -58,8 +59,12 @@ public:
     // first listed. The match lists one.
     std::uint32_t GetVerdictRom(const DatMatch& match) const;
     // How many of the first nEntries entries have each status (an entry without a verdict
-    // counts as unknown).
+    // has none).
     std::array<int, kDatStatusCount> CountStatuses(int nEntries) const;
+    // Gives every entry of the catalogue the verdict a search would, after the DATs changed:
+    // from the hashes of its verdict by earlier (null: none) where they settle it, else by
+    // reading its content again. An entry that can no longer be read gets no verdict.
+    void Rematch(const COrbiscoDoc& doc, const CDatVerifier* pEarlier);
     // The DAT's roms no one of the first nEntries entries is exactly, in rom order.
     std::vector<std::uint32_t> ListMissing(int nEntries) const;
     // How much of each DAT of the set (in load order) the first nEntries entries hold.

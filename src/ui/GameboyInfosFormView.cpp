@@ -187,14 +187,13 @@ void CGameboyInfosFormView::ShowDat(int nEntry) {
     for (const std::uint8_t b : pVerdict->sha1) strSha1 += QString::asprintf("%02X", b);
     m_datFields[kDatSha1]->setText(strSha1);
     if (pVerdict->match.roms.empty()) return;
-    // The first match; the rest are in the reports.
+    // The rom the status comes from; the rest are in the reports.
     const CDatSet& set = m_pDat->GetSet();
-    const std::uint32_t nRom = pVerdict->match.roms.front();
+    const std::uint32_t nRom = m_pDat->GetVerdictRom(pVerdict->match);
     m_datFields[kDatGame]->setText(FileNameText(set.GetGameOf(nRom).strName));
     m_datFields[kDatRom]->setText(FileNameText(set.GetRom(nRom).strName));
     const CDatFile& file = set.GetFileOf(nRom);
-    m_datFields[kDatFile]->setText(
-        FileNameText(file.m_strName.empty() ? file.m_strPath : file.m_strName));
+    m_datFields[kDatFile]->setText(FileNameText(file.GetLabel()));
     for (QLineEdit* pEdit : m_datFields) pEdit->setCursorPosition(0);
 }
 
@@ -340,6 +339,8 @@ void CGameboyInfosFormView::ShowHeader(const std::string& strFileName, const Hea
 
 void CGameboyInfosFormView::Clear() {
     for (QLineEdit* pField : m_fields) pField->clear();
+    // The DAT group speaks of the ROM the rest shows, or of none.
+    for (QLineEdit* pEdit : m_datFields) pEdit->clear();
     for (QCheckBox* pBox : m_boxes) pBox->setChecked(false);
     m_bMarkRomSize = false;
     m_bMarkChecksum = false;

@@ -4,6 +4,7 @@
 
 #include "catalog/CatalogSearch.h"
 #include "catalog/SearchFindings.h"
+#include "dat/DatVerifier.h"
 #include "ui/RomTableModel.h"
 
 const std::vector<ExportFormat>& GetExportFormats() {
@@ -16,15 +17,23 @@ const std::vector<ExportFormat>& GetExportFormats() {
 }
 
 bool ExportList(const QString& strPath, const ExportFormat& format, const CCatalogSearch& search,
-                const CRomTableModel& model, const CSearchFindings& findings, QString& strError) {
+                const CRomTableModel& model, const CSearchFindings& findings,
+                const CDatVerifier* pDat, QString& strError) {
     std::vector<int> rows;
     rows.reserve(static_cast<std::size_t>(model.rowCount()));
     for (int nRow = 0; nRow < model.rowCount(); ++nRow) rows.push_back(model.GetItemData(nRow));
+    const bool bArchives = search.m_bArchives == 1;
     const CatalogReport report{
-        search.GetDocument(),
-        std::move(rows),
-        {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount},
-        findings.GetReports(),
+        .doc = search.GetDocument(),
+        .rows = std::move(rows),
+        .counts = {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount,
+                   search.m_nArchiveErrorCount},
+        .messages = findings.GetReports(),
+        .features = (bArchives ? kFeatureArchives : kNoFeatures) |
+                    (pDat != nullptr ? kFeatureDat : kNoFeatures) |
+                    (model.HasArchiveStatus() ? kFeatureZipStatus : kNoFeatures),
+        .pAnnotations = pDat,
+        .pDat = pDat,
     };
     QSaveFile file(strPath);
     bool bWritten = file.open(QIODevice::WriteOnly);

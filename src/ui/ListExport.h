@@ -6,6 +6,7 @@
 #include "report/CatalogReport.h"
 
 class CCatalogSearch;
+class CDatVerifier;
 class CRomTableModel;
 class CSearchFindings;
 
@@ -18,6 +19,9 @@ struct ExportFormat {
 const std::vector<ExportFormat>& GetExportFormats();
 
 // Writes the rows the list shows, in the order it shows them, with the search's counters and
-// reports. False, with the reason in strError, when the file cannot be written.
+// reports and every column orbisco-cli would write for the same search: the DAT's (pDat, null
+// while none is loaded), Archive with Look in Archives on, Archive Status while it is shown.
+// False, with the reason in strError, when the file cannot be written.
 bool ExportList(const QString& strPath, const ExportFormat& format, const CCatalogSearch& search,
-                const CRomTableModel& model, const CSearchFindings& findings, QString& strError);
+                const CRomTableModel& model, const CSearchFindings& findings,
+                const CDatVerifier* pDat, QString& strError);

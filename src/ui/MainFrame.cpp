@@ -422,7 +422,8 @@ void CMainFrame::OnExportList() {
     if (!answer) return;
     QString strError;
     if (!ExportList(answer->GetPath(), formats[static_cast<std::size_t>(answer->nType)],
-                    m_pView->GetSearch(), m_pView->GetModel(), m_pView->GetFindings(), strError)) {
+                    m_pView->GetSearch(), m_pView->GetModel(), m_pView->GetFindings(),
+                    m_pView->GetDatVerifier(), strError)) {
         ShowOrbiscoMessage(this, answer->GetPath() + QStringLiteral(": ") + strError);
     }
 }

@@ -136,29 +136,44 @@ void COrbiscoView::ApplyColumnWidths() {
 
 void COrbiscoView::LoadDats() {
     if (m_bSearching) return;
+    auto pDats = std::make_unique<CDatLibrary>(ParseDatFileList(ReadSetting(kKeyDatFiles)));
+    QStringList problems;
+    for (const DatFileStatus& status : pDats->GetStatuses()) {
+        if (!status.bLoaded) problems << FileNameText(status.strError);
+    }
+    // The same DATs as before keep the verdicts they gave.
+    const bool bSame = m_pDats && pDats->GetSet().GetFiles() == m_pDats->GetSet().GetFiles();
+    if (!bSame) ReplaceDats(std::move(pDats));
+    if (!problems.isEmpty()) {
+        ShowOrbiscoMessage(window(), QStringLiteral("These DAT files were not loaded:\n") +
+                                         problems.join(QLatin1Char('\n')));
+    }
+}
+
+void COrbiscoView::ReplaceDats(std::unique_ptr<CDatLibrary> pDats) {
     const bool bHadDats = m_pVerifier != nullptr;
     m_search.SetContentWork(nullptr);
     if (bHadDats) m_model.SetAnnotations(nullptr);
-    m_pVerifier.reset();
-    m_pDats = std::make_unique<CDatLibrary>(ParseDatFileList(ReadSetting(kKeyDatFiles)));
-    QStringList problems;
-    for (const DatFileStatus& status : m_pDats->GetStatuses()) {
-        if (!status.bLoaded) problems << FileNameText(status.strError);
-    }
+    std::unique_ptr<CDatVerifier> pEarlier = std::move(m_pVerifier);
+    std::unique_ptr<CDatLibrary> pEarlierDats = std::move(m_pDats);
+    m_pDats = std::move(pDats);
     if (!m_pDats->GetSet().IsEmpty()) {
         m_pVerifier = std::make_unique<CDatVerifier>(m_pDats->GetSet());
         m_search.SetContentWork(m_pVerifier.get());
+        // The rows listed so far are judged by the new DATs now, not by the next search.
+        if (m_doc.GetEntryCount() > 0) {
+            BeginWaitCursor();
+            m_pVerifier->Rematch(m_doc, pEarlier.get());
+            EndWaitCursor();
+        }
     }
     // Without DATs before or after, the list and its layout stay as they are.
     if (bHadDats || m_pVerifier) {
         m_model.SetAnnotations(m_pVerifier.get());
         ApplyColumnWidths();
+        RestoreSelection();
     }
     m_frame.OnDatsLoaded();
-    if (!problems.isEmpty()) {
-        ShowOrbiscoMessage(window(), QStringLiteral("These DAT files were not loaded:\n") +
-                                         problems.join(QLatin1Char('\n')));
-    }
 }
 
 QString COrbiscoView::MakeDatCountsText() const {

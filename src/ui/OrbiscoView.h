@@ -91,8 +91,9 @@ public:
 
     // Loads the DAT files of the setting; every search from now on matches its ROMs against
     // those that load, and the list gains the DAT columns (without any, it is as before). A
-    // DAT that cannot be used is named in a message box. The verdicts of the rows listed so
-    // far are gone: the next search gives new ones.
+    // DAT that cannot be used is named in a message box. The same DATs as before change
+    // nothing; others judge the rows listed so far at once, from the hashes the earlier
+    // verdicts hold where those settle it, else by reading the ROM again.
     void LoadDats();
     // Null while no DAT is loaded.
     const CDatVerifier* GetDatVerifier() const { return m_pVerifier.get(); }
@@ -130,6 +131,7 @@ protected:
 
 private:
     void RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList, bool bReverify = false);
+    void ReplaceDats(std::unique_ptr<CDatLibrary> pDats);
     // The catalogue for a search of item, when one is kept; its problems are told after.
     std::unique_ptr<CCatalogSession> BeginCatalogue(const std::optional<ComboItem>& item,
                                                     bool bReverify);

@@ -174,9 +174,8 @@ void CRomTableModel::SetFilter(const QString& strText) {
 
 void CRomTableModel::SetDatStatus(std::optional<DatStatus> status) {
     beginResetModel();
-    // A row listed before the DATs were loaded has no verdict yet; the counts call it unknown.
-    m_shown.SetDatStatus(status ? GetDatStatusName(*status) : std::string_view(),
-                         status == DatStatus::kUnknown);
+    // A row without a verdict (its file could not be read again) has no status to show.
+    m_shown.SetDatStatus(status ? GetDatStatusName(*status) : std::string_view(), false);
     m_nRowCount = m_shown.GetCount();
     m_nGeneration = m_search.GetRows().GetGeneration();
     endResetModel();

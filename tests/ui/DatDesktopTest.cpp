@@ -16,12 +16,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "DatFixture.h"
 #include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
 #include "report/CatalogReport.h"
 #include "support/RomFixture.h"
+#include "support/ZipFixture.h"
 #include "ui/DatFilesDlg.h"
 #include "ui/FileDialog.h"
 #include "ui/GameboyInfosFormView.h"
@@ -160,7 +162,7 @@ private slots:
         QCOMPARE(info.GetDatField(F::kDatRom)->text(), QStringLiteral("Good (World).gbc"));
         QCOMPARE(info.GetDatField(F::kDatCrc32)->text(), Q(Crc32Hex(c.good)));
         QCOMPARE(info.GetDatField(F::kDatSha1)->text(), Q(Sha1Hex(c.good)));
-        QCOMPARE(info.GetDatField(F::kDatFile)->text(), QStringLiteral("Test Set"));
+        QCOMPARE(info.GetDatField(F::kDatFile)->text(), QStringLiteral("set: Test Set (42)"));
         QVERIFY(info.GetDatField(F::kDatSha1)->isReadOnly());
         frame.GetView().selectRow(2);
         QCOMPARE(info.GetDatField(F::kDatStatus)->text(), QStringLiteral("unknown"));
@@ -207,7 +209,7 @@ private slots:
         QVERIFY(!toolBar.m_pDatStatusAction->isVisible());
         Search(frame, c.strRoms);
 
-        // Loaded over a listed catalogue, the rows have no verdict yet: they count as unknown.
+        // Loaded over a listed catalogue, the rows are judged at once.
         uitest::StoreValue(kKeyDatFiles, Q(c.strDat));
         COrbiscoView& view = frame.GetView();
         view.LoadDats();
@@ -226,11 +228,12 @@ private slots:
             for (int i = 0; i < pChoice->count(); ++i) texts << pChoice->itemText(i);
             return texts;
         };
-        // Before a search with them every row counts as unknown.
-        QCOMPARE(items(), (QStringList{"All DAT Statuses", "unknown (3)"}));
+        // Judged before any search with them, the rows count as they are.
+        QCOMPARE(items(), (QStringList{"All DAT Statuses", "good (1)", "bad (1)", "unknown (1)"}));
         const auto names = [&] { return ColumnTexts(model, FindColumn(model, "File Name")); };
         choose("unknown");
-        QCOMPARE(names(), (QStringList{"a-good.gb", "b-bad.gb", "c-other.gb"}));
+        QCOMPARE(names(), (QStringList{"c-other.gb"}));
+        QCOMPARE(frame.GetDatPane()->text(), QStringLiteral("1 good, 1 bad, 1 unknown"));
         choose("All DAT Statuses");
 
         view.OnSearch();
@@ -291,6 +294,132 @@ private slots:
         QCOMPARE(pChoice->currentIndex(), 0);
         QCOMPARE(names(), (QStringList{"a-good.gb", "b-bad.gb", "c-other.gb"}));
         QVERIFY(frame.GetShownPane()->isHidden());
+    }
+
+    // DAT Files, OK: the same DATs keep every verdict; other DATs judge the listed rows at
+    // once, from the hashes the verdicts hold where those settle it (a file gone since is
+    // still judged), and a row is never shown as unknown for want of a verdict.
+    void anEditOfTheDatFilesKeepsOrRedoesTheVerdicts() {
+        const Collection c;
+        uitest::StoreValue(kKeyDatFiles, Q(c.strDat));
+        uitest::CMessageRecorder recorder;
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        Search(frame, c.strRoms);
+        COrbiscoView& view = frame.GetView();
+        CRomTableModel& model = view.GetModel();
+        const int nStatus = FindColumn(model, "DAT Status");
+        const QStringList verdicts{"good", "bad", "unknown"};
+        QCOMPARE(ColumnTexts(model, nStatus), verdicts);
+        const CDatVerifier* pBefore = view.GetDatVerifier();
+        QFile::remove(Q(c.strRoms + "/a-good.gb"));
+        struct Case {
+            const char* szWhat;
+            std::string strDats;
+            QString strPane;
+        };
+        const std::string strOther = c.dir.Str() + "/other.dat";
+        {
+            DatRecipe other;
+            other.strName = "Other";
+            other.games = {{"Other", {RomOf("Other.gb", Bytes(32, 9))}}};
+            const std::string strText = WriteDat(other, DatFormat::kLogiqx);
+            c.dir.WriteBytes("other.dat", Bytes(strText.begin(), strText.end()));
+        }
+        const Case cases[] = {
+            {"the same DATs", c.strDat, "1 good, 1 bad, 1 unknown"},
+            {"an unusable DAT added", c.strDat + "\n" + c.strBroken, "1 good, 1 bad, 1 unknown"},
+            {"another DAT added", c.strDat + "\n" + strOther, "1 good, 1 bad, 1 unknown"},
+        };
+        for (const Case& test : cases) {
+            uitest::StoreValue(kKeyDatFiles, Q(test.strDats));
+            CDatFilesDlg dlg;
+            dlg.accept();
+            view.LoadDats();
+            QVERIFY2(ColumnTexts(model, nStatus) == verdicts, test.szWhat);
+            QCOMPARE(frame.GetDatPane()->text(), test.strPane);
+            frame.GetToolBar().m_pDatStatusCombo->setCurrentIndex(1);  // good
+            QVERIFY2(ColumnTexts(model, 0) == QStringList{"a-good.gb"}, test.szWhat);
+            frame.GetToolBar().m_pDatStatusCombo->setCurrentIndex(0);
+            QCOMPARE(view.GetDatVerifier()->ListMissing(doc.GetEntryCount()).size(),
+                     test.strDats == c.strDat + "\n" + strOther ? 2u : 1u);
+        }
+        QCOMPARE(view.GetDatVerifier() == pBefore, false);
+        // Only a file no hashes can settle is read again; one that cannot be has no verdict.
+        QFile::remove(Q(c.strRoms + "/c-other.gb"));
+        uitest::StoreValue(kKeyDatFiles, Q(c.strDat));
+        view.LoadDats();
+        QCOMPARE(frame.GetDatPane()->text(), QStringLiteral("1 good, 1 bad, 0 unknown"));
+        QCOMPARE(ColumnTexts(model, nStatus), (QStringList{"good", "bad", ""}));
+    }
+
+    // Export List writes the DAT and archive columns orbisco-cli --dat --archives --zip-status
+    // writes.
+    void exportListHasTheColumnsOfTheCommandLine() {
+        const Collection c;
+        fixture::WriteZip(c.strRoms + "/d-zipped.zip", {{"in-zip.gb", c.good}});
+        uitest::StoreValue(kKeyDatFiles, Q(c.strDat));
+        uitest::StoreValue(kKeyArchives, QStringLiteral("true"));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        Search(frame, c.strRoms);
+        const QString strOut = Q(c.dir.Str() + "/list.csv");
+        SetFileDialogHook([&](QWidget*, const FileRequest&) {
+            return std::optional<FileAnswer>({{strOut}, 0});
+        });
+        frame.GetAction(ID_FILE_EXPORT_LIST)->trigger();
+        SetFileDialogHook({});
+        QFile file(strOut);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines[0],
+                 QByteArray("File Name,Internal Name,Version,Old Code,New Code,Company,"
+                            "Country,SGB,GBC,Type No.,Cartridge Type,ROM Banks,ROM Size,"
+                            "SRAM Size,CRC,CMP,Status,Path,Archive,Archive Status,DAT Status,"
+                            "DAT Name\r"));
+        QVERIFY(lines[1].startsWith("a-good.gb,"));
+        QVERIFY(lines[1].endsWith(",,,good,Good (World).gbc\r"));
+        QVERIFY(lines[4].startsWith("in-zip.gb,"));
+        QVERIFY(lines[4].contains(QByteArray::fromStdString("," + c.strRoms + "/d-zipped.zip,")));
+        QVERIFY(lines[4].endsWith(",good,Good (World).gbc\r"));
+    }
+
+    // The DAT group speaks of the ROM the rest of the panel shows, or of none.
+    void theDatGroupNeverOutlivesTheRowItDescribes() {
+        const Collection c;
+        uitest::StoreValue(kKeyDatFiles, Q(c.strDat));
+        uitest::CMessageRecorder recorder;
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        const std::string strEmpty = c.dir.Str() + "/empty";
+        QVERIFY(QDir().mkpath(Q(strEmpty)));
+        using F = CGameboyInfosFormView;
+        const CGameboyInfosFormView& info = frame.GetInfoView();
+        struct Case {
+            const char* szWhat;
+            std::function<void()> act;
+        };
+        const Case cases[] = {
+            {"a search that finds nothing", [&] { Search(frame, strEmpty); }},
+            {"a status choice that hides the row",
+             [&] { frame.GetToolBar().m_pDatStatusCombo->setCurrentIndex(2); }},  // bad
+        };
+        for (const Case& test : cases) {
+            frame.GetToolBar().m_pDatStatusCombo->setCurrentIndex(0);
+            Search(frame, c.strRoms);
+            frame.GetView().selectRow(0);
+            QCOMPARE(info.GetDatField(F::kDatStatus)->text(), QStringLiteral("good"));
+            test.act();
+            const QString strShown = info.GetField(F::kFileName)->text();
+            QVERIFY2(strShown.isEmpty() || strShown == QStringLiteral("a-good.gb"), test.szWhat);
+            const QString strStatus = info.GetDatField(F::kDatStatus)->text();
+            QVERIFY2(strShown.isEmpty() ? strStatus.isEmpty() : strStatus == QStringLiteral("good"),
+                     test.szWhat);
+            for (const F::DatField field : {F::kDatGame, F::kDatRom, F::kDatCrc32, F::kDatSha1}) {
+                QVERIFY2(info.GetDatField(field)->text().isEmpty() == strShown.isEmpty(),
+                         test.szWhat);
+            }
+        }
     }
 
     void missingRomsWindowListsCopiesAndSavesWithTheReportWriters() {
