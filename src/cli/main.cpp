@@ -152,7 +152,9 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
 
     std::unique_ptr<CCatalogSession> session;
     if (!options.strCatalog.empty()) {
-        session = std::make_unique<CCatalogSession>(options.strCatalog, options.bReverify);
+        session = std::make_unique<CCatalogSession>(
+            options.strCatalog, options.bReverify,
+            [](const std::string& strMessage) { Complain(FileNameText(strMessage)); });
         if (session->Begin(SearchedFolders(options), WallClockNs())) {
             search.SetRecall(session->GetRecall());
         }

@@ -37,7 +37,8 @@ void CCatalogMemory::DropWritten() {
 
 void CCatalogMemory::Begin(std::vector<SearchedFolder> folders, std::int64_t nStartNs) {
     m_loader = {};
-    m_folders = std::move(folders);
+    m_keys = CFolderKeys(folders);
+    m_folders = m_keys.GetKeyFolders();
     m_nStartNs = nStartNs;
     DropWritten();
     m_bNoWriter = false;
@@ -47,6 +48,8 @@ void CCatalogMemory::Begin(std::vector<SearchedFolder> folders, std::int64_t nSt
     m_recalledIds.clear();
     m_sources.clear();
     m_loadError = nullptr;
+    m_store.CarryOverRelative(
+        [this](std::string_view path) { return m_keys.ResolveRelative(path); });
     const std::int64_t nLastId = m_store.GetLastId();
     m_nLastId = nLastId;
     m_records.Start(static_cast<std::size_t>(nLastId));
@@ -77,7 +80,10 @@ bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nD
                             RomReading& reading) const {
     if (!reading.stamp) return false;  // the read that follows raises the error
     if (m_bReverify) return false;
-    const CatalogRecord* pKept = m_records.Find(locator);
+    // Each reading thread keeps the buffer its keys are made in.
+    thread_local std::string tKey;
+    const CatalogRecord* pKept =
+        m_records.FindPlace(LocatorPlace(m_keys.KeyOf(locator.strPath, tKey), locator.strMember));
     if (pKept == nullptr) return false;
     const CatalogRecord& kept = *pKept;
     // The checks compare the checksum only for a file of the right size.
@@ -128,7 +134,7 @@ void CCatalogMemory::OnScanned(const RomLocator& locator, RomReading& reading,
         return;
     }
     Observation seen;
-    seen.locator = locator;
+    seen.locator = {m_keys.KeyOf(locator.strPath), locator.strMember};
     seen.stamp = *reading.stamp;
     seen.nLength = reading.nLength;
     seen.bRead = true;
@@ -263,6 +269,10 @@ std::vector<CatalogChange> CCatalogMemory::Classify() {
             pPrevious = m_records.Find(seen.locator);
         }
         m_put.push_back(CRecordHistory::Next(seen, pPrevious, m_nStartNs));
+    }
+    for (CatalogChange& change : changes) {
+        change.locator.strPath = m_keys.ShownOf(change.locator.strPath);
+        if (!change.from.strPath.empty()) change.from.strPath = m_keys.ShownOf(change.from.strPath);
     }
     return changes;
 }

@@ -12,6 +12,7 @@
 #include "store/CatalogRecord.h"
 #include "store/CatalogStore.h"
 #include "store/ChangeClassifier.h"
+#include "store/FolderKeys.h"
 #include "store/Observation.h"
 #include "store/RecordIndex.h"
 #include "store/SearchedFolder.h"
@@ -28,9 +29,10 @@ public:
     CCatalogMemory(const CCatalogMemory&) = delete;
     CCatalogMemory& operator=(const CCatalogMemory&) = delete;
 
-    // Before the searches: the folders they cover, and when they began. The records under
-    // the folders are loaded on a thread of its own while the searches run; the store is that
-    // thread's until Classify. Raises CStoreError.
+    // Before the searches: the folders they cover, as the user gave them, and when they
+    // began. Records kept under relative paths that lead into the folders are carried over
+    // first; the records under the folders are then loaded on a thread of its own while the
+    // searches run; the store is that thread's until Classify. Raises CStoreError.
     void Begin(std::vector<SearchedFolder> folders, std::int64_t nStartNs);
 
     bool Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
@@ -43,9 +45,10 @@ public:
                    const CRomEntry* pEntry) override;
     unsigned GetWantedThreads() const override;
 
-    // After searches that ran to their end: what changed since the records were kept, and
-    // the records the file is to keep now. Raises CStoreError, also for a load that failed
-    // (the records it loaded until then stood in for reads as usual).
+    // After searches that ran to their end: what changed since the records were kept (with
+    // the paths as the searches made them), and the records the file is to keep now. Raises
+    // CStoreError, also for a load that failed (the records it loaded until then stood in for reads
+    // as usual).
     std::vector<CatalogChange> Classify();
     // Writes what Classify found, in one transaction with what was written early. Raises
     // CStoreError.
@@ -69,7 +72,8 @@ private:
 
     CCatalogStore& m_store;
     bool m_bReverify;
-    std::vector<SearchedFolder> m_folders;
+    CFolderKeys m_keys;
+    std::vector<SearchedFolder> m_folders;  // by their keys
     std::int64_t m_nStartNs = 0;
     // Filled by the loading thread while the read-ahead workers read it; the move sources
     // join them for the classification.

@@ -13,25 +13,48 @@ std::int64_t WallClockNs() {
         .count();
 }
 
-CCatalogSession::CCatalogSession(std::string strPath, bool bReverify)
-    : m_strPath(std::move(strPath)), m_bReverify(bReverify) {}
+namespace {
+
+constexpr const char* kRunsWithout = " This search runs without it.";
+constexpr const char* kNotKept = " What this search found was not kept.";
+// How long another program's write is waited for before the user is told.
+constexpr int kTellWaitingMs = 1000;
+
+}  // namespace
+
+CCatalogSession::CCatalogSession(std::string strPath, bool bReverify, OnWaiting onWaiting)
+    : m_strPath(std::move(strPath)), m_bReverify(bReverify), m_onWaiting(std::move(onWaiting)) {}
 
 CCatalogSession::~CCatalogSession() = default;
 
 bool CCatalogSession::Begin(std::vector<SearchedFolder> folders, std::int64_t nNowNs) {
     m_nNowNs = nNowNs;
     try {
-        m_pStore = std::make_unique<CCatalogStore>(m_strPath);
+        CCatalogStore::Options options;
+        options.nBusyTimeoutMs = kTellWaitingMs;
+        options.onWait = [this] { return Wait(); };
+        m_pStore = std::make_unique<CCatalogStore>(m_strPath, options);
         m_pMemory = std::make_unique<CCatalogMemory>(*m_pStore, m_bReverify);
         m_pMemory->Begin(std::move(folders), nNowNs);
         return true;
     } catch (const CStoreError& error) {
-        GiveUp(error);
+        GiveUp(error, kRunsWithout);
         return false;
     }
 }
 
-void CCatalogSession::GiveUp(const CStoreError& error) {
+bool CCatalogSession::Wait() {
+    // Another search holds the file only while it keeps what it found, so this one waits
+    // rather than lose what it found.
+    if (!m_bToldWaiting && m_onWaiting) {
+        m_onWaiting("Catalogue " + m_strPath +
+                    ": another Orbisco is using it; this search waits for it.");
+    }
+    m_bToldWaiting = true;
+    return true;
+}
+
+void CCatalogSession::GiveUp(const CStoreError& error, const char* szOutcome) {
     m_pMemory.reset();
     m_pStore.reset();
     std::string strMessage = std::string(error.what()) + ".";
@@ -44,7 +67,7 @@ void CCatalogSession::GiveUp(const CStoreError& error) {
             strMessage += std::string(" It could not be set aside: ") + aside.what() + ".";
         }
     }
-    m_messages.push_back(strMessage + " This search runs without it.");
+    m_messages.push_back(strMessage + szOutcome);
 }
 
 IRomRecall* CCatalogSession::GetRecall() {
@@ -56,23 +79,28 @@ std::optional<std::vector<CatalogChange>> CCatalogSession::Finish(bool bComplete
     try {
         m_pMemory->EndLoad();
     } catch (const CStoreError& error) {
-        GiveUp(error);
+        GiveUp(error, kRunsWithout);
         return std::nullopt;
     }
     if (!bComplete) return std::nullopt;
+    std::vector<CatalogChange> changes;
     try {
-        std::vector<CatalogChange> changes = m_pMemory->Classify();
-        try {
-            m_pMemory->Keep();
-        } catch (const CStoreError& error) {
-            m_messages.push_back(std::string(error.what()) +
-                                 ". What this search found was not kept.");
-        }
-        return changes;
+        changes = m_pMemory->Classify();
     } catch (const CStoreError& error) {
-        m_messages.push_back(std::string(error.what()) + ". This search runs without it.");
+        // Damage met only now (in a record outside the folders, say) is set aside as any.
+        GiveUp(error, kRunsWithout);
         return std::nullopt;
     }
+    try {
+        m_pMemory->Keep();
+    } catch (const CStoreError& error) {
+        if (error.GetProblem() == StoreProblem::kDamaged) {
+            GiveUp(error, kNotKept);
+        } else {
+            m_messages.push_back(std::string(error.what()) + "." + kNotKept);
+        }
+    }
+    return changes;
 }
 
 long long CCatalogSession::GetRecalledCount() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,10 @@ std::int64_t WallClockNs();
 // raises: a file that cannot serve is told in a message and the searches run without it.
 class CCatalogSession {
 public:
-    CCatalogSession(std::string strPath, bool bReverify);
+    // Told at once, on the thread that writes, when another program holds the file: the
+    // session then waits for it for as long as it takes.
+    using OnWaiting = std::function<void(const std::string& strMessage)>;
+    CCatalogSession(std::string strPath, bool bReverify, OnWaiting onWaiting = {});
     ~CCatalogSession();
     CCatalogSession(const CCatalogSession&) = delete;
     CCatalogSession& operator=(const CCatalogSession&) = delete;
@@ -41,12 +45,17 @@ public:
     long long GetRecalledCount() const;
 
 private:
-    // Closes the file after it failed; a damaged one is set aside. Says so in a message.
-    void GiveUp(const CStoreError& error);
+    // Closes the file after it failed; a damaged one is set aside. Says so in a message that
+    // ends with what became of the search.
+    void GiveUp(const CStoreError& error, const char* szOutcome);
+    // Whether to go on waiting for another program: says once that it waits.
+    bool Wait();
 
     std::string m_strPath;
     std::int64_t m_nNowNs = 0;
     bool m_bReverify;
+    OnWaiting m_onWaiting;
+    bool m_bToldWaiting = false;
     std::unique_ptr<CCatalogStore> m_pStore;
     std::unique_ptr<CCatalogMemory> m_pMemory;
     std::vector<std::string> m_messages;

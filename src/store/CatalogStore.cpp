@@ -3,15 +3,18 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 #include <system_error>
 #include <utility>
 
+#include "store/CatalogProbe.h"
 #include "store/RecordCodec.h"
 #include "store/SqlStatement.h"
 #include "store/StoreError.h"
@@ -44,14 +47,6 @@ std::string ColumnList(const char* szPrefix = "") {
         strList += column.szName;
     }
     return strList;
-}
-
-std::string CreateTableSql() {
-    std::string strSql = "CREATE TABLE rom (";
-    for (const RecordColumn& column : kRecordColumns) {
-        strSql += std::string(column.szName) + " " + std::string(column.szDeclaration) + ", ";
-    }
-    return strSql + "UNIQUE (path, member))";
 }
 
 // Every column but the id, which stays with the row a place already has.
@@ -89,6 +84,24 @@ bool RenameNoReplace(const std::string& strFrom, const std::string& strTo) {
     return ::renameat2(AT_FDCWD, strFrom.c_str(), AT_FDCWD, strTo.c_str(), RENAME_NOREPLACE) == 0;
 }
 
+// Before the library's first use in the process.
+void ConfigureLibrary() {
+    // The library's count of the memory it holds takes a lock for the whole process at every
+    // allocation, a cost each of 100,000 decoded rows pays for a count nothing reads.
+    static const bool bUncounted = (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0), true);
+    (void)bUncounted;
+}
+
+// The staging table of a search's early records: the record columns but the id.
+std::string StagingColumns() {
+    std::string strColumns;
+    for (std::size_t i = 1; i < kRecordColumnCount; ++i) {
+        if (i > 1) strColumns += ", ";
+        strColumns += kRecordColumns[i].szName;
+    }
+    return strColumns;
+}
+
 }  // namespace
 
 void CCatalogStore::CloseDb::operator()(sqlite3* pDb) const {
@@ -104,8 +117,8 @@ CCatalogStore::CCatalogStore(const std::string& strPath, const Options& options)
 
 struct CCatalogStore::Early {
     std::unique_ptr<sqlite3, CloseDb> pDb;
-    std::unique_ptr<CSqlStatement> pUpsert;  // finalized before the connection closes
-    bool bBegun = false;
+    std::unique_ptr<CSqlStatement> pInsert;  // finalized before the connection closes
+    bool bStaged = false;                    // rows wait in the staging table
 };
 
 CCatalogStore::~CCatalogStore() = default;
@@ -121,10 +134,7 @@ void CCatalogStore::Execute(const char* szSql) {
 }
 
 std::unique_ptr<sqlite3, CCatalogStore::CloseDb> CCatalogStore::Connect(bool bCreate) const {
-    // The library's count of the memory it holds takes a lock for the whole process at every
-    // allocation, a cost each of 100,000 decoded rows pays for a count nothing reads.
-    static const bool bUncounted = (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0), true);
-    (void)bUncounted;
+    ConfigureLibrary();
     sqlite3* pDb = nullptr;
     // Each connection is used by one thread at a time (the store's by the loading thread,
     // then the search's), so it needs no lock of its own.
@@ -134,13 +144,31 @@ std::unique_ptr<sqlite3, CCatalogStore::CloseDb> CCatalogStore::Connect(bool bCr
     std::unique_ptr<sqlite3, CloseDb> pConnection(pDb);
     if (nResult != SQLITE_OK) CSqlStatement::Fail(pDb, m_strPath, nResult);
     sqlite3_extended_result_codes(pDb, 1);
-    sqlite3_busy_timeout(pDb, m_options.nBusyTimeoutMs);
+    sqlite3_busy_handler(pDb, &CCatalogStore::OnBusy, const_cast<CCatalogStore*>(this));
     return pConnection;
+}
+
+int CCatalogStore::OnBusy(void* pStore, int nCount) {
+    const Options& options = static_cast<const CCatalogStore*>(pStore)->m_options;
+    constexpr int kSliceMs = 10;
+    if (static_cast<long long>(nCount) * kSliceMs >= options.nBusyTimeoutMs) {
+        if (!options.onWait || !options.onWait()) return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+    return 1;
 }
 
 void CCatalogStore::Open(const Options& options) {
     m_options = options;
-    m_pDb = Connect(true);
+    ConfigureLibrary();
+    // Nothing but a regular file is opened, and nothing not known as a catalogue written.
+    const CCatalogProbe::Place place = CCatalogProbe::CheckPlace(m_strPath);
+    const CCatalogProbe::Kind kind = CCatalogProbe::Probe(m_strPath, place);
+    if (kind == CCatalogProbe::Kind::kForeign) {
+        throw CStoreError(StoreProblem::kForeign, m_strPath, "");
+    }
+    m_pDb = Connect(!place.bExists);
+    CCatalogProbe::CheckOpened(m_strPath, place);
     sqlite3* pDb = m_pDb.get();
     if (sqlite3_db_readonly(pDb, "main") == 1) {
         throw CStoreError(StoreProblem::kReadOnly, m_strPath, "");
@@ -148,7 +176,7 @@ void CCatalogStore::Open(const Options& options) {
     // Taken only by a file still empty. A search writes whole runs of rows: large pages
     // halve what the journal and its copying into the file cost, in fewer writes.
     Execute("PRAGMA page_size = 65536");
-    CheckSchema();
+    CheckSchema(kind == CCatalogProbe::Kind::kEmpty);
     // Only once the file is known to be ours: switching the journal writes its header.
     Execute("PRAGMA journal_mode = WAL");
     Execute("PRAGMA synchronous = NORMAL");
@@ -166,13 +194,18 @@ std::int64_t CCatalogStore::ReadInteger(const char* szSql) const {
     return statement.Integer(0);
 }
 
-void CCatalogStore::CheckSchema() {
-    if (ReadInteger("PRAGMA user_version") == 0) {
+void CCatalogStore::CheckSchema(bool bEmpty) {
+    if (bEmpty) {
         // Made inside one write transaction, after looking again, so two programs starting
         // on a new file cannot both make the table.
         Execute("BEGIN IMMEDIATE");
         try {
-            CreateSchema();
+            // Another program may have made its own (or ours) since the file was found empty.
+            if (ReadInteger("SELECT count(*) FROM sqlite_schema") == 0 &&
+                ReadInteger("PRAGMA user_version") == 0 &&
+                ReadInteger("PRAGMA application_id") == 0) {
+                CreateSchema();
+            }
             Execute("COMMIT");
         } catch (...) {
             sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -180,27 +213,29 @@ void CCatalogStore::CheckSchema() {
         }
     }
     const std::int64_t nVersion = ReadInteger("PRAGMA user_version");
+    const bool bMarked = ReadInteger("PRAGMA application_id") == CCatalogProbe::kApplicationId;
+    if (!bMarked && !CCatalogProbe::IsEarlierSchema(Db(), nVersion)) {
+        throw CStoreError(StoreProblem::kForeign, m_strPath, "");
+    }
     if (nVersion > kSchemaVersion) {
         throw CStoreError(StoreProblem::kNewerSchema, m_strPath,
                           "schema " + std::to_string(nVersion));
     }
-    if (nVersion < kSchemaVersion) Migrate();
+    if (!bMarked || nVersion < kSchemaVersion) Migrate();
     // Every statement the store uses, so a damaged schema shows now rather than mid-search.
     CSqlStatement probe(Db(), m_strPath, SelectSql("WHERE id = 0"));
     CSqlStatement upsert(Db(), m_strPath, UpsertSql());
 }
 
 void CCatalogStore::CreateSchema() {
-    if (ReadInteger("PRAGMA user_version") != 0) return;
-    if (ReadInteger("SELECT count(*) FROM sqlite_schema") > 0) {
-        throw CStoreError(StoreProblem::kForeign, m_strPath, "");
-    }
-    Execute(CreateTableSql().c_str());
+    Execute(CCatalogProbe::TableSql().c_str());
+    Execute(("PRAGMA application_id = " + std::to_string(CCatalogProbe::kApplicationId)).c_str());
     Execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
 }
 
 void CCatalogStore::Migrate() {
     // In one write transaction, after looking again: another program may have done it.
+    bool bShrunk = false;
     Execute("BEGIN IMMEDIATE");
     try {
         if (ReadInteger("PRAGMA user_version") == 1) {
@@ -208,10 +243,15 @@ void CCatalogStore::Migrate() {
             // rare and now reads the table once; the header keeps 0x0100-0x014F.
             Execute("DROP INDEX IF EXISTS rom_identity");
             Execute("DROP INDEX IF EXISTS rom_content");
-            Execute("UPDATE rom SET header = substr(header, 257, 80) "
-                    "WHERE typeof(header) = 'blob' AND length(header) = 512");
+            Execute(
+                "UPDATE rom SET header = substr(header, 257, 80) "
+                "WHERE typeof(header) = 'blob' AND length(header) = 512");
             Execute("PRAGMA user_version = 2");
+            bShrunk = true;
         }
+        // Earlier versions made their files without the mark.
+        Execute(
+            ("PRAGMA application_id = " + std::to_string(CCatalogProbe::kApplicationId)).c_str());
         Execute("COMMIT");
     } catch (...) {
         sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -219,7 +259,7 @@ void CCatalogStore::Migrate() {
     }
     // The file would keep the freed two thirds for records to come; giving them back is
     // worth a one-off copy, and is left for later when another program is using the file.
-    sqlite3_exec(Db(), "VACUUM", nullptr, nullptr, nullptr);
+    if (bShrunk) sqlite3_exec(Db(), "VACUUM", nullptr, nullptr, nullptr);
 }
 
 std::vector<CatalogRecord> CCatalogStore::Load(CSqlStatement& statement) const {
@@ -311,6 +351,42 @@ std::vector<CatalogRecord> CCatalogStore::LoadMatching(
     return records;
 }
 
+std::size_t CCatalogStore::CarryOverRelative(
+    const std::function<std::string(std::string_view)>& resolve) {
+    // Every absolute path begins with '/', so the rest lie outside [x'2F', x'30'): two ranges
+    // of the place index, empty in a catalogue that has no such records.
+    std::vector<std::pair<std::int64_t, std::string>> moves;
+    {
+        CSqlStatement relative(Db(), m_strPath,
+                               "SELECT id, path FROM rom WHERE path < x'2F' OR path >= x'30'");
+        while (relative.Step()) {
+            const ColumnValue path = relative.Column(1);
+            if (path.kind != ColumnValue::Kind::kBlob) continue;
+            std::string strKey = resolve(path.bytes);
+            if (!strKey.empty()) moves.emplace_back(relative.Integer(0), std::move(strKey));
+        }
+    }
+    if (moves.empty()) return 0;
+    sqlite3* pDb = Db();
+    CSqlStatement(pDb, m_strPath, "BEGIN IMMEDIATE").Step();
+    std::size_t nMoved = 0;
+    try {
+        CSqlStatement move(pDb, m_strPath, "UPDATE OR IGNORE rom SET path = ?1 WHERE id = ?2");
+        for (const auto& [nId, strKey] : moves) {
+            move.BindLasting(1, ColumnValue::Blob(strKey));
+            move.BindLasting(2, ColumnValue::Integer(nId));
+            move.Step();
+            nMoved += static_cast<std::size_t>(sqlite3_changes(pDb));
+            move.Reset();
+        }
+        CSqlStatement(pDb, m_strPath, "COMMIT").Step();
+    } catch (...) {
+        sqlite3_exec(pDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return nMoved;
+}
+
 void CCatalogStore::Upsert(CSqlStatement& upsert, const CatalogRecord& record) {
     // The row views the record, which outlives the step.
     const RecordRow row = CRecordCodec::Encode(record);
@@ -327,11 +403,10 @@ void CCatalogStore::PutEarly(const CatalogRecord& record) {
         auto pEarly = std::make_unique<Early>();
         pEarly->pDb = Connect(false);
         sqlite3* pDb = pEarly->pDb.get();
-        // 16 MiB of pages: the index pages a fill goes back to stay, and the rows' pages, which
-        // it fills one after the other, go to the journal while the scan runs rather than all
-        // in the commit (0.02 s of a first fill of 100,000 files against 0.005 s).
+        // The rows wait in memory, in a table of this connection's own, so the file stays
+        // free for other programs' writes until Write copies them in with its own.
         for (const char* szSql : {"PRAGMA synchronous = NORMAL", "PRAGMA wal_autocheckpoint = 0",
-                                  "PRAGMA cache_size = -16384"}) {
+                                  "PRAGMA cache_size = -16384", "PRAGMA temp_store = MEMORY"}) {
             CSqlStatement(pDb, m_strPath, szSql).Step();
         }
         if (m_options.nMaxPageCount > 0) {
@@ -339,30 +414,44 @@ void CCatalogStore::PutEarly(const CatalogRecord& record) {
                 "PRAGMA max_page_count = " + std::to_string(m_options.nMaxPageCount);
             CSqlStatement(pDb, m_strPath, strSql).Step();
         }
+        const std::string strColumns = StagingColumns();
+        CSqlStatement(pDb, m_strPath, "CREATE TEMP TABLE early (" + strColumns + ")").Step();
+        std::string strValues;
+        for (std::size_t i = 1; i < kRecordColumnCount; ++i) {
+            strValues += (i > 1 ? ", ?" : "?") + std::to_string(i + 1);
+        }
+        pEarly->pInsert = std::make_unique<CSqlStatement>(
+            pDb, m_strPath,
+            "INSERT INTO temp.early (" + strColumns + ") VALUES (" + strValues + ")");
         m_pEarly = std::move(pEarly);
     }
-    if (!m_pEarly->bBegun) {
-        CSqlStatement(m_pEarly->pDb.get(), m_strPath, "BEGIN IMMEDIATE").Step();
-        m_pEarly->bBegun = true;
-        m_pEarly->pUpsert =
-            std::make_unique<CSqlStatement>(m_pEarly->pDb.get(), m_strPath, UpsertSql());
-    }
-    Upsert(*m_pEarly->pUpsert, record);
+    Upsert(*m_pEarly->pInsert, record);
+    m_pEarly->bStaged = true;
 }
 
 void CCatalogStore::DropEarly() {
-    if (!m_pEarly || !m_pEarly->bBegun) return;
-    m_pEarly->pUpsert.reset();
-    sqlite3_exec(m_pEarly->pDb.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    m_pEarly->bBegun = false;
+    if (!m_pEarly || !m_pEarly->bStaged) return;
+    sqlite3_exec(m_pEarly->pDb.get(), "DELETE FROM temp.early", nullptr, nullptr, nullptr);
+    m_pEarly->bStaged = false;
 }
 
 void CCatalogStore::Write(const std::vector<CatalogRecord>& put,
                           const std::vector<RomLocator>& remove) {
-    const bool bEarly = m_pEarly && m_pEarly->bBegun;
+    if (m_checkpoint.joinable()) m_checkpoint.join();
+    const bool bEarly = m_pEarly && m_pEarly->bStaged;
     sqlite3* pDb = bEarly ? m_pEarly->pDb.get() : Db();
-    if (!bEarly) CSqlStatement(pDb, m_strPath, "BEGIN IMMEDIATE").Step();
+    // The one time a search holds the file's write lock, as briefly as the copy takes.
+    CSqlStatement(pDb, m_strPath, "BEGIN IMMEDIATE").Step();
     try {
+        if (bEarly) {
+            const std::string strColumns = StagingColumns();
+            // "WHERE true" parts the select from the upsert clause that follows it.
+            const std::string strUpsert = UpsertSql();
+            const std::string strCopy = "INSERT INTO main.rom (" + strColumns + ") SELECT " +
+                                        strColumns + " FROM temp.early WHERE true ORDER BY rowid" +
+                                        strUpsert.substr(strUpsert.find(" ON CONFLICT"));
+            CSqlStatement(pDb, m_strPath, strCopy).Step();
+        }
         CSqlStatement erase(pDb, m_strPath, "DELETE FROM rom WHERE path = ?1 AND member = ?2");
         for (const RomLocator& locator : remove) {
             erase.BindLasting(1, ColumnValue::Blob(locator.strPath));
@@ -372,15 +461,13 @@ void CCatalogStore::Write(const std::vector<CatalogRecord>& put,
         }
         CSqlStatement upsert(pDb, m_strPath, UpsertSql());
         for (const CatalogRecord& record : put) Upsert(upsert, record);
-        if (bEarly) m_pEarly->pUpsert.reset();
         CSqlStatement(pDb, m_strPath, "COMMIT").Step();
     } catch (...) {
-        if (bEarly) m_pEarly->pUpsert.reset();
         sqlite3_exec(pDb, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (bEarly) m_pEarly->bBegun = false;
+        DropEarly();
         throw;
     }
-    if (bEarly) m_pEarly->bBegun = false;
+    DropEarly();
     StartCheckpoint(pDb);
 }
 
@@ -400,7 +487,7 @@ void CCatalogStore::Checkpoint(sqlite3* pDb) const {
     // nothing left to free; a reader is not waited for, which leaves a copy without it.
     sqlite3_busy_timeout(pDb, 0);
     sqlite3_wal_checkpoint_v2(pDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_busy_timeout(pDb, m_options.nBusyTimeoutMs);
+    sqlite3_busy_handler(pDb, &CCatalogStore::OnBusy, const_cast<CCatalogStore*>(this));
 }
 
 sqlite3* CCatalogStore::Db() const {
@@ -409,6 +496,11 @@ sqlite3* CCatalogStore::Db() const {
 }
 
 std::string CCatalogStore::SetAside(const std::string& strPath, std::int64_t nUnixSeconds) {
+    // Only a catalogue is ever renamed: a link or anything else put there since stays.
+    struct stat st {};
+    if (::lstat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        throw CStoreError(StoreProblem::kNotAFile, strPath, "");
+    }
     for (int nAttempt = 0; nAttempt < 100; ++nAttempt) {
         const std::string strAside = AsideName(strPath, nUnixSeconds, nAttempt);
         if (RenameNoReplace(strPath, strAside)) {

@@ -27,8 +27,12 @@ public:
     static constexpr int kSchemaVersion = 2;
 
     struct Options {
-        // How long to wait for another Orbisco writing the same file before giving up.
+        // How long to wait for another Orbisco writing the same file before giving up, or
+        // before asking onWait.
         int nBusyTimeoutMs = 5000;
+        // Asked again and again while another program still holds the file past the wait:
+        // true to wait on. Called on the thread that writes.
+        std::function<bool()> onWait;
         // A limit on the file's pages (0: none); a file that reaches it is full.
         int nMaxPageCount = 0;
     };
@@ -73,10 +77,15 @@ public:
     // Stores the records (replacing those at the same place, which keep their place in
     // catalogue order) and removes the others, all or nothing, with what PutEarly wrote.
     void Write(const std::vector<CatalogRecord>& put, const std::vector<RomLocator>& remove);
-    // Stores a record while a search still runs, on a connection of its own, in a transaction
-    // that the next Write commits with its own and that is dropped with the store otherwise.
-    // The other calls may go on beside it on another thread.
+    // Stores a record while a search still runs, on a connection of its own, in a staging
+    // table that the next Write copies in with its own writes and that is dropped with the
+    // store otherwise; the file is not locked meanwhile. The other calls may go on beside it
+    // on another thread.
     void PutEarly(const CatalogRecord& record);
+    // Moves the records kept under relative paths (as earlier versions kept them) to the path
+    // resolve gives, in one short write; one that resolves to nothing, or to the place of a
+    // record already there, is left as it is. Returns how many moved.
+    std::size_t CarryOverRelative(const std::function<std::string(std::string_view)>& resolve);
     // Undoes what PutEarly wrote since the last Write.
     void DropEarly();
 
@@ -94,12 +103,15 @@ private:
     struct Early;
 
     void Open(const Options& options);
+    // The library's busy handler: waits in slices while another connection writes.
+    static int OnBusy(void* pStore, int nCount);
     // Opens a connection to the file as this store's own is set up.
     std::unique_ptr<sqlite3, CloseDb> Connect(bool bCreate) const;
     void Upsert(CSqlStatement& upsert, const CatalogRecord& record);
     void StartCheckpoint(sqlite3* pDb);
     void Checkpoint(sqlite3* pDb) const;
-    void CheckSchema();
+    // bEmpty: nothing was there, so the schema may be made.
+    void CheckSchema(bool bEmpty);
     void CreateSchema();
     void Migrate();
     std::int64_t ReadInteger(const char* szSql) const;

@@ -32,10 +32,10 @@ void CRecordIndex::End() {
     m_cvAdded.notify_all();
 }
 
-const CatalogRecord* CRecordIndex::Find(const RomLocator& locator) const {
+const CatalogRecord* CRecordIndex::FindPlace(const LocatorPlace& place) const {
     std::shared_lock lock(m_mutex);
     for (;;) {
-        const auto it = m_places.find(Place(locator));
+        const auto it = m_places.find(place);
         if (it != m_places.end()) return &RecordOf(*it);
         if (m_bEnded.load()) return nullptr;
         m_cvAdded.wait(lock);

@@ -30,7 +30,8 @@ public:
     // The loading thread's: no more records come.
     void End();
     // Safe on any thread at any time; null when no record is at the place.
-    const CatalogRecord* Find(const RomLocator& locator) const;
+    const CatalogRecord* Find(const RomLocator& locator) const { return FindPlace(Place(locator)); }
+    const CatalogRecord* FindPlace(const LocatorPlace& place) const;
 
     // Only once the load has ended: every record, in catalogue order.
     std::vector<const CatalogRecord*> GetAll() const;

@@ -13,10 +13,13 @@ constexpr std::string_view kDescriptions[] = {
     "another Orbisco is using it",
     "it cannot be opened",
     "it failed",
+    "it is not a regular file",
 };
 
 std::string MakeMessage(StoreProblem problem, const std::string& strPath,
                         const std::string& strDetail) {
+    // Said of the file itself: it may be anything (a ROM given in the wrong place, say).
+    if (problem == StoreProblem::kForeign) return strPath + " is not an Orbisco catalogue";
     std::string strMessage =
         "Catalogue " + strPath + ": " + std::string(CStoreError::Describe(problem));
     if (!strDetail.empty()) strMessage += " (" + strDetail + ")";

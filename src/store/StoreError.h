@@ -15,6 +15,7 @@ enum class StoreProblem : std::uint8_t {
     kBusy,  // another Orbisco held it for longer than the wait
     kCannotOpen,
     kFailed,
+    kNotAFile,  // a device, folder, fifo or socket: never opened
 };
 
 class CStoreError : public std::runtime_error {

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -239,7 +240,18 @@ std::unique_ptr<CCatalogSession> COrbiscoView::BeginCatalogue(const std::optiona
     const QString strPath = CatalogueFilePath();
     // Without a folder for it the session says why it cannot open the file.
     if (!strPath.isEmpty()) MakeCatalogueFolder(strPath);
-    auto pSession = std::make_unique<CCatalogSession>(strPath.toStdString(), bReverify);
+    // Another program keeping its findings in the file is waited for, and the wait shown.
+    const auto onWaiting = [this](const std::string& strMessage) {
+        const QString strText = FileNameText(strMessage);
+        if (QThread::currentThread() != thread()) {
+            QMetaObject::invokeMethod(this, [this, strText] { m_frame.ShowStatusHint(strText); });
+            return;
+        }
+        m_frame.ShowStatusHint(strText);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    auto pSession =
+        std::make_unique<CCatalogSession>(strPath.toStdString(), bReverify, onWaiting);
     const GbDir dir = GetComboItemDir(*item);
     if (pSession->Begin({{dir.strPath, dir.bSubdirs}}, WallClockNs()))
         m_search.SetRecall(pSession->GetRecall());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "StoreFixture.h"
+#include "store/CatalogProbe.h"
 #include "store/CatalogStore.h"
 #include "store/StoreError.h"
 #include "support/RomFixture.h"
@@ -214,22 +215,31 @@ TEST(CatalogStore, MarksItsSchemaVersionAndLeavesANewerOrForeignFileUntouched) {
     sqlite3_finalize(pStmt);
     sqlite3_close(pDb);
 
+    const std::string strMark =
+        "; PRAGMA application_id = " + std::to_string(CCatalogProbe::kApplicationId);
     const struct {
         const char* szName;
-        const char* szSql;
+        std::string strSql;
         StoreProblem problem;
     } cases[] = {
-        {"newer.sqlite3", "CREATE TABLE rom (x); PRAGMA user_version = 3",
+        {"newer.sqlite3", "CREATE TABLE rom (x); PRAGMA user_version = 3" + strMark,
          StoreProblem::kNewerSchema},
         {"foreign.sqlite3", "CREATE TABLE photos (x)", StoreProblem::kForeign},
+        {"unmarked-newer.sqlite3", "CREATE TABLE rom (x); PRAGMA user_version = 3",
+         StoreProblem::kForeign},
+        // Only a file with the mark is damaged: without it, it is another program's.
         {"broken-schema.sqlite3",
          "CREATE TABLE rom (id INTEGER PRIMARY KEY, path BLOB); "
-         "PRAGMA user_version = 2",
+         "PRAGMA user_version = 2" + strMark,
          StoreProblem::kDamaged},
+        {"unmarked-broken-schema.sqlite3",
+         "CREATE TABLE rom (id INTEGER PRIMARY KEY, path BLOB); "
+         "PRAGMA user_version = 2",
+         StoreProblem::kForeign},
     };
     for (const auto& c : cases) {
         const std::string strPath = dir.Str() + "/" + c.szName;
-        RawSql(strPath, c.szSql);
+        RawSql(strPath, c.strSql.c_str());
         const auto before = storefix::ReadAll(strPath);
         EXPECT_EQ(ProblemOpening(strPath), c.problem) << c.szName;
         EXPECT_EQ(storefix::ReadAll(strPath), before) << c.szName;
@@ -295,14 +305,11 @@ TEST(CatalogStore, AFileOfTheFirstSchemaIsCarriedOverWithItsRecords) {
 
 TEST(CatalogStore, ADamagedFileIsReportedAndOnlySetAsideWhenAskedTo) {
     CTempDir dir;
-    const std::vector<std::uint8_t> garbage(8192, 0x5A);
+    // Bytes of no database are not known as a catalogue at all: see CataloguePlaceTest.
     const struct {
         const char* szName;
         std::function<void(const std::string&)> make;
     } cases[] = {
-        {"not a database", [&](const std::string& p) { storefix::WriteAll(p, garbage); }},
-        {"empty header",
-         [&](const std::string& p) { storefix::WriteAll(p, std::vector<std::uint8_t>(100, 0)); }},
         {"a malformed record",
          [&](const std::string& p) {
              {

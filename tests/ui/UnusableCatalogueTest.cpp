@@ -19,6 +19,7 @@
 #include "../store/StoreFixture.h"
 #include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
+#include "store/CatalogProbe.h"
 #include "store/CatalogStore.h"
 #include "support/RomFixture.h"
 #include "ui/KeptCatalogue.h"
@@ -165,7 +166,9 @@ private slots:
                     QByteArray("PRAGMA journal_mode = WAL; CREATE TABLE rom (id INTEGER PRIMARY "
                                "KEY, later BLOB); INSERT INTO rom (later) VALUES (x'01'); PRAGMA "
                                "user_version = ") +
-                        QByteArray::number(CCatalogStore::kSchemaVersion + 1)));
+                        QByteArray::number(CCatalogStore::kSchemaVersion + 1) +
+                        "; PRAGMA application_id = " +
+                        QByteArray::number(CCatalogProbe::kApplicationId)));
         CheckSearchLeavesItAlone(QStringLiteral("it was written by a newer version of Orbisco"));
     }
 };
