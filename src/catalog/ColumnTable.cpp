@@ -142,6 +142,10 @@ std::string Findings(const RowSource& row) {
     return bDiagnosed ? CHeaderDiagnosis::GetFindingCodes(row.pEntry->m_diagnosis->findings) : "";
 }
 
+std::string OneGame(const RowSource& row) {
+    return row.pAnnotations ? row.pAnnotations->GetText(ColumnId::kOneGame, row.nEntry) : "";
+}
+
 }  // namespace column_text
 
 std::vector<const ColumnDef*> SelectColumns(std::span<const ColumnDef> table, ColumnOutput output,

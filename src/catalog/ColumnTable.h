@@ -39,6 +39,7 @@ enum class ColumnId : std::uint8_t {
     kDatName,
     kCartridgeToday,
     kFindings,
+    kOneGame,
     kCount
 };
 
@@ -59,6 +60,7 @@ inline constexpr ReportFeatures kFeatureArchives = 1u << 1;  // archives are sea
 inline constexpr ReportFeatures kFeatureDat = 1u << 0;       // DATs are loaded
 inline constexpr ReportFeatures kFeatureZipStatus = 1u << 2;  // zips' canonical forms are read
 inline constexpr ReportFeatures kFeatureDiagnosis = 1u << 3;  // headers are diagnosed
+inline constexpr ReportFeatures kFeatureOneGame = 1u << 4;   // one game, one ROM is chosen
 
 // How a column's bytes read.
 enum class ColumnEncoding : std::uint8_t {
@@ -126,6 +128,7 @@ std::string DatStatus(const RowSource& row);
 std::string DatName(const RowSource& row);
 std::string CartridgeToday(const RowSource& row);
 std::string Findings(const RowSource& row);
+std::string OneGame(const RowSource& row);
 }  // namespace column_text
 
 // A hidden column that the user shows gets this width.
@@ -180,6 +183,8 @@ inline constexpr std::array<ColumnDef, static_cast<std::size_t>(kCount)> kTable 
      kToList | kToDelimited, kFeatureDiagnosis},
     {kFindings,      "Findings",       kHide, false, kCp, t::Findings,
      kToList | kToTable | kToDelimited, kFeatureDiagnosis},
+    // Why the ROM is kept or not; JSON carries it in an entry's "oneGame" object.
+    {kOneGame,       "1G1R",           200,   true,  kFs, t::OneGame,       kDat, kFeatureOneGame},
     // clang-format on
 }};
 }  // namespace column_rows
