@@ -60,7 +60,7 @@ inline constexpr ReportFeatures kFeatureArchives = 1u << 1;  // archives are sea
 inline constexpr ReportFeatures kFeatureDat = 1u << 0;       // DATs are loaded
 inline constexpr ReportFeatures kFeatureZipStatus = 1u << 2;  // zips' canonical forms are read
 inline constexpr ReportFeatures kFeatureDiagnosis = 1u << 3;  // headers are diagnosed
-inline constexpr ReportFeatures kFeatureOneGame = 1u << 4;   // one game, one ROM is chosen
+inline constexpr ReportFeatures kFeatureOneGame = 1u << 4;  // one game, one ROM is chosen
 
 // How a column's bytes read.
 enum class ColumnEncoding : std::uint8_t {

@@ -231,6 +231,68 @@ QString ReadDiagnosisOptions(const QCommandLineParser& parser, const QCommandLin
     return {};
 }
 
+// The one-game options: --1g1r, its preferences, --only-kept and a --no-KIND a kind to leave out.
+struct OneGameOptions {
+    QCommandLineOption oneGame{"1g1r",
+                               "With --dat: one game, one ROM: group the DAT entries by game, "
+                               "choose the one to keep in each and say why of each ROM."};
+    QCommandLineOption onlyKept{"only-kept", "With --1g1r: list only the ROMs kept."};
+    QCommandLineOption preferRegion{
+        "prefer-region",
+        "With --1g1r: the regions in order of preference (default World,USA,Europe,Japan).",
+        "LIST"};
+    QCommandLineOption preferLanguage{
+        "prefer-language", "With --1g1r: the languages in order of preference (default En).",
+        "LIST"};
+    std::vector<QCommandLineOption> leaveOuts;
+
+    OneGameOptions() {
+        for (const LeaveOutRule& rule : kLeaveOutRules) {
+            leaveOuts.emplace_back("no-" + FromView(rule.strSwitch),
+                                   "With --1g1r: leave out " + FromView(rule.strWords) +
+                                       " before choosing, and from the missing.");
+        }
+    }
+    QList<QCommandLineOption> All() const {
+        QList<QCommandLineOption> all{oneGame, onlyKept, preferRegion, preferLanguage};
+        for (const QCommandLineOption& option : leaveOuts) all << option;
+        return all;
+    }
+};
+
+QString ReadOneGameOptions(const QCommandLineParser& parser, const OneGameOptions& one,
+                           CliOptions& options) {
+    options.bOneGame = parser.isSet(one.oneGame);
+    options.bOnlyKept = parser.isSet(one.onlyKept);
+    bool bAnySwitch = options.bOnlyKept;
+    const auto list = [&](const QCommandLineOption& option, std::vector<std::string>& items) {
+        if (!parser.isSet(option)) return true;
+        bAnySwitch = true;
+        items = ParsePreferenceList(parser.value(option).toStdString());
+        return !items.empty();
+    };
+    if (!list(one.preferRegion, options.oneGame.preferRegions) ||
+        !list(one.preferLanguage, options.oneGame.preferLanguages)) {
+        return QStringLiteral(
+            "--prefer-region and --prefer-language need a LIST such as "
+            "USA,Europe");
+    }
+    for (std::size_t i = 0; i < one.leaveOuts.size(); ++i) {
+        options.oneGame.leaveOut[static_cast<std::size_t>(kLeaveOutRules[i].kind)] =
+            parser.isSet(one.leaveOuts[i]);
+        bAnySwitch = bAnySwitch || parser.isSet(one.leaveOuts[i]);
+    }
+    if (options.bOneGame && options.datFiles.empty()) {
+        return QStringLiteral("--1g1r needs a --dat FILE");
+    }
+    if (bAnySwitch && !options.bOneGame) {
+        return QStringLiteral(
+            "--only-kept, --prefer-region, --prefer-language and the --no-"
+            " switches need --1g1r");
+    }
+    return {};
+}
+
 }  // namespace
 
 CliParse ParseCliOptions(const QStringList& arguments,
@@ -293,6 +355,8 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "CODE");
     parser.addOptions({recursive, checks, dupes, archives, zipStatus, producer, crc, only, format,
                        catalog, reverify, dat, missing, datStatus, diagnose, finding});
+    const OneGameOptions oneGame;
+    parser.addOptions(oneGame.All());
     parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
 
     const QString strTryHelp = QStringLiteral("\nTry 'orbisco-cli --help' for more information.");
@@ -381,6 +445,10 @@ CliParse ParseCliOptions(const QStringList& arguments,
         return UsageError(strProblem);
     }
     if (const QString strProblem = ReadDiagnosisOptions(parser, diagnose, finding, options);
+        !strProblem.isEmpty()) {
+        return UsageError(strProblem);
+    }
+    if (const QString strProblem = ReadOneGameOptions(parser, oneGame, options);
         !strProblem.isEmpty()) {
         return UsageError(strProblem);
     }

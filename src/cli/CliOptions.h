@@ -8,6 +8,7 @@
 #include "cli/OutputFormat.h"
 #include "dat/DatStatus.h"
 #include "header/HeaderDiagnosis.h"
+#include "dat/OneGameSettings.h"
 
 // What one run of orbisco-cli is asked to do, checked and ready for the search.
 struct CliOptions {
@@ -33,6 +34,10 @@ struct CliOptions {
     // --diagnose; --finding (empty: every ROM).
     bool bDiagnose = false;
     std::vector<Finding> findings;
+    // --1g1r with its preferences and leave-out switches; --only-kept.
+    bool bOneGame = false;
+    OneGameSettings oneGame;
+    bool bOnlyKept = false;
 };
 
 struct CliParse {

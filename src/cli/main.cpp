@@ -22,6 +22,7 @@
 #include "dat/DatLibrary.h"
 #include "dat/DatReader.h"
 #include "dat/DatVerifier.h"
+#include "dat/OneGameChoice.h"
 #include "display/DisplayText.h"
 #include "platform/FileError.h"
 #include "platform/TimeZone.h"
@@ -128,6 +129,13 @@ std::vector<int> WithFinding(std::vector<int> rows, const COrbiscoDoc& doc,
     return rows;
 }
 
+// With --only-kept, the entries one-game choice keeps.
+std::vector<int> OnlyKept(std::vector<int> rows, const COneGameChoice* pOneGame, bool bOnlyKept) {
+    if (pOneGame == nullptr || !bOnlyKept) return rows;
+    std::erase_if(rows, [&](int nEntry) { return !pOneGame->IsKept(nEntry); });
+    return rows;
+}
+
 // A bad dump or a forged file is a finding, like a damaged ROM.
 bool HasDatFindings(const CDatVerifier* pDat, int nEntries) {
     if (pDat == nullptr) return false;
@@ -185,13 +193,22 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
                                 changes ? std::move(*changes) : std::vector<CatalogChange>{});
     }
 
+    std::optional<COneGameChoice> oneGame;
+    if (pDat != nullptr && options.bOneGame) {
+        oneGame.emplace(pDat->GetSet(), options.oneGame);
+        oneGame->Decide(*pDat, doc.GetEntryCount());
+        oneGame->SetOtherAnnotations(pDat);
+    }
+    const COneGameChoice* pOneGame = oneGame ? &*oneGame : nullptr;
+
     const CatalogReport report{
         .doc = doc,
-        .rows = WithFinding(
-            WithDatStatus(format.order == EntryOrder::kList ? ListOrder(search.GetRows())
-                                                            : CatalogueOrder(doc),
-                          pDat, options.datStatuses),
-            doc, options.findings),
+        .rows = OnlyKept(WithFinding(WithDatStatus(format.order == EntryOrder::kList
+                                                       ? ListOrder(search.GetRows())
+                                                       : CatalogueOrder(doc),
+                                                   pDat, options.datStatuses),
+                                     doc, options.findings),
+                         pOneGame, options.bOnlyKept),
         .counts = {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount,
                    search.m_nArchiveErrorCount},
         .pMessageSpool = &host.GetMessages(),
@@ -199,11 +216,13 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
         .features = (options.bArchives ? kFeatureArchives : kNoFeatures) |
                     (pDat != nullptr ? kFeatureDat : kNoFeatures) |
                     (options.bZipStatus ? kFeatureZipStatus : kNoFeatures) |
-                    (options.bDiagnose ? kFeatureDiagnosis : kNoFeatures),
+                    (options.bDiagnose ? kFeatureDiagnosis : kNoFeatures) |
+                    (pOneGame != nullptr ? kFeatureOneGame : kNoFeatures),
         .pChanges = bChanges ? &reportChanges : nullptr,
-        .pAnnotations = pDat,
+        .pAnnotations = pOneGame != nullptr ? static_cast<const IRowAnnotations*>(pOneGame) : pDat,
         .pDat = pDat,
         .bMissing = options.bMissing,
+        .pOneGame = pOneGame,
     };
     CStandardOutput out;
     try {

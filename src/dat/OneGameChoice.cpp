@@ -257,7 +257,8 @@ void COneGameChoice::Decide(const std::vector<std::optional<std::uint32_t>>& ent
         if (!entryGames[n]) continue;
         const std::uint32_t nGroup = m_groupOf[*entryGames[n]];
         entriesOf[nGroup].push_back(static_cast<int>(n));
-        m_groupPresent[nGroup] = true;
+        // A ROM of a kind left out does not count: its group is still missing.
+        if (!GetLeftOutReason(*entryGames[n])) m_groupPresent[nGroup] = true;
     }
     for (std::uint32_t nGroup = 0; nGroup < m_groups.size(); ++nGroup) {
         if (!entriesOf[nGroup].empty()) DecideGroup(nGroup, entriesOf[nGroup], entryGames);

@@ -52,7 +52,8 @@ public:
     const OneGameVerdict* GetVerdict(int nEntry) const;
     bool IsKept(int nEntry) const;
     // The roms of the entry each group would keep, for the groups no catalogued ROM is an
-    // entry of, in rom order; a group of left-out entries only is never missing.
+    // entry of (one left out does not count), in rom order; a group of left-out entries only
+    // is never missing.
     std::vector<std::uint32_t> ListMissing() const;
 
     // The 1G1R column's text: the verdict's reason.

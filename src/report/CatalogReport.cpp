@@ -2,6 +2,13 @@
 
 #include "catalog/OrbiscoDoc.h"
 #include "catalog/RomList.h"
+#include "dat/DatVerifier.h"
+#include "dat/OneGameChoice.h"
+
+std::vector<std::uint32_t> ListMissingRoms(const CatalogReport& report) {
+    if (report.pOneGame != nullptr) return report.pOneGame->ListMissing();
+    return report.pDat->ListMissing(report.doc.GetEntryCount());
+}
 
 std::vector<int> ListOrder(const CRomList& list) {
     std::vector<int> rows(static_cast<std::size_t>(list.GetRowCount()));

@@ -12,6 +12,7 @@
 
 class CDatVerifier;
 class CMessageSpool;
+class COneGameChoice;
 class COrbiscoDoc;
 class CRomList;
 
@@ -51,7 +52,13 @@ struct CatalogReport {
     // no catalogued file is.
     const CDatVerifier* pDat = nullptr;
     bool bMissing = false;
+    // With one game, one ROM: each entry's "oneGame", and the missing by group.
+    const COneGameChoice* pOneGame = nullptr;
 };
+
+// The DAT roms the missing list names: those no catalogued file is, or with one game, one ROM
+// the one each group lacking every entry would keep.
+std::vector<std::uint32_t> ListMissingRoms(const CatalogReport& report);
 
 // The entries as the list shows them, and as the catalogue holds them.
 std::vector<int> ListOrder(const CRomList& list);

@@ -93,7 +93,7 @@ void WriteMissingDelimited(const CatalogReport& report, const ReportSink& sink, 
     };
     line(kMissingTitles);
     const CDatSet& set = report.pDat->GetSet();
-    for (const std::uint32_t nRom : report.pDat->ListMissing(report.doc.GetEntryCount())) {
+    for (const std::uint32_t nRom : ListMissingRoms(report)) {
         line(MakeMissingFields(set, nRom));
     }
 }

@@ -4,6 +4,7 @@
 
 #include "catalog/OrbiscoDoc.h"
 #include "dat/DatVerifier.h"
+#include "dat/OneGameChoice.h"
 #include "report/CatalogReport.h"
 #include "report/MessageSpool.h"
 #include "report/MissingFields.h"
@@ -128,6 +129,21 @@ void AppendDiagnosis(std::string& json, const JsonEntry& item) {
     json += "\n      }";
 }
 
+void AppendOneGame(std::string& json, const JsonEntry& item) {
+    const COneGameChoice& choice = *item.report.pOneGame;
+    const OneGameVerdict& verdict = *choice.GetVerdict(item.nIndex);
+    json += "{\n";
+    AppendMember(json, "        ", "group", choice.GetGroups()[verdict.nGroup].strTitle);
+    json += "        \"kept\": ";
+    json += verdict.bKept ? "true,\n" : "false,\n";
+    AppendMember(json, "        ", "reason", verdict.strReason, true);
+    json += "      }";
+}
+
+bool IsOneGameEntry(const JsonEntry& item) {
+    return item.report.pOneGame != nullptr && item.report.pOneGame->GetVerdict(item.nIndex);
+}
+
 // The members of an entry, in order; pWhen, when given, says whether an entry has one (a
 // feature of the run, or a fact of the entry).
 struct JsonEntryMember {
@@ -166,6 +182,7 @@ constexpr JsonEntryMember kEntryMembers[] = {
     {"dat", AppendDat, [](const JsonEntry& item) { return item.report.pDat != nullptr; }},
     {"diagnosis", AppendDiagnosis,
      [](const JsonEntry& item) { return (item.report.features & kFeatureDiagnosis) != 0; }},
+    {"oneGame", AppendOneGame, IsOneGameEntry},
 };
 
 void AppendEntry(std::string& json, const JsonEntry& item) {
@@ -310,7 +327,7 @@ void AppendMissingRom(std::string& json, const CDatSet& set, std::uint32_t nRom)
 }
 
 void AppendMissing(CReportWriter& writer, const CatalogReport& report) {
-    const std::vector<std::uint32_t> missing = report.pDat->ListMissing(report.doc.GetEntryCount());
+    const std::vector<std::uint32_t> missing = ListMissingRoms(report);
     AppendList(writer, missing.size(), [&](std::string& json, std::size_t i) {
         AppendMissingRom(json, report.pDat->GetSet(), missing[i]);
     });

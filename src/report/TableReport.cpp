@@ -90,7 +90,7 @@ void WriteChanges(CReportWriter& writer, const std::vector<ReportChange>& change
 
 // The DAT roms no catalogued file is, aligned like the table above them, in two passes too.
 void WriteMissing(CReportWriter& writer, const CatalogReport& report) {
-    const std::vector<std::uint32_t> missing = report.pDat->ListMissing(report.doc.GetEntryCount());
+    const std::vector<std::uint32_t> missing = ListMissingRoms(report);
     if (missing.empty()) {
         writer.Text() += "Nothing is missing from the DATs.\n";
         return;

@@ -350,6 +350,46 @@ void MakeDat(const fs::path& dir) {
                        {"second.xml", bytes(WriteDat(second, DatFormat::kLogiqx, {true, true}))}});
 }
 
+// A No-Intro and a TOSEC DAT of real names, and ROMs that are some of their entries: two of
+// one game, a beta of another, a trainer of the TOSEC set's, one of no DAT.
+void MakeOneGame(const fs::path& dir) {
+    using namespace datfixture;
+    std::vector<Bytes> contents;
+    for (int i = 0; i < 11; ++i) {
+        contents.push_back(fixture::MakeRomImage(Titled("ONEGAME" + std::to_string(i), 120 + i)));
+    }
+    const auto game = [&](const char* szName, int nContent) {
+        return GameSpec{szName, {RomOf(std::string(szName) + ".gb", contents[nContent])}};
+    };
+    DatRecipe noIntro;
+    noIntro.strName = "Nintendo - Game Boy";
+    noIntro.games = {
+        game("Tetris (World) (Rev 1)", 0), game("Tetris (Japan) (En)", 1),
+        game("Tetris (World)", 2),         game("Lemmings (Europe)", 3),
+        game("Lemmings (USA)", 4),         game("Lemmings (Europe) (Beta) (1993-05-19)", 5),
+        game("Alien 3 (USA, Europe)", 6),  game("Alien 3 (Japan) (En)", 7),
+    };
+    DatRecipe tosec;
+    tosec.strName = "Nintendo Game Boy - Games - [GB] (TOSEC)";
+    tosec.games = {
+        game("Tetris Rev 0 (1989)(Nintendo)(JP)(en)", 8),
+        game("Tetris Rev 1 (1989)(Nintendo)(EU-US)", 9),
+        game("Tetris Rev 1 (1989)(Nintendo)(EU-US)[t]", 10),
+    };
+    // The fixture's region field would speak over every name; these names say it themselves.
+    std::string strNoIntro = WriteDat(noIntro, DatFormat::kClrMamePro);
+    for (std::size_t nAt; (nAt = strNoIntro.find("\tregion \"World\"\n")) != std::string::npos;) {
+        strNoIntro.erase(nAt, 16);
+    }
+    WriteText(dir / "dats" / "no-intro.dat", strNoIntro);
+    WriteText(dir / "dats" / "tosec.xml", WriteDat(tosec, DatFormat::kLogiqx));
+    WriteFile(dir / "roms" / "tetris-jp.gb", contents[1]);
+    WriteFile(dir / "roms" / "tetris-world.gb", contents[2]);
+    WriteFile(dir / "roms" / "lemmings-beta.gb", contents[5]);
+    WriteFile(dir / "roms" / "tetris-trained.gb", contents[10]);
+    WriteRom(dir / "roms" / "homebrew.gb", Titled("HOMEBREW", 140));
+}
+
 }  // namespace
 
 // A collection and what catalogues recorded of it a day after its files were written: one
@@ -452,6 +492,7 @@ int main(int argc, char* argv[]) {
         MakeZipStatus(root / "zipstatus");
         MakeDat(root / "dat");
         MakeDiagnose(root / "diagnose");
+        MakeOneGame(root / "onegame");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MakeCliFixtures: %s\n", error.what());
         return 1;

@@ -293,8 +293,12 @@ TEST(OneGameChoice, AGroupIsMissingOnlyWhenNoEntryOfItIsCataloguedAndThenByTheOn
     EXPECT_EQ(MissingNames(set, choice),
               (std::vector<std::string>{"Tetris (World) (Rev 1).gb", "Lemmings (USA).gb",
                                         "Tetris (1989)(Nintendo)(JP)(en).gb"}));
-    // A redundant entry, or a left-out one, makes its group present.
+    // A redundant entry makes its group present; one left out does not.
     choice.Decide({1u, 5u});
+    EXPECT_EQ(
+        MissingNames(set, choice),
+        (std::vector<std::string>{"Lemmings (USA).gb", "Tetris (1989)(Nintendo)(JP)(en).gb"}));
+    choice.Decide({1u, 4u});
     EXPECT_EQ(MissingNames(set, choice),
               (std::vector<std::string>{"Tetris (1989)(Nintendo)(JP)(en).gb"}));
 }
