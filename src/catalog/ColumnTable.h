@@ -181,7 +181,8 @@ inline constexpr std::array<ColumnDef, static_cast<std::size_t>(kCount)> kTable 
     // The header diagnosis; JSON carries it in an entry's "diagnosis" object instead.
     {kCartridgeToday, "Cartridge (Today)", kHide, false, kCp, t::CartridgeToday,
      kToList | kToDelimited, kFeatureDiagnosis},
-    {kFindings,      "Findings",       kHide, false, kCp, t::Findings,
+    // Shown at start while the diagnosis is on: it is the reason to turn it on.
+    {kFindings,      "Findings",       160,   false, kCp, t::Findings,
      kToList | kToTable | kToDelimited, kFeatureDiagnosis},
     // Why the ROM is kept or not; JSON carries it in an entry's "oneGame" object.
     {kOneGame,       "1G1R",           200,   true,  kFs, t::OneGame,       kDat, kFeatureOneGame},

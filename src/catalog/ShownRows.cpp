@@ -112,6 +112,11 @@ void CShownRows::SetDatStatus(std::string_view strStatus, bool bUnjudgedToo) {
     Update();
 }
 
+void CShownRows::SetFinding(std::optional<Finding> finding) {
+    m_finding = finding;
+    Update();
+}
+
 bool CShownRows::IsIdentity() const {
     return !IsFiltered() && IsListOrder();
 }
@@ -161,6 +166,11 @@ bool CShownRows::MatchesDatStatus(int nItemData) const {
     return strStatus == m_strDatStatus || (m_bUnjudgedToo && strStatus.empty());
 }
 
+bool CShownRows::HasFinding(int nItemData) const {
+    const std::optional<HeaderDiagnosis>& diagnosis = m_doc.GetEntry(nItemData).m_diagnosis;
+    return diagnosis && diagnosis->Has(*m_finding);
+}
+
 void CShownRows::Update() {
     m_nListRows = m_rows.GetRowCount();
     m_shown.clear();
@@ -176,6 +186,7 @@ void CShownRows::Update() {
             const int nItemData = m_rows.GetItemData(nRow);
             if (!m_strNeedle.empty() && !Matches(nItemData)) continue;
             if (bDatStatus && !MatchesDatStatus(nItemData)) continue;
+            if (m_finding && !HasFinding(nItemData)) continue;
             m_shown.push_back(nRow);
         }
     }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "header/HeaderDiagnosis.h"
 
 class COrbiscoDoc;
 class CRomList;
@@ -29,6 +32,9 @@ public:
     // text shows every row), with bUnjudgedToo also those the DATs have no verdict on yet
     // (their text is empty), which the DAT counts take as unknown. ANDed with the filter text.
     void SetDatStatus(std::string_view strStatus, bool bUnjudgedToo);
+    // Only the rows whose header diagnosis holds the finding (none: every row); a row not
+    // diagnosed has none. ANDed with the rest.
+    void SetFinding(std::optional<Finding> finding);
     // The per-entry texts of columns the header has none of (the DAT ones); nullptr for none.
     void SetAnnotations(const IRowAnnotations* pAnnotations) { m_pAnnotations = pAnnotations; }
     // Brings the mapping up to date with the list, after rows were added or emptied.
@@ -36,7 +42,7 @@ public:
 
     const ColumnDef* GetSortColumn() const { return m_pSortColumn; }
     bool IsDescending() const { return m_bDescending; }
-    bool IsFiltered() const { return !m_strNeedle.empty() || HasDatStatus(); }
+    bool IsFiltered() const { return !m_strNeedle.empty() || HasDatStatus() || m_finding; }
     int GetCount() const;
     int GetListRow(int nShown) const;
     // The shown position of a list row, or -1 when the filter hides it.
@@ -48,6 +54,7 @@ private:
     bool HasDatStatus() const { return m_pAnnotations != nullptr && !m_strDatStatus.empty(); }
     bool Matches(int nItemData) const;
     bool MatchesDatStatus(int nItemData) const;
+    bool HasFinding(int nItemData) const;
     void ExtendHaystack();
     void Sort();
 
@@ -59,6 +66,7 @@ private:
     std::string m_strNeedle;  // case folded
     std::string m_strDatStatus;
     bool m_bUnjudgedToo = false;
+    std::optional<Finding> m_finding;
     std::vector<int> m_shown;  // list rows, when the mapping is no identity
     int m_nListRows = 0;       // the list's row count at the last Update
     // The folded texts the filter searches, per catalogue entry: file name, internal name and

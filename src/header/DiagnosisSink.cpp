@@ -61,6 +61,12 @@ bool CDiagnosisSink::Consume(const std::uint8_t* pBytes, std::size_t nCount) {
     return m_bSum || m_nOffset < m_nWanted;
 }
 
+DiagnosisEvidence CDiagnosisSink::Read(IRomSource& source) {
+    CDiagnosisSink sink(source.GetLength(), true);
+    source.ReadContent(sink);
+    return sink.Take(source.GetHeader());
+}
+
 DiagnosisEvidence CDiagnosisSink::Take(const HeaderBlock& block) const {
     DiagnosisEvidence evidence;
     evidence.nLength = m_nLength;

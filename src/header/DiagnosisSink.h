@@ -17,6 +17,8 @@ public:
     // The evidence of the content consumed; the sum leaves out the bytes at 014Eh-014Fh of
     // the block, which are the file's own.
     DiagnosisEvidence Take(const HeaderBlock& block) const;
+    // The evidence of a whole ROM, read through its source; raises as its read does.
+    static DiagnosisEvidence Read(IRomSource& source);
 
 private:
     // Copies what lies of [nStart, nStart + nSize) in the piece at m_nOffset.

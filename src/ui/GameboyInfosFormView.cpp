@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include "catalog/ColumnTable.h"
 #include "dat/DatVerifier.h"
 #include "display/DisplayText.h"
+#include "header/DiagnosisSink.h"
 #include "header/GameboyHeader.h"
+#include "header/HeaderDiagnosis.h"
 #include "platform/ArchiveError.h"
 #include "platform/FileError.h"
 #include "platform/RomSource.h"
@@ -95,6 +98,7 @@ CGameboyInfosFormView::CGameboyInfosFormView(COrbiscoDoc& doc, QWidget* pParent)
     pGroups->addWidget(MakeRomInfo());
     pGroups->addWidget(MakeSramInfo(), 0, Qt::AlignLeft);
     pGroups->addWidget(MakeDatInfo());
+    pGroups->addWidget(MakeDiagnosisInfo());
     auto* pPage = new QWidget;
     auto* pPageLayout = new QVBoxLayout(pPage);
     pPageLayout->addWidget(pForm, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -167,6 +171,51 @@ QWidget* CGameboyInfosFormView::MakeDatInfo() {
     pGrid->setColumnStretch(2, 1);
     m_pDatGroup->hide();
     return m_pDatGroup;
+}
+
+QWidget* CGameboyInfosFormView::MakeDiagnosisInfo() {
+    m_pDiagnosisGroup = new QGroupBox(QStringLiteral("Diagnosis"));
+    m_pDiagnosisGroup->setObjectName(QStringLiteral("DiagnosisGroup"));
+    auto* pGrid = new QGridLayout(m_pDiagnosisGroup);
+    pGrid->addWidget(MakeLabel("Cartridge (Today):"), 0, 0);
+    m_pCartridgeToday = new QLineEdit;
+    m_pCartridgeToday->setObjectName(QStringLiteral("CartridgeToday"));
+    m_pCartridgeToday->setReadOnly(true);
+    m_pCartridgeToday->setFixedWidth(
+        fontMetrics().horizontalAdvance(QStringLiteral("MBC7+SENSOR+RUMBLE+RAM+BATTERY")) + 12);
+    pGrid->addWidget(m_pCartridgeToday, 0, 1, Qt::AlignLeft);
+    // Plain text that can be selected and copied: a file name in a sentence is never markup.
+    m_pFindings = new QPlainTextEdit;
+    m_pFindings->setObjectName(QStringLiteral("Findings"));
+    m_pFindings->setReadOnly(true);
+    m_pFindings->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+    m_pFindings->setFixedHeight(fontMetrics().lineSpacing() * 8);
+    pGrid->addWidget(m_pFindings, 1, 0, 1, 3);
+    pGrid->setColumnStretch(2, 1);
+    m_pDiagnosisGroup->hide();
+    return m_pDiagnosisGroup;
+}
+
+void CGameboyInfosFormView::SetDiagnosis(bool bOn) {
+    m_bDiagnosis = bOn;
+    m_pCartridgeToday->clear();
+    m_pFindings->clear();
+    m_pDiagnosisGroup->setVisible(bOn);
+}
+
+void CGameboyInfosFormView::ShowDiagnosis(const std::string& strFileName, const HeaderBlock& block,
+                                          const DiagnosisEvidence& evidence) {
+    const HeaderDiagnosis diagnosis = CHeaderDiagnosis::Diagnose(block, strFileName, evidence);
+    m_pCartridgeToday->setText(DecoderText(CHeaderDiagnosis::GetCartridgeName(diagnosis)));
+    m_pCartridgeToday->setCursorPosition(0);
+    QStringList sentences;
+    for (const std::string& strSentence :
+         CHeaderDiagnosis::Describe(block, strFileName, evidence)) {
+        // The file name in a sentence is a name's bytes; the rest is ASCII.
+        sentences << FileNameText(strSentence);
+    }
+    m_pFindings->setPlainText(sentences.isEmpty() ? QStringLiteral("No findings.")
+                                                  : sentences.join(QLatin1Char('\n')));
 }
 
 void CGameboyInfosFormView::SetDatVerifier(const CDatVerifier* pVerifier) {
@@ -280,9 +329,12 @@ void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
     if (m_doc.m_nSelected < 0 || m_doc.m_nSelected >= m_doc.GetEntryCount()) return;
     const RomLocator& locator = m_doc.GetEntry(m_doc.m_nSelected).m_locator;
     HeaderBlock h{};
+    DiagnosisEvidence evidence;
     try {
         // Read afresh: the panel shows the ROM as it is now, the list as the scan read it.
-        h = OpenRomSource(locator)->GetHeader();
+        const std::unique_ptr<IRomSource> pSource = OpenRomSource(locator);
+        h = pSource->GetHeader();
+        if (m_bDiagnosis) evidence = CDiagnosisSink::Read(*pSource);
     } catch (const CFileError& error) {
         // The file went away or became unreadable since the scan: the previous entry stays
         // shown, with its own marks, and the user learns why.
@@ -307,6 +359,8 @@ void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
         locator.IsMember() ? strArchiveName + '#' + locator.strMember : locator.GetFileName(), h);
     ApplyMarks();
     ShowDat(m_doc.m_nSelected);
+    // The member's own name decides the extension findings, as in the list.
+    if (m_bDiagnosis) ShowDiagnosis(m_doc.GetEntry(m_doc.m_nSelected).m_strFileName, h, evidence);
 }
 
 void CGameboyInfosFormView::ShowHeader(const std::string& strFileName, const HeaderBlock& block) {
@@ -346,6 +400,8 @@ void CGameboyInfosFormView::Clear() {
     m_bMarkChecksum = false;
     m_bMarkComplement = false;
     ApplyMarks();
+    m_pCartridgeToday->clear();
+    m_pFindings->clear();
 }
 
 void CGameboyInfosFormView::ApplyMarks() {

@@ -10,6 +10,8 @@ class CDatVerifier;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
+class QPlainTextEdit;
+struct DiagnosisEvidence;
 
 // The right-hand panel: the decoded header of the entry selected in the list. It reads the
 // file afresh on every selection hint, so it shows what the file holds now.
@@ -60,6 +62,13 @@ public:
     QGroupBox* GetDatGroup() const { return m_pDatGroup; }
     QLineEdit* GetDatField(DatField field) const { return m_datFields[field]; }
 
+    // The Diagnosis group: shown while the header diagnosis is on, with today's cartridge name
+    // and a sentence per finding of the selected ROM, read from the whole file afresh.
+    void SetDiagnosis(bool bOn);
+    QGroupBox* GetDiagnosisGroup() const { return m_pDiagnosisGroup; }
+    QLineEdit* GetCartridgeTodayField() const { return m_pCartridgeToday; }
+    QPlainTextEdit* GetFindingsText() const { return m_pFindings; }
+
     QLineEdit* GetField(Field field) const { return m_fields[field]; }
     QCheckBox* GetBox(Box box) const { return m_boxes[box]; }
 
@@ -72,6 +81,9 @@ private:
     QWidget* MakeBox(Box box, bool bFramed);
     QWidget* MakeDatInfo();
     void ShowDat(int nEntry);
+    QWidget* MakeDiagnosisInfo();
+    void ShowDiagnosis(const std::string& strFileName, const HeaderBlock& block,
+                       const DiagnosisEvidence& evidence);
     void ShowHeader(const std::string& strFileName, const HeaderBlock& h);
     void ApplyMarks();
     void Clear();
@@ -85,4 +97,8 @@ private:
     const CDatVerifier* m_pDat = nullptr;
     QGroupBox* m_pDatGroup = nullptr;
     std::array<QLineEdit*, kDatFieldCount> m_datFields{};
+    bool m_bDiagnosis = false;
+    QGroupBox* m_pDiagnosisGroup = nullptr;
+    QLineEdit* m_pCartridgeToday = nullptr;
+    QPlainTextEdit* m_pFindings = nullptr;
 };

@@ -46,15 +46,16 @@ constexpr std::array<int, 3> kPaneIds = {ID_INDICATOR_ROMS, ID_INDICATOR_DUPES,
                                          ID_INDICATOR_DAMAGED};
 
 // The commands a running search must not see started.
-constexpr std::array<CommandId, 9> kSearchLockedCommands = {ID_SEARCH,
-                                                            ID_SEARCH_ADD,
-                                                            ID_OPTIONS_DIRECTORIES,
-                                                            ID_OPTIONS_ROMCHECKS,
-                                                            ID_OPTIONS_DUPECHECK,
-                                                            ID_OPTIONS_KEEP_CATALOGUE,
-                                                            ID_OPTIONS_ARCHIVES,
-                                                            ID_OPTIONS_DATFILES,
-                                                            ID_OPTIONS_MISSINGROMS};
+constexpr std::array<CommandId, 10> kSearchLockedCommands = {ID_SEARCH,
+                                                             ID_SEARCH_ADD,
+                                                             ID_OPTIONS_DIRECTORIES,
+                                                             ID_OPTIONS_ROMCHECKS,
+                                                             ID_OPTIONS_DUPECHECK,
+                                                             ID_OPTIONS_KEEP_CATALOGUE,
+                                                             ID_OPTIONS_ARCHIVES,
+                                                             ID_OPTIONS_DATFILES,
+                                                             ID_OPTIONS_MISSINGROMS,
+                                                             ID_OPTIONS_DIAGNOSE};
 
 // Where the help topics are: no help file exists, so the README is the help.
 QString FindReadme() {
@@ -130,7 +131,8 @@ void CMainFrame::CreateMenus() {
          {std::pair{ID_OPTIONS_ROMCHECKS, QStringLiteral("&ROM Checks")},
           std::pair{ID_OPTIONS_DUPECHECK, QStringLiteral("Du&pe Check")},
           std::pair{ID_OPTIONS_KEEP_CATALOGUE, QStringLiteral("&Keep Catalogue")},
-          std::pair{ID_OPTIONS_ARCHIVES, QStringLiteral("Look in &Archives")}}) {
+          std::pair{ID_OPTIONS_ARCHIVES, QStringLiteral("Look in &Archives")},
+          std::pair{ID_OPTIONS_DIAGNOSE, QStringLiteral("Dia&gnose Headers")}}) {
         QAction* pSwitch = AddCommand(nId, strText);
         pSwitch->setCheckable(true);
         pSwitch->setChecked(true);
@@ -197,6 +199,7 @@ void CMainFrame::CreateToolBar() {
     m_wndToolBar->addSeparator();
     m_wndToolBar->AddFilterEdit();
     m_wndToolBar->AddDatStatusCombo();
+    m_wndToolBar->AddFindingCombo();
     LoadDirectoryCombo(kKeyGbDirs);
 }
 
@@ -267,6 +270,11 @@ void CMainFrame::UpdateDatCounts() {
         m_wndToolBar->SetDatStatusCounts(pVerifier->CountStatuses(m_doc.GetEntryCount()));
 }
 
+void CMainFrame::ShowDiagnosis(bool bOn) {
+    m_wndToolBar->ShowFindings(bOn);
+    m_pInfoView->SetDiagnosis(bOn);
+}
+
 void CMainFrame::OnDatFiles() {
     CDatFilesDlg dlg(this);
     if (dlg.exec() == QDialog::Accepted) m_pView->LoadDats();
@@ -296,6 +304,10 @@ void CMainFrame::ConnectCommands() {
             &COrbiscoView::OnDupeCheck);
     connect(GetAction(ID_OPTIONS_ARCHIVES), &QAction::triggered, m_pView,
             &COrbiscoView::OnArchives);
+    connect(GetAction(ID_OPTIONS_DIAGNOSE), &QAction::triggered, m_pView,
+            &COrbiscoView::OnDiagnose);
+    connect(m_wndToolBar->m_pFindingCombo, &QComboBox::currentIndexChanged, m_pView,
+            &COrbiscoView::SetFindingChoice);
     connect(GetAction(ID_CERTAIN_ROMS), &QAction::triggered, m_pView, &COrbiscoView::OnCertainRoms);
     connect(GetAction(ID_SEARCH), &QAction::triggered, m_pView, &COrbiscoView::OnSearch);
     connect(GetAction(ID_SEARCH_ADD), &QAction::triggered, m_pView, &COrbiscoView::OnSearchAdd);

@@ -46,6 +46,8 @@ public:
     // The list loaded DATs (or none): the DAT pane, the info panel's DAT group and Missing
     // ROMs follow.
     void OnDatsLoaded();
+    // With the header diagnosis on, the finding choice and the info panel's Diagnosis group.
+    void ShowDiagnosis(bool bOn);
     // The DAT counts pane, shown while it has a text.
     void SetDatPaneText(const QString& strText);
     // The DAT pane and the counts in the status choice, after the verdicts changed.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dat/DatStatus.h"
+#include "header/HeaderDiagnosis.h"
 #include "ui/Resources.h"
 #include "ui/ToolbarImages.h"
 
@@ -25,7 +26,8 @@ CMainToolBar::CMainToolBar(QWidget* pParent)
     : QToolBar(pParent),
       m_wndDirCombo(new QComboBox(this)),
       m_pFilterEdit(new QLineEdit(this)),
-      m_pDatStatusCombo(new QComboBox(this)) {
+      m_pDatStatusCombo(new QComboBox(this)),
+      m_pFindingCombo(new QComboBox(this)) {
     setObjectName(QStringLiteral("MainToolBar"));
     setMovable(false);
     setFloatable(false);
@@ -67,6 +69,28 @@ CMainToolBar::CMainToolBar(QWidget* pParent)
     m_pDatStatusCombo->setStatusTip(strStatusPrompt);
     m_pDatStatusCombo->setToolTip(strStatusPrompt);
     m_pDatStatusCombo->setWhatsThis(strStatusPrompt);
+}
+
+void CMainToolBar::AddFindingCombo() {
+    m_pFindingCombo->setObjectName(QStringLiteral("Finding"));
+    m_pFindingCombo->addItem(QStringLiteral("All Findings"));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Finding::kCount); ++i) {
+        const std::string_view strCode = CHeaderDiagnosis::GetCode(static_cast<Finding>(i));
+        m_pFindingCombo->addItem(
+            QString::fromLatin1(strCode.data(), static_cast<qsizetype>(strCode.size())));
+    }
+    m_pFindingCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const QString strPrompt = QStringLiteral("Show only the ROMs whose header has this finding");
+    m_pFindingCombo->setStatusTip(strPrompt);
+    m_pFindingCombo->setToolTip(strPrompt);
+    m_pFindingCombo->setWhatsThis(strPrompt);
+    m_pFindingAction = addWidget(m_pFindingCombo);
+    m_pFindingAction->setVisible(false);
+}
+
+void CMainToolBar::ShowFindings(bool bShow) {
+    if (!bShow) m_pFindingCombo->setCurrentIndex(0);
+    m_pFindingAction->setVisible(bShow);
 }
 
 void CMainToolBar::AddFilterEdit() {

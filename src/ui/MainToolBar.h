@@ -33,10 +33,15 @@ public:
     void SetDatStatusCounts(const std::array<int, kDatStatusCount>& counts);
     // What an item of the status choice stands for: 0 every status, else the status plus 1.
     static constexpr int kDatChoiceRole = Qt::UserRole;
+    // The finding choice, hidden like the status choice until the diagnosis is on.
+    void AddFindingCombo();
+    void ShowFindings(bool bShow);
 
     QComboBox* m_wndDirCombo;
     QLineEdit* m_pFilterEdit;
     QComboBox* m_pDatStatusCombo;
     QAction* m_pDatStatusAction = nullptr;
+    QComboBox* m_pFindingCombo;
+    QAction* m_pFindingAction = nullptr;
     QFont m_font;
 };

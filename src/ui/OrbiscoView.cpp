@@ -118,6 +118,9 @@ void COrbiscoView::OnInitialUpdate() {
     m_frame.GetAction(ID_OPTIONS_ARCHIVES)->setChecked(m_search.m_bArchives == 1);
     m_frame.GetArchivePane()->setVisible(m_search.m_bArchives == 1);
     FollowArchives();
+    m_bDiagnose = ReadSwitch(kKeyDiagnose) ? 1 : 0;
+    m_frame.GetAction(ID_OPTIONS_DIAGNOSE)->setChecked(m_bDiagnose == 1);
+    ApplyDiagnosis();
     ApplyColumnWidths();
 }
 
@@ -131,7 +134,8 @@ void COrbiscoView::FollowArchives() {
 void COrbiscoView::ApplyColumnWidths() {
     for (int i = 0; i < m_model.columnCount(); ++i) {
         const ColumnDef& column = m_model.GetColumn(i);
-        horizontalHeader()->resizeSection(i, column.bShown ? column.nWidth : 0);
+        const bool bShown = column.bShown || column.id == ColumnId::kFindings;
+        horizontalHeader()->resizeSection(i, bShown ? column.nWidth : 0);
     }
 }
 
@@ -217,6 +221,20 @@ void COrbiscoView::OnVerifyCollection() {
         return;
     }
     RunCommand(&CCatalogSearch::OnSearch, m_frame.GetDirCombo().currentIndex() >= 0, true);
+}
+
+void COrbiscoView::OnDiagnose() {
+    ToggleSwitch(m_bDiagnose, ID_OPTIONS_DIAGNOSE, kKeyDiagnose);
+    ApplyDiagnosis();
+    ApplyColumnWidths();
+}
+
+void COrbiscoView::ApplyDiagnosis() {
+    // The switch is locked while a search runs: every entry of a search is diagnosed or none.
+    m_search.m_bDiagnose = m_bDiagnose == 1;
+    m_model.SetDiagnosis(m_bDiagnose == 1);
+    m_frame.ShowDiagnosis(m_bDiagnose == 1);
+    m_frame.UpdateShownPane();
 }
 
 void COrbiscoView::OnArchives() {
@@ -425,6 +443,13 @@ void COrbiscoView::OnHeaderClicked(int nSection) {
 
 void COrbiscoView::SetFilterText(const QString& strText) {
     m_model.SetFilter(strText);
+    RestoreSelection();
+    m_frame.UpdateShownPane();
+}
+
+void COrbiscoView::SetFindingChoice(int nIndex) {
+    const bool bFinding = nIndex > 0 && nIndex <= static_cast<int>(Finding::kCount);
+    m_model.SetFinding(bFinding ? std::optional(static_cast<Finding>(nIndex - 1)) : std::nullopt);
     RestoreSelection();
     m_frame.UpdateShownPane();
 }

@@ -41,6 +41,7 @@ public:
     void OnRomChecks();
     void OnDupeCheck();
     void OnArchives();
+    void OnDiagnose();
     void OnSearch();
     void OnSearchAdd();
     void OnKeepCatalogue();
@@ -76,6 +77,8 @@ public:
     void SetFilterText(const QString& strText);
     // The toolbar's DAT status choice: 0 for every status, else the status plus 1.
     void SetDatStatusChoice(int nIndex);
+    // 0: every row; n: the rows with the nth finding.
+    void SetFindingChoice(int nIndex);
     void OnCopyPath();
     void OnCopyRow();
     void OnOpenFolder();
@@ -145,6 +148,7 @@ private:
     void OnRowMenu(const QPoint& pos);
     void CreateEmptyHint();
     void ToggleSwitch(std::uint8_t& bSwitch, CommandId nCommand, const char* szKey);
+    void ApplyDiagnosis();
     void OnHeaderMenu(const QPoint& pos);
     void ApplyColumnWidths();
     // The zips' canonical forms are read, and shown in a column, while archives are searched.
@@ -169,6 +173,7 @@ private:
     std::pair<int, int> m_reportEntries{-1, -1};  // what the next report is about
     QWidget* m_pEmptyHint = nullptr;
     std::uint8_t m_bKeepCatalogue = 0;
+    std::uint8_t m_bDiagnose = 0;
     QPointer<CLastReportDlg> m_pChangesDlg;
     std::unique_ptr<CDatLibrary> m_pDats;
     std::unique_ptr<CDatVerifier> m_pVerifier;  // while a DAT is loaded

@@ -62,6 +62,11 @@ QString CRomTableModel::GetToolTip(int nItemData) const {
             m_pFindings ? m_pFindings->GetSilentChange(nItemData) : nullptr) {
         lines << QStringLiteral("Silent change: ") + QString::fromUtf8(*pDetail);
     }
+    if (m_bDiagnosis && entry.m_diagnosis && entry.m_diagnosis->findings != 0) {
+        lines << QStringLiteral("Findings: ") +
+                     QString::fromStdString(
+                         CHeaderDiagnosis::GetFindingCodes(entry.m_diagnosis->findings));
+    }
     if (m_pFindings) {
         for (const int nPartner : m_pFindings->GetDupePartners(nItemData)) {
             lines << QStringLiteral("Duplicate of ") +
@@ -76,8 +81,11 @@ QString CRomTableModel::GetToolTip(int nItemData) const {
 }
 
 QVariant CRomTableModel::GetMark(int nItemData) const {
-    const bool bDamaged = IsDamaged(m_search.GetDocument().GetEntry(nItemData).m_status) ||
-                          IsSilentlyChanged(nItemData);
+    const CRomEntry& entry = m_search.GetDocument().GetEntry(nItemData);
+    // A header no console boots past is damage the checks need not have looked for.
+    const bool bStopsBoot = m_bDiagnosis && entry.m_diagnosis &&
+                            (entry.m_diagnosis->findings & CHeaderDiagnosis::kStopsBoot) != 0;
+    const bool bDamaged = IsDamaged(entry.m_status) || IsSilentlyChanged(nItemData) || bStopsBoot;
     const bool bDupe = m_pFindings && m_pFindings->IsDupe(nItemData);
     if (bDamaged && bDupe) return m_marks[2];
     if (bDamaged) return m_marks[0];
@@ -152,10 +160,28 @@ void CRomTableModel::SetArchiveStatus(bool bOn) {
     endResetModel();
 }
 
+void CRomTableModel::SetDiagnosis(bool bOn) {
+    if (bOn == m_bDiagnosis) return;
+    beginResetModel();
+    m_bDiagnosis = bOn;
+    if (!bOn) m_shown.SetFinding(std::nullopt);
+    SelectShownColumns();
+    endResetModel();
+}
+
+void CRomTableModel::SetFinding(std::optional<Finding> finding) {
+    beginResetModel();
+    m_shown.SetFinding(finding);
+    m_nRowCount = m_shown.GetCount();
+    m_nGeneration = m_search.GetRows().GetGeneration();
+    endResetModel();
+}
+
 void CRomTableModel::SelectShownColumns() {
     m_columns = SelectColumns(kColumns, kToList,
                               (m_pAnnotations ? kFeatureDat : kNoFeatures) |
-                                  (m_bArchiveStatus ? kFeatureZipStatus : kNoFeatures));
+                                  (m_bArchiveStatus ? kFeatureZipStatus : kNoFeatures) |
+                                  (m_bDiagnosis ? kFeatureDiagnosis : kNoFeatures));
     // The sort column's position may have moved; the list's own order is safe.
     m_nSortSection = -1;
     m_shown.SetSort(nullptr, false);

@@ -47,6 +47,10 @@ public:
     // hidden at start. Resets the model.
     void SetArchiveStatus(bool bOn);
     bool HasArchiveStatus() const { return m_bArchiveStatus; }
+    // With the diagnosis on, its columns too, and its marks. Resets the model when it changes.
+    void SetDiagnosis(bool bOn);
+    // The finding the rows must have, or none for every row.
+    void SetFinding(std::optional<Finding> finding);
     bool IsFiltered() const { return m_shown.IsFiltered(); }
     const CShownRows& GetShownRows() const { return m_shown; }
     // The catalogue index of the entry shown in a row.
@@ -76,6 +80,7 @@ private:
     std::vector<const ColumnDef*> m_columns;
     const IRowAnnotations* m_pAnnotations = nullptr;
     bool m_bArchiveStatus = false;
+    bool m_bDiagnosis = false;
     CShownRows m_shown;
     int m_nSortSection = -1;
     int m_nRowCount = 0;

@@ -26,3 +26,4 @@ inline constexpr const char* kKeyDupeCheck = "DupeCheck";
 inline constexpr const char* kKeyKeepCatalogue = "KeepCatalogue";
 inline constexpr const char* kKeyArchives = "Archives";
 inline constexpr const char* kKeyDatFiles = "DAT Files";
+inline constexpr const char* kKeyDiagnose = "Diagnose";

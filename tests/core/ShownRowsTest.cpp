@@ -261,3 +261,58 @@ TEST(ShownRows, DatStatusSortsFollowsTheListAndLapsesWithoutDats) {
     EXPECT_EQ(c.shown.GetCount(), 7);
     EXPECT_EQ(c.shown.GetListRow(6), 6);
 }
+
+// Catalogue order b, A, c, a, d; list order A, a, b, c, d. d.gb was never diagnosed.
+TEST(ShownRows, FindingShowsTheRowsThatHaveItAndAndsWithTheRest) {
+    const struct {
+        std::optional<Finding> finding;
+        const char* szText;
+        Strings expected;
+        Strings byVersionDown;  // b 10, d 9, A 2, a 2, c 1
+    } cases[] = {
+        {std::nullopt,
+         "",
+         {"A.gb", "a.gb", "b.gb", "c.gbc", "d.gb"},
+         {"b.gb", "d.gb", "A.gb", "a.gb", "c.gbc"}},
+        {Finding::kLogoCgb, "", {"A.gb", "c.gbc"}, {"A.gb", "c.gbc"}},
+        {Finding::kHeaderChecksum, "", {"A.gb", "a.gb"}, {"A.gb", "a.gb"}},
+        {Finding::kHeaderChecksum, "tetris", {"A.gb", "a.gb"}, {"A.gb", "a.gb"}},
+        {Finding::kLogoCgb, "alley", {"c.gbc"}, {"c.gbc"}},
+        {Finding::kHeaderMissing, "", {}, {}},
+    };
+    const FindingSet kByEntry[] = {
+        0,
+        FindingBit(Finding::kLogoCgb) | FindingBit(Finding::kHeaderChecksum),
+        FindingBit(Finding::kLogoCgb),
+        FindingBit(Finding::kHeaderChecksum),
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.finding ? CHeaderDiagnosis::GetCode(*test.finding) : "none");
+        Catalogue c;
+        AddFive(c);
+        // The entries as a diagnosing scan would have made them, d.gb as one that did not.
+        COrbiscoDoc diagnosed;
+        for (int n = 0; n < c.doc.GetEntryCount(); ++n) {
+            auto pEntry = std::make_unique<CRomEntry>(c.doc.GetEntry(n));
+            if (n < 4) pEntry->m_diagnosis = HeaderDiagnosis{kByEntry[n]};
+            diagnosed.AddEntry(std::move(pEntry));
+        }
+        CRomList rows(diagnosed);
+        for (int n = 0; n < diagnosed.GetEntryCount(); ++n) rows.InsertRow(n);
+        CShownRows shown(rows, diagnosed);
+        shown.SetFilter(test.szText);
+        shown.SetFinding(test.finding);
+        const auto names = [&] {
+            Strings got;
+            for (int n = 0; n < shown.GetCount(); ++n) {
+                got.push_back(
+                    diagnosed.GetEntry(rows.GetItemData(shown.GetListRow(n))).m_strFileName);
+            }
+            return got;
+        };
+        EXPECT_EQ(names(), test.expected);
+        EXPECT_EQ(shown.IsFiltered(), test.finding || *test.szText != '\0');
+        shown.SetSort(&GetColumn(ColumnId::kVersion), true);
+        EXPECT_EQ(names(), test.byVersionDown);
+    }
+}

@@ -298,7 +298,7 @@ private slots:
                  (QStringList{"&Exit", "-", "&Last Report...", "E&xport List...",
                               "&Verify Collection...", "&Directories", "DAT &Files...", "-",
                               "&ROM Checks", "Du&pe Check", "&Keep Catalogue", "Look in &Archives",
-                              "&Help Topics", "-", "Inf&o about Orbisco..."}));
+                              "Dia&gnose Headers", "&Help Topics", "-", "Inf&o about Orbisco..."}));
         QCOMPARE(frame.GetAction(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(frame.GetAction(ID_CONTEXT_HELP)->shortcut(),
                  QKeySequence(Qt::SHIFT | Qt::Key_F1));
@@ -313,9 +313,10 @@ private slots:
         COrbiscoDoc doc;
         CMainFrame frame(doc);
         const QList<QAction*> actions = frame.GetToolBar().actions();
-        QCOMPARE(actions.size(), 14);
+        QCOMPARE(actions.size(), 15);
         struct Expected {
-            // 0: separator, -1: the combo box, -2: the filter field, -3: the DAT status choice
+            // 0: separator, -1: the combo box, -2: the filter field, -3: the DAT status choice,
+            // -4: the finding choice
             int nId;
             const char* szPrompt;
             const char* szTip;
@@ -335,6 +336,7 @@ private slots:
             {0, "", ""},
             {-2, "", ""},
             {-3, "Show only the ROMs with this status against the loaded DAT files", ""},
+            {-4, "Show only the ROMs whose header has this finding", ""},
         };
         for (int i = 0; i < actions.size(); ++i) {
             const Expected& item = expected[i];
@@ -353,6 +355,12 @@ private slots:
             } else if (item.nId == -3) {
                 // Hidden until DATs are loaded.
                 QComboBox* pChoice = frame.GetToolBar().m_pDatStatusCombo;
+                QCOMPARE(frame.GetToolBar().widgetForAction(pAction), pChoice);
+                QCOMPARE(pChoice->statusTip(), QString::fromUtf8(item.szPrompt));
+                QVERIFY(!pAction->isVisible());
+            } else if (item.nId == -4) {
+                // Hidden until the header diagnosis is on.
+                QComboBox* pChoice = frame.GetToolBar().m_pFindingCombo;
                 QCOMPARE(frame.GetToolBar().widgetForAction(pAction), pChoice);
                 QCOMPARE(pChoice->statusTip(), QString::fromUtf8(item.szPrompt));
                 QVERIFY(!pAction->isVisible());

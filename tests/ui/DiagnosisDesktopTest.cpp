@@ -1,0 +1,190 @@
+// The header diagnosis in the desktop program: the Options switch and its setting, the two
+// columns, the row mark of a ROM no console boots, the finding choice and the info panel's
+// Diagnosis group, over ROMs the test writes itself.
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "catalog/OrbiscoDoc.h"
+#include "support/RomFixture.h"
+#include "ui/GameboyInfosFormView.h"
+#include "ui/MainFrame.h"
+#include "ui/MainToolBar.h"
+#include "ui/OrbiscoView.h"
+#include "ui/Resources.h"
+#include "ui/Settings.h"
+
+namespace {
+
+QString Q(const std::string& strText) {
+    return QString::fromStdString(strText);
+}
+
+// A sound ROM, one with a wrong header checksum, a Color ROM named .gb and a TPP1.
+struct Collection {
+    fixture::CTempDir dir;
+    std::string strRoms;
+
+    Collection() {
+        dir.WriteRom("roms/a-sound.gb", {});
+        fixture::RomRecipe header;
+        header.nSeed = 2;
+        header.bFixComplement = false;
+        header.Poke(0x014D, 0x5A);
+        dir.WriteRom("roms/b-header.gb", header);
+        fixture::RomRecipe color;
+        color.nSeed = 3;
+        color.nCgbFlag = 0xC0;
+        dir.WriteRom("roms/c-color.gb", color);
+        fixture::RomRecipe tpp1;
+        tpp1.nSeed = 4;
+        tpp1.nCartType = 0xBC;
+        tpp1.nRamSizeCode = 0xC1;
+        tpp1.nDestination = 0x65;
+        dir.WriteRom("roms/d-tpp1.gb", tpp1);
+        strRoms = dir.Str() + "/roms";
+    }
+};
+
+int FindColumn(const CRomTableModel& model, const char* szTitle) {
+    for (int i = 0; i < model.columnCount(); ++i) {
+        if (model.headerData(i, Qt::Horizontal).toString() == QLatin1String(szTitle)) return i;
+    }
+    return -1;
+}
+
+QStringList ColumnTexts(const CRomTableModel& model, int nColumn) {
+    QStringList texts;
+    for (int nRow = 0; nRow < model.rowCount(); ++nRow) {
+        texts << model.data(model.index(nRow, nColumn)).toString();
+    }
+    return texts;
+}
+
+void Search(CMainFrame& frame, const std::string& strDir) {
+    uitest::StoreValue(kKeyGbDirs, Q(strDir) + QStringLiteral("|0|"));
+    frame.LoadDirectoryCombo(kKeyGbDirs);
+    frame.GetDirCombo().setCurrentIndex(0);
+    frame.GetView().OnSearch();
+}
+
+}  // namespace
+
+class DiagnosisDesktopTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { uitest::IsolateSettings(); }
+    void init() { uitest::ClearSettings(); }
+
+    void offEveryWindowIsAsBefore() {
+        const Collection c;
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        QVERIFY(!frame.GetAction(ID_OPTIONS_DIAGNOSE)->isChecked());
+        Search(frame, c.strRoms);
+        const CRomTableModel& model = frame.GetView().GetModel();
+        QCOMPARE(static_cast<std::size_t>(model.columnCount()),
+                 SelectColumns(kColumns, kToList, kNoFeatures).size());
+        QCOMPARE(FindColumn(model, "Findings"), -1);
+        QVERIFY(!frame.GetToolBar().m_pFindingAction->isVisible());
+        QVERIFY(frame.GetInfoView().GetDiagnosisGroup()->isHidden());
+        // No mark: the checks are off, and the header checksum is a diagnosis of its own.
+        QVERIFY(model.data(model.index(1, 0), Qt::DecorationRole).isNull());
+        QVERIFY(!uitest::HasStoredValue(kKeyDiagnose));
+    }
+
+    void theSwitchAddsTheColumnsTheMarkAndThePanel() {
+        const Collection c;
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        COrbiscoView& view = frame.GetView();
+        CRomTableModel& model = view.GetModel();
+        QAbstractItemModelTester tester(&model);
+        frame.GetAction(ID_OPTIONS_DIAGNOSE)->trigger();
+        QVERIFY(frame.GetAction(ID_OPTIONS_DIAGNOSE)->isChecked());
+        QCOMPARE(uitest::StoredValue(kKeyDiagnose), QStringLiteral("true"));
+        Search(frame, c.strRoms);
+
+        const int nFindings = FindColumn(model, "Findings");
+        const int nToday = FindColumn(model, "Cartridge (Today)");
+        QVERIFY(nFindings >= 0 && nToday >= 0);
+        // Findings shows at start; today's name waits in the column chooser.
+        QVERIFY(view.horizontalHeader()->sectionSize(nFindings) > 0);
+        QCOMPARE(view.horizontalHeader()->sectionSize(nToday), 0);
+        QCOMPARE(ColumnTexts(model, nFindings),
+                 (QStringList{"", "header-checksum", "ext-gb-for-cgb", "tpp1"}));
+        QCOMPARE(ColumnTexts(model, nToday),
+                 (QStringList{"ROM ONLY", "ROM ONLY", "ROM ONLY", "TPP1"}));
+        // The ROM no console boots carries the damage mark, and its tooltip says why.
+        QVERIFY(model.data(model.index(0, 0), Qt::DecorationRole).isNull());
+        QVERIFY(!model.data(model.index(1, 0), Qt::DecorationRole).isNull());
+        QVERIFY(model.data(model.index(2, 0), Qt::DecorationRole).isNull());
+        QVERIFY(model.data(model.index(1, 0), Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("Findings: header-checksum")));
+
+        // The panel states each finding with its evidence.
+        const CGameboyInfosFormView& info = frame.GetInfoView();
+        QVERIFY(!info.GetDiagnosisGroup()->isHidden());
+        view.selectRow(2);
+        QCOMPARE(info.GetCartridgeTodayField()->text(), QStringLiteral("ROM ONLY"));
+        QCOMPARE(info.GetFindingsText()->toPlainText(),
+                 QStringLiteral("Made for the Game Boy Color: frontends that sort by extension "
+                                "put it with the wrong system: the name is \"c-color.gb\" and "
+                                "0143h = C0h."));
+        QVERIFY(info.GetFindingsText()->isReadOnly());
+        view.selectRow(0);
+        QCOMPARE(info.GetFindingsText()->toPlainText(), QStringLiteral("No findings."));
+        view.selectRow(3);
+        QCOMPARE(info.GetCartridgeTodayField()->text(), QStringLiteral("TPP1"));
+
+        // Off again: the list is the plain catalogue's, the panel without its group.
+        frame.GetAction(ID_OPTIONS_DIAGNOSE)->trigger();
+        QCOMPARE(FindColumn(model, "Findings"), -1);
+        QVERIFY(info.GetDiagnosisGroup()->isHidden());
+        QCOMPARE(uitest::StoredValue(kKeyDiagnose), QStringLiteral("false"));
+    }
+
+    void theStoredSwitchIsOnAtStart() {
+        uitest::StoreValue(kKeyDiagnose, QStringLiteral("true"));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        QVERIFY(frame.GetAction(ID_OPTIONS_DIAGNOSE)->isChecked());
+        QVERIFY(frame.GetToolBar().m_pFindingAction->isVisible());
+        QVERIFY(FindColumn(frame.GetView().GetModel(), "Findings") >= 0);
+    }
+
+    // The finding choice narrows the list to the rows with one finding, with the filter text.
+    void findingChoiceShowsThoseRows() {
+        const Collection c;
+        uitest::StoreValue(kKeyDiagnose, QStringLiteral("true"));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        Search(frame, c.strRoms);
+        CRomTableModel& model = frame.GetView().GetModel();
+        QAbstractItemModelTester tester(&model);
+        QComboBox* pChoice = frame.GetToolBar().m_pFindingCombo;
+        QCOMPARE(pChoice->itemText(0), QStringLiteral("All Findings"));
+        const auto names = [&] { return ColumnTexts(model, FindColumn(model, "File Name")); };
+        pChoice->setCurrentIndex(pChoice->findText(QStringLiteral("header-checksum")));
+        QCOMPARE(names(), (QStringList{"b-header.gb"}));
+        pChoice->setCurrentIndex(pChoice->findText(QStringLiteral("mbc1m")));
+        QCOMPARE(names(), QStringList());
+        pChoice->setCurrentIndex(0);
+        QCOMPARE(names().size(), 4);
+        // Turning the switch off chooses every finding again.
+        pChoice->setCurrentIndex(pChoice->findText(QStringLiteral("tpp1")));
+        frame.GetAction(ID_OPTIONS_DIAGNOSE)->trigger();
+        QCOMPARE(pChoice->currentIndex(), 0);
+        QCOMPARE(names().size(), 4);
+    }
+};
+
+QTEST_MAIN(DiagnosisDesktopTest)
+#include "DiagnosisDesktopTest.moc"
