@@ -293,6 +293,35 @@ QString ReadOneGameOptions(const QCommandLineParser& parser, const OneGameOption
     return {};
 }
 
+// The files made for other programs; the usage error, if any.
+QString ReadOutputOptions(const QCommandLineParser& parser, const QCommandLineOption& playlist,
+                          const QCommandLineOption& playlistSplit,
+                          const QCommandLineOption& renamePlan,
+                          const QCommandLineOption& windowsNames, CliOptions& options) {
+    const auto path = [&parser](const QCommandLineOption& option) {
+        return parser.isSet(option) ? QFile::encodeName(parser.value(option)).toStdString()
+                                    : std::string();
+    };
+    options.strPlaylist = path(playlist);
+    options.bPlaylistSplit = parser.isSet(playlistSplit);
+    options.strRenamePlan = path(renamePlan);
+    options.bWindowsNames = parser.isSet(windowsNames);
+    if ((parser.isSet(playlist) && options.strPlaylist.empty()) ||
+        (parser.isSet(renamePlan) && options.strRenamePlan.empty())) {
+        return QStringLiteral("--playlist and --rename-plan need a FILE");
+    }
+    if (options.bPlaylistSplit && options.strPlaylist.empty()) {
+        return QStringLiteral("--playlist-split needs --playlist FILE");
+    }
+    if (!options.strRenamePlan.empty() && options.datFiles.empty()) {
+        return QStringLiteral("--rename-plan needs a --dat FILE");
+    }
+    if (options.bWindowsNames && options.strRenamePlan.empty()) {
+        return QStringLiteral("--windows-names needs --rename-plan FILE");
+    }
+    return {};
+}
+
 }  // namespace
 
 CliParse ParseCliOptions(const QStringList& arguments,
@@ -353,10 +382,28 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "With --diagnose: list only the ROMs with this finding (repeatable); the counters still "
         "count every ROM.",
         "CODE");
+    const QCommandLineOption playlist(
+        "playlist", "Also write a RetroArch playlist of the catalogued ROMs to FILE (.lpl).",
+        "FILE");
+    const QCommandLineOption playlistSplit(
+        "playlist-split",
+        "With --playlist: write one playlist for each system instead, beside FILE, named "
+        "after its RetroArch database (\"Nintendo - Game Boy.lpl\", \"Nintendo - Game Boy "
+        "Color.lpl\").");
+    const QCommandLineOption renamePlan(
+        "rename-plan",
+        "With --dat: write to FILE a shell script that renames each good ROM (and its save "
+        "files) as the DAT names it, and beside it FILE.undo.sh that undoes it. Nothing is "
+        "renamed until you run it.",
+        "FILE");
+    const QCommandLineOption windowsNames(
+        "windows-names",
+        "With --rename-plan: also clean the new names of the characters Windows refuses.");
     parser.addOptions({recursive, checks, dupes, archives, zipStatus, producer, crc, only, format,
                        catalog, reverify, dat, missing, datStatus, diagnose, finding});
     const OneGameOptions oneGame;
     parser.addOptions(oneGame.All());
+    parser.addOptions({playlist, playlistSplit, renamePlan, windowsNames});
     parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
 
     const QString strTryHelp = QStringLiteral("\nTry 'orbisco-cli --help' for more information.");
@@ -449,6 +496,11 @@ CliParse ParseCliOptions(const QStringList& arguments,
         return UsageError(strProblem);
     }
     if (const QString strProblem = ReadOneGameOptions(parser, oneGame, options);
+        !strProblem.isEmpty()) {
+        return UsageError(strProblem);
+    }
+    if (const QString strProblem =
+            ReadOutputOptions(parser, playlist, playlistSplit, renamePlan, windowsNames, options);
         !strProblem.isEmpty()) {
         return UsageError(strProblem);
     }

@@ -38,6 +38,12 @@ struct CliOptions {
     bool bOneGame = false;
     OneGameSettings oneGame;
     bool bOnlyKept = false;
+    // Files made for other programs, each path as bytes, empty for none: --playlist (one for
+    // each system with --playlist-split) and --rename-plan (with --windows-names).
+    std::string strPlaylist;
+    bool bPlaylistSplit = false;
+    std::string strRenamePlan;
+    bool bWindowsNames = false;
 };
 
 struct CliParse {

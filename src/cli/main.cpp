@@ -15,6 +15,7 @@
 #include "Version.h"
 #include "catalog/CatalogSearch.h"
 #include "cli/CliOptions.h"
+#include "cli/OutputFiles.h"
 #include "cli/SearchRun.h"
 #include "cli/TerminalHost.h"
 #include "cli/TerminalText.h"
@@ -23,6 +24,7 @@
 #include "dat/DatReader.h"
 #include "dat/DatVerifier.h"
 #include "dat/OneGameChoice.h"
+#include "dat/DigestWork.h"
 #include "display/DisplayText.h"
 #include "platform/FileError.h"
 #include "platform/TimeZone.h"
@@ -155,8 +157,16 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     search.m_bZipStatus = options.bZipStatus ? 1 : 0;
     search.m_bDiagnose = options.bDiagnose;
     std::optional<CDatVerifier> verifier;
-    if (pDats != nullptr) search.SetContentWork(&verifier.emplace(*pDats));
+    // Without DATs, the files that name ROMs by their hashes have them taken on their own.
+    std::optional<CDigestWork> digests;
+    if (pDats != nullptr) {
+        search.SetContentWork(&verifier.emplace(*pDats));
+    } else if (WantsDigests(options)) {
+        search.SetContentWork(&digests.emplace(false));
+    }
     const CDatVerifier* pDat = verifier ? &*verifier : nullptr;
+    const IEntryDigests* pDigests =
+        pDat != nullptr ? static_cast<const IEntryDigests*>(pDat) : (digests ? &*digests : nullptr);
 
     std::unique_ptr<CCatalogSession> session;
     if (!options.strCatalog.empty()) {
@@ -234,6 +244,15 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     }
 
     if (strError) return Finish(out, kExitFileError);
+    // Only a search that ran to its end makes them: half a collection's playlist would
+    // replace a whole one.
+    if (WantsOutputFiles(options)) {
+        const OutputRoms roms{doc, ListOrder(search.GetRows()), pDat, pDigests};
+        if (const std::optional<std::string> strFailure = WriteOutputFiles(options, roms)) {
+            Complain(FileNameText(*strFailure));
+            return Finish(out, kExitFileError);
+        }
+    }
     const bool bFindings = search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 ||
                            search.m_nArchiveErrorCount > 0 || bSilent ||
                            HasDatFindings(pDat, doc.GetEntryCount());

@@ -49,7 +49,7 @@ private:
         if (m_verdict) return;
         const ContentHashes hashes = m_hashes.Finish();
         m_verdict = DatVerdict{m_set.Match(hashes), hashes.nCrc32, hashes.sha1, hashes.nLength};
-        if (hashes.bHasMd5) m_md5 = hashes.md5;
+        if (hashes.bHasMd5) m_md5 = m_verdict->md5 = hashes.md5;
     }
 
     const CDatSet& m_set;
@@ -98,7 +98,7 @@ std::unique_ptr<IContentSink> CDatVerifier::Conclude(std::uint64_t nLength,
     hashes.bHasMd5 = m_set.NeedsMd5();
     if (digest.md5) hashes.md5 = *digest.md5;
     return std::make_unique<CSettledSink>(
-        DatVerdict{m_set.Match(hashes), hashes.nCrc32, hashes.sha1, hashes.nLength});
+        DatVerdict{m_set.Match(hashes), hashes.nCrc32, hashes.sha1, hashes.nLength, digest.md5});
 }
 
 unsigned CDatVerifier::GetWantedThreads() const {
@@ -135,6 +135,16 @@ std::uint32_t CDatVerifier::GetVerdictRom(const DatMatch& match) const {
         }
     }
     return match.roms.front();
+}
+
+ContentDigest CDatVerifier::GetDigest(int nEntry) const {
+    ContentDigest digest;
+    if (const DatVerdict* pVerdict = GetVerdict(nEntry)) {
+        digest.nCrc32 = pVerdict->nCrc32;
+        digest.sha1 = pVerdict->sha1;
+        digest.md5 = pVerdict->md5;
+    }
+    return digest;
 }
 
 std::array<int, kDatStatusCount> CDatVerifier::CountStatuses(int nEntries) const {

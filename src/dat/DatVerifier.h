@@ -9,6 +9,7 @@
 #include "catalog/ColumnTable.h"
 #include "catalog/ContentWork.h"
 #include "catalog/OrbiscoDoc.h"
+#include "catalog/EntryDigests.h"
 #include "dat/DatSet.h"
 #include "dat/DatVerdict.h"
 
@@ -28,7 +29,7 @@ struct DatCompleteness {
 // Matches every ROM a search catalogues against a DAT set, as work on the scan's one read of
 // each ROM: the hashing and the lookup run on whichever thread reads the ROM (a read-ahead
 // worker, mostly), and the verdict is kept by catalogue entry on the scan's thread.
-class CDatVerifier : public IContentWork, public IRowAnnotations {
+class CDatVerifier : public IContentWork, public IRowAnnotations, public IEntryDigests {
 public:
     // The set must outlive the verifier.
     explicit CDatVerifier(const CDatSet& set);
@@ -58,6 +59,8 @@ public:
     // The rom a match's status comes from: for good, the first that is no bad dump, else the
     // first listed. The match lists one.
     std::uint32_t GetVerdictRom(const DatMatch& match) const;
+    // The verdict's CRC-32 and SHA-1, and its MD5 where the DATs needed one.
+    ContentDigest GetDigest(int nEntry) const override;
     // How many of the first nEntries entries have each status (an entry without a verdict
     // has none).
     std::array<int, kDatStatusCount> CountStatuses(int nEntries) const;

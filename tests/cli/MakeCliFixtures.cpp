@@ -493,6 +493,8 @@ int main(int argc, char* argv[]) {
         MakeDat(root / "dat");
         MakeDiagnose(root / "diagnose");
         MakeOneGame(root / "onegame");
+        // Where the goldens that write files beside their report write them.
+        fs::create_directories(root / "outputs" / "split");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MakeCliFixtures: %s\n", error.what());
         return 1;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/CliOptions.h"
+#include "report/OutputRoms.h"
+
+// Writes the files the options ask for besides the report (playlists, a rename plan and its
+// undo script), each whole or not at all. The first that cannot be written ends the writing:
+// its "<path>: <reason>"; empty when every one was written.
+std::optional<std::string> WriteOutputFiles(const CliOptions& options, const OutputRoms& roms);
+
+// Whether the options ask for any such file, and whether the files need each ROM's hashes.
+bool WantsOutputFiles(const CliOptions& options);
+bool WantsDigests(const CliOptions& options);
