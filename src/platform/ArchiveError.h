@@ -7,7 +7,8 @@
 // What is wrong with an archive or one of its members. Each is reported and counted on its
 // own, and the search goes on with the next member or archive.
 enum class ArchiveFault : std::uint8_t {
-    kNotArchive,         // not a zip at all
+    kNotArchive,         // not a zip (or 7z, or RAR) at all
+    kUnsupportedArchive,  // a self-extracting program, or one volume of a multi-volume set
     kDamagedArchive,     // truncated, or a central directory that does not hold together
     kTooManyMembers,     // more members than any ROM set needs; none is read
     kEncrypted,          // no password is ever asked for

@@ -3,6 +3,7 @@
 #include "platform/DirectoryListing.h"
 #include "platform/FileError.h"
 #include "platform/FileRomSource.h"
+#include "platform/StreamArchive.h"
 #include "platform/ZipMemberSource.h"
 
 std::string RomLocator::GetFileName() const {
@@ -13,6 +14,9 @@ std::string RomLocator::GetFileName() const {
 }
 
 std::unique_ptr<IRomSource> OpenRomSource(const RomLocator& locator) {
+    if (locator.IsMember() && CStreamArchive::IsStreamArchivePath(locator.strPath)) {
+        return CStreamMemberSource::Open(locator);
+    }
     if (locator.IsMember()) return CZipMemberSource::Open(locator);
     return std::make_unique<CFileRomSource>(locator);
 }
