@@ -20,6 +20,7 @@
 #include "header/GameboyHeader.h"
 #include "platform/ArchiveError.h"
 #include "platform/FileError.h"
+#include "platform/StreamArchive.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ CRomReader CCatalogSearch::MakeReader(bool bFilter) const {
     if (m_opener) reader.SetSourceOpener(m_opener);
     reader.SetZipStatus(m_bZipStatus == 1);
     reader.SetDiagnose(m_bDiagnose);
+    reader.SetPassChecksums(m_bDupeCheck == 1);
     return reader;
 }
 
@@ -231,6 +233,7 @@ bool CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveRead
         ScanArchiveParts(strDirectory, archive.members, bFilter);
         return true;
     }
+    if (archive.bOnePass) return CatalogOnePass(strDirectory, archive, reader, bReadAhead, bFilter);
     const int nMessagesBefore = m_nMessagesShown;
     // A switch changed during a progress report, or a box that waited for the user (the
     // user may have changed the archive meanwhile): the rest of the members are read anew.
@@ -252,6 +255,50 @@ bool CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveRead
         ++m_progress.nFiles;
     }
     return serves();
+}
+
+bool CCatalogSearch::CatalogOnePass(const std::string& strDirectory, ArchiveReading& archive,
+                                    const CRomReader& reader, bool bReadAhead, bool bFilter) {
+    const int nMessagesBefore = m_nMessagesShown;
+    const auto serves = [&] {
+        return reader.ChecksContent() == (m_bRomChecks == 1) &&
+               !WaitedForUserSince(nMessagesBefore);
+    };
+    bool bReadAgain = false;
+    for (std::size_t i = 0; i < archive.members.size(); ++i) {
+        if (!KeepGoing(strDirectory)) return false;
+        if (!bReadAgain && !serves()) {
+            // Its members cannot be read one by one: the archive is read once more, whole, in
+            // the new way, and catalogued on from the same place.
+            bReadAgain = true;
+            const std::string strPath = archive.strPath;
+            try {
+                MakeReader(bFilter).ReadArchive(strPath, archive);
+            } catch (const CArchiveError& error) {
+                ReportArchiveError(error);
+                return false;
+            }
+            if (i >= archive.members.size()) break;
+        }
+        MemberReading& member = archive.members[i];
+        if (member.error) {
+            ReportKeptError(member.error);
+        } else {
+            if (bReadAhead && !bReadAgain) ++m_nFilesReadAhead;
+            CatalogFile(member.candidate, member.reading, bFilter);
+        }
+        ++m_progress.nFiles;
+    }
+    if (archive.endError) ReportKeptError(archive.endError);
+    return !bReadAgain && serves();
+}
+
+void CCatalogSearch::ReportKeptError(const std::exception_ptr& pError) {
+    try {
+        std::rethrow_exception(pError);
+    } catch (const CArchiveError& error) {
+        ReportArchiveError(error);
+    }
 }
 
 void CCatalogSearch::ScanArchiveParts(const std::string& strDirectory,
@@ -430,6 +477,10 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, b
     pEntry->m_locator = std::move(candidate.locator);
     pEntry->m_strFileName = std::move(candidate.strFileName);
     pEntry->m_zipStatus = candidate.zipStatus;
+    if (pEntry->m_locator.IsMember() &&
+        CStreamArchive::IsStreamArchivePath(pEntry->m_locator.strPath)) {
+        pEntry->m_passChecksum = reading.digest.nChecksum;
+    }
     std::string strLines;  // one per failed check
     if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, reading, strLines);
     if (reading.evidence) {
@@ -658,7 +709,7 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
         if (WaitedForUserSince(nMessagesAtGbc)) entries = ReadFolder(strDirectory);
         if (m_bArchives == 1) {
             const int nMessagesAtZip = m_nMessagesShown;
-            ScanArchives(strDirectory, ListMatches(entries, "zip"), bFilter);
+            ScanArchives(strDirectory, ListArchives(entries), bFilter);
             if (m_bCancelled) return;
             if (WaitedForUserSince(nMessagesAtZip)) entries = ReadFolder(strDirectory);
         }
@@ -755,7 +806,7 @@ void CCatalogSearch::ScanFlatDirectory(const std::string& strDirectory, bool bFi
     ScanDirectory(strDirectory, "gb", bFilter);
     ScanDirectory(strDirectory, "gbc", bFilter);
     if (m_bArchives == 1 && !m_bCancelled) {
-        ScanArchives(strDirectory, ListMatches(ReadFolder(strDirectory), "zip"), bFilter);
+        ScanArchives(strDirectory, ListArchives(ReadFolder(strDirectory)), bFilter);
     }
 }
 

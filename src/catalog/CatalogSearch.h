@@ -119,6 +119,11 @@ private:
     // workers read further no longer serves the scan.
     bool CatalogArchive(const std::string& strDirectory, ArchiveReading& archive,
                         const CRomReader& reader, bool bReadAhead, bool bFilter);
+    // Catalogues what one pass over a 7z or RAR archive read, its errors reported in place.
+    bool CatalogOnePass(const std::string& strDirectory, ArchiveReading& archive,
+                        const CRomReader& reader, bool bReadAhead, bool bFilter);
+    // An archive error a reader kept, reported where it was met.
+    void ReportKeptError(const std::exception_ptr& pError);
     // The members of an archive of many ROMs, as listed, read in parts.
     void ScanArchiveParts(const std::string& strDirectory, std::vector<MemberReading>& listed,
                           bool bFilter);

@@ -54,7 +54,7 @@ std::vector<std::uint32_t> CDupePass::ListChecksumsNeeded() {
     std::vector<std::uint32_t> order;
     std::vector<bool> listed(groups.GetEntryCount());
     const auto need = [&](std::uint32_t nEntry) {
-        if (!listed[nEntry]) order.push_back(nEntry);
+        if (!listed[nEntry] && !m_checksums[nEntry]) order.push_back(nEntry);
         listed[nEntry] = true;
     };
     for (std::size_t i = 0; i < groups.GetEntryCount(); ++i) {
@@ -120,6 +120,9 @@ void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
     const std::size_t n = groups.GetEntryCount();
     m_complements.assign(n, -1);
     m_checksums.assign(n, std::nullopt);
+    // What a one-pass archive's reading took is used, never read again.
+    for (std::size_t i = 0; i < n; ++i)
+        m_checksums[i] = m_doc.GetEntry(static_cast<int>(i)).m_passChecksum;
     m_unreadable.assign(n, 0);
     m_order = ListChecksumsNeeded();
     m_nNextRead = 0;

@@ -35,4 +35,7 @@ public:
     std::uint8_t m_status = kRomUnchecked;
     ZipStatus m_zipStatus = ZipStatus::kUnknown;  // of a zip member's archive, when asked
     std::optional<HeaderDiagnosis> m_diagnosis;  // with the header diagnosis on
+    // A 7z or RAR member's whole-file checksum, taken in the archive's one pass: the dupe pass
+    // could reach the member again only through everything before it.
+    std::optional<std::uint16_t> m_passChecksum;
 };

@@ -11,6 +11,7 @@
 #include "header/GameboyHeader.h"
 #include "platform/FanOutSink.h"
 #include "platform/FileError.h"
+#include "platform/StreamArchive.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipMemberSource.h"
 
@@ -47,6 +48,9 @@ void RomReading::Clear() {
 void ArchiveReading::Clear() {
     members.clear();
     nRead = 0;
+    bOnePass = false;
+    strPath.clear();
+    endError = nullptr;
 }
 
 CRomReader::CRomReader(bool bChecks, std::optional<SearchCriteria> filter, IContentWork* pWork,
@@ -88,7 +92,55 @@ void CRomReader::Read(const RomLocator& locator, RomReading& reading, CReadLease
 
 void CRomReader::ReadArchive(const std::string& strPath, ArchiveReading& archive,
                              CReadLease* pLease) const {
+    if (CStreamArchive::IsStreamArchivePath(strPath)) {
+        ReadOnePass(strPath, archive, pLease);
+        return;
+    }
     ReadMembers(strPath, 0, kMaxMembersRead, true, archive, pLease);
+}
+
+void CRomReader::ReadOnePass(const std::string& strPath, ArchiveReading& archive,
+                             CReadLease* pLease) const {
+    archive.Clear();
+    archive.bOnePass = true;
+    archive.strPath = strPath;
+    CStreamArchive stream(strPath);
+    // The members' records are kept against the archive's stamp.
+    const std::optional<FileStamp> stamp = m_pRecall != nullptr ? TakeStamp(strPath) : std::nullopt;
+    for (;;) {
+        MemberReading member;
+        std::unique_ptr<CStreamMemberSource> pSource;
+        try {
+            pSource = stream.NextRomMember();
+        } catch (const CArchiveError& error) {
+            if (error.GetMember().empty()) {
+                archive.endError = std::current_exception();
+                break;
+            }
+            member.candidate.locator = {strPath, error.GetMember()};
+            member.candidate.strFileName = member.candidate.locator.GetFileName();
+            member.error = std::current_exception();
+            archive.members.push_back(std::move(member));
+            continue;
+        }
+        if (!pSource) break;
+        member.candidate.locator = pSource->GetLocator();
+        member.candidate.strFileName = member.candidate.locator.GetFileName();
+        try {
+            bool bRecalled = false;
+            if (m_pRecall != nullptr) {
+                member.reading.stamp = stamp;
+                const CReadLease::CHold hold(pLease);
+                if (!hold) return;
+                bRecalled = Recall(member.candidate.locator, member.reading);
+            }
+            if (!bRecalled) ReadSource(*pSource, member.reading, pLease, m_bPassChecksums);
+        } catch (const CArchiveError&) {
+            member.error = std::current_exception();
+        }
+        archive.members.push_back(std::move(member));
+    }
+    archive.nRead = archive.members.size();
 }
 
 void CRomReader::ReadArchivePart(const std::string& strPath, std::size_t nFirst, std::size_t nCount,
@@ -155,14 +207,16 @@ std::optional<FileStamp> CRomReader::TakeStamp(const std::string& strPath) {
     }
 }
 
-void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease* pLease) const {
+void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease* pLease,
+                            bool bWhole) const {
     reading.block = source.GetHeader();
     reading.nLength = source.GetLength();
     if (m_filter && !m_filter->Matches(reading.block)) return;
     // Only a file of the right size has its checksum compared. Of such a file the checksum is
     // also the sum the diagnosis wants, so it is taken once for both.
     const bool bSizeValid = CGameboyHeader::IsSizeValid(reading.block.data(), reading.nLength);
-    const bool bChecksum = m_bAlwaysChecksum || ((m_bChecks || m_bDiagnose) && bSizeValid);
+    const bool bChecksum =
+        m_bAlwaysChecksum || bWhole || ((m_bChecks || m_bDiagnose) && bSizeValid);
     std::optional<CDiagnosisSink> diagnosis;
     if (m_bDiagnose) diagnosis.emplace(reading.nLength, !(bChecksum && bSizeValid));
     {

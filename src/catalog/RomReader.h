@@ -60,6 +60,12 @@ struct MemberReading {
 struct ArchiveReading {
     std::vector<MemberReading> members;
     std::size_t nRead = 0;
+    // Read in one pass (7z, RAR): a member cannot be reached but through every one before it,
+    // so what the pass met is what there is, a member's error is the pass's own, and damage
+    // that ended the pass follows the members.
+    bool bOnePass = false;
+    std::string strPath;
+    std::exception_ptr endError;
 
     bool IsRead() const { return nRead == members.size(); }
     void Clear();
@@ -89,7 +95,8 @@ public:
     // kept catalogue are used only while it holds: a read the search walked away from ends,
     // once the file system answers, without them.
     void Read(const RomLocator& locator, RomReading& reading, CReadLease* pLease = nullptr) const;
-    // Opens and lists the archive at strPath once and reads its ROM members from that opening.
+    // Opens and lists the archive at strPath once and reads its ROM members from that opening;
+    // a 7z or RAR archive is read whole, in one pass, however many members it holds.
     // Raises CFileError and CArchiveError as opening or listing it does; the error of reading
     // a member is kept in the member's reading.
     void ReadArchive(const std::string& strPath, ArchiveReading& archive,
@@ -104,6 +111,8 @@ public:
     // Takes the header diagnosis's evidence in the same read.
     void SetDiagnose(bool bDiagnose) { m_bDiagnose = bDiagnose; }
     bool Diagnoses() const { return m_bDiagnose; }
+    // Whether a one-pass archive's members have their checksums taken for the dupe pass.
+    void SetPassChecksums(bool bOn) { m_bPassChecksums = bOn; }
     // Whether kept records may stand in for the reads, so most ROMs cost a status call.
     bool MayRecall() const;
     IContentWork* GetWork() const { return m_pWork; }
@@ -111,7 +120,11 @@ public:
 private:
     // True when a kept record stands in for reading, for the work as well.
     bool Recall(const RomLocator& locator, RomReading& reading) const;
-    void ReadSource(IRomSource& source, RomReading& reading, CReadLease* pLease) const;
+    // bWhole: the checksum is taken whatever the checks, for the dupe pass, which cannot
+    // reach the member again but through the whole archive.
+    void ReadSource(IRomSource& source, RomReading& reading, CReadLease* pLease,
+                    bool bWhole = false) const;
+    void ReadOnePass(const std::string& strPath, ArchiveReading& archive, CReadLease* pLease) const;
     // Members nFirst to nFirst + nCount - 1; with bWholeOnly none when the archive holds more
     // than nCount, which are then only listed.
     void ReadMembers(const std::string& strPath, std::size_t nFirst, std::size_t nCount,
@@ -123,6 +136,7 @@ private:
     bool m_bAlwaysChecksum = false;
     bool m_bZipStatus = false;
     bool m_bDiagnose = false;
+    bool m_bPassChecksums = false;
     std::optional<SearchCriteria> m_filter;  // a copy: workers read it while the scan runs
     IContentWork* m_pWork = nullptr;
     const IRomRecall* m_pRecall = nullptr;

@@ -276,7 +276,7 @@ void CWalkReadAhead::CShared::ListFolder(const std::string& strFolder, int nDept
     matches.insert(matches.end(), std::make_move_iterator(gbc.begin()),
                    std::make_move_iterator(gbc.end()));
     std::vector<DirectoryMatch> archives;
-    if (m_bArchives) archives = ListMatches(entries, "zip");
+    if (m_bArchives) archives = ListArchives(entries);
     const std::vector<DirectoryMatch> subfolders = ListSubdirectories(entries);
     {
         // Before its files, so the scan finds it when it reaches the folder.

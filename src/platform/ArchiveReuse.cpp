@@ -2,11 +2,15 @@
 
 #include <utility>
 
+#include "platform/StreamArchive.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipMemberSource.h"
 
 std::unique_ptr<IRomSource> CArchiveReuse::Open(const RomLocator& locator) {
-    if (!locator.IsMember()) return OpenRomSource(locator);
+    // A 7z or RAR member is reached only through its archive's stream: nothing to keep.
+    if (!locator.IsMember() || CStreamArchive::IsStreamArchivePath(locator.strPath)) {
+        return OpenRomSource(locator);
+    }
     // Stamped before it is opened: a file written meanwhile has a stamp that differs from
     // the one a later member is compared with, so it is opened afresh then.
     const FileStamp stamp = FileStamp::Of(locator.strPath);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "platform/FileError.h"
 
@@ -136,6 +137,21 @@ std::vector<DirectoryMatch> ListMatches(const DirectoryEntries& entries,
         matches.push_back({strName, Join(entries.strDirectory, strName)});
     }
     return matches;
+}
+
+std::vector<DirectoryMatch> ListArchives(const DirectoryEntries& entries) {
+    std::vector<DirectoryMatch> zips;
+    std::vector<DirectoryMatch> others;
+    for (const std::string& strName : entries.names) {
+        if (HasExtension(strName, "zip")) {
+            zips.push_back({strName, Join(entries.strDirectory, strName)});
+        } else if (HasExtension(strName, "7z") || HasExtension(strName, "rar")) {
+            others.push_back({strName, Join(entries.strDirectory, strName)});
+        }
+    }
+    zips.insert(zips.end(), std::make_move_iterator(others.begin()),
+                std::make_move_iterator(others.end()));
+    return zips;
 }
 
 std::vector<DirectoryMatch> ListSubdirectories(const DirectoryEntries& entries) {

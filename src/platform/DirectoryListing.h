@@ -38,6 +38,9 @@ int GetListingError(const std::string& strDirectory);
 std::vector<DirectoryMatch> ListMatches(const DirectoryEntries& entries,
                                         const std::string& strExtension);
 std::vector<DirectoryMatch> ListSubdirectories(const DirectoryEntries& entries);
+// The archives Look in Archives searches: the zips, then the 7z and RAR archives together,
+// each in ascending byte order of their names.
+std::vector<DirectoryMatch> ListArchives(const DirectoryEntries& entries);
 
 // Entries of strDirectory whose extension is strExtension without regard to case ("x.GB" is
 // a gb file; "x.gb.bak" is not), in ascending byte order of their names. Directories whose
