@@ -338,7 +338,8 @@ CliParse ParseCliOptions(const QStringList& arguments,
     const QCommandLineOption dupes({"d", "dupes"}, "Dupe Check: report duplicate ROMs.");
     const QCommandLineOption archives(
         "archives",
-        "Look in Archives: also catalogue the .gb and .gbc members of each folder's .zip files.");
+        "Look in Archives: also catalogue the .gb and .gbc members of each folder's .zip, .7z "
+        "and .rar files.");
     const QCommandLineOption zipStatus(
         "zip-status",
         "With --archives: tell of each zip member whether its archive is TorrentZip or RVZSTD "

@@ -211,20 +211,21 @@ void CStreamArchive::RethrowFileError() {
 void CStreamArchive::Fail(const std::string& strMember, bool bInData) {
     if (archive_errno(m_pArchive) == ENOMEM) throw std::bad_alloc();
     const char* szText = archive_error_string(m_pArchive);
-    const std::string strText = szText != nullptr ? szText : "unknown error";
+    const std::string strText = szText != nullptr ? szText : std::string();
+    // libarchive does not always say why (a 7z cut short, for one).
+    const std::string strWhy = strText.empty() ? std::string() : " (" + strText + ")";
     const auto it = std::find_if(kReasonRules.begin(), kReasonRules.end(), [&](const auto& rule) {
         return strText.find(rule.strNeedle) != std::string::npos;
     });
     if (it != kReasonRules.end() && (bInData || it->fault == ArchiveFault::kEncrypted)) {
-        throw CArchiveError(it->fault, m_strPath, strMember,
-                            std::string(it->strReason) + " (" + strText + ")");
+        throw CArchiveError(it->fault, m_strPath, strMember, std::string(it->strReason) + strWhy);
     }
     if (bInData) {
         throw CArchiveError(ArchiveFault::kDamagedMember, m_strPath, strMember,
-                            "Damaged data (" + strText + ")");
+                            "Damaged data" + strWhy);
     }
     throw CArchiveError(ArchiveFault::kDamagedArchive, m_strPath, strMember,
-                        "Damaged or truncated archive (" + strText + ")");
+                        "Damaged or truncated archive" + strWhy);
 }
 
 std::optional<std::uint32_t> CStreamArchive::GetRar4Crc() const {

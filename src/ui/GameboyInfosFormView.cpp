@@ -21,6 +21,7 @@
 #include "platform/ArchiveError.h"
 #include "platform/FileError.h"
 #include "platform/RomSource.h"
+#include "platform/StreamArchive.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -330,6 +331,14 @@ void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
     const RomLocator& locator = m_doc.GetEntry(m_doc.m_nSelected).m_locator;
     HeaderBlock h{};
     DiagnosisEvidence evidence;
+    QLineEdit* const pName = GetField(kFileName);
+    const QString strShown = pName->text();
+    if (locator.IsMember() && CStreamArchive::IsStreamArchivePath(locator.strPath)) {
+        // A 7z or RAR member is reached by decompressing everything before it, which can
+        // take a while: the panel says so until the header is read.
+        pName->setText(QStringLiteral("Reading from the archive, every member before it..."));
+        pName->repaint();
+    }
     try {
         // Read afresh: the panel shows the ROM as it is now, the list as the scan read it.
         const std::unique_ptr<IRomSource> pSource = OpenRomSource(locator);
@@ -338,11 +347,13 @@ void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
     } catch (const CFileError& error) {
         // The file went away or became unreadable since the scan: the previous entry stays
         // shown, with its own marks, and the user learns why.
+        pName->setText(strShown);
         ShowOrbiscoMessage(this, FileNameText(error.GetPath()) + QStringLiteral(": ") +
                                      QString::fromLocal8Bit(error.GetReason()));
         return;
     } catch (const CArchiveError& error) {
         // The member's archive changed since the scan: as for a file, the entry stays.
+        pName->setText(strShown);
         const RomLocator where{error.GetArchive(), error.GetMember()};
         ShowOrbiscoMessage(this, FileNameText(where.GetDisplayPath()) + QStringLiteral(": ") +
                                      QString::fromStdString(error.GetReason()));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "store/CatalogStore.h"
 #include "store/DigestSink.h"
 #include "store/RecordHistory.h"
+#include "support/ArchiveFixture.h"
 #include "support/RomFixture.h"
 #include "support/ZipFixture.h"
 
@@ -29,6 +31,11 @@ void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteRom(const fs::path& path, const fixture::RomRecipe& rom) {
@@ -275,6 +282,35 @@ void MakeZipStatus(const fs::path& dir) {
                                                         false, {"TORRENTZIPPED-0BADC0DE"}));
 }
 
+// 7z and RAR archives after a zip: a solid 7z holding a copy of the loose ROM, a stored
+// RAR (written byte by byte) with an encrypted member, and a truncated 7z.
+void MakeOnePass(const fs::path& dir) {
+    const std::vector<std::uint8_t> loose = fixture::MakeRomImage(Titled("LOOSE", 120));
+    WriteFile(dir / "loose.gb", loose);
+    WriteFile(dir / "a.zip", fixture::BuildRawZip({ZipMember(
+                                 "zipped.gb", fixture::MakeRomImage(Titled("ZIPPED", 121)))}));
+    fixture::RomRecipe sum = Titled("SUM", 122);
+    sum.bFixChecksum = false;
+    sum.Poke(0x014E, 0xDE).Poke(0x014F, 0xAD);
+    fixture::Write7z((dir / "b-solid.7z").string(), {{"Copy (World).gb", loose},
+                                                     {"readme.txt", {'h', 'i'}},
+                                                     {"sub/Sum.gbc", fixture::MakeRomImage(sum)}});
+    fixture::RarMember stored;
+    stored.strName = "stored.gb";
+    stored.content = fixture::MakeRomImage(Titled("STORED", 123));
+    fixture::RarMember locked;
+    locked.strName = "locked.gb";
+    locked.content = fixture::MakeRomImage(Titled("LOCKED", 124));
+    locked.nFlags = 0x0004;
+    WriteFile(dir / "c-old.rar", fixture::BuildStoredRar({locked, stored}));
+    fixture::Write7z((dir / "whole.7z").string(),
+                     {{"cut.gb", fixture::MakeRomImage(Titled("CUT", 125))}}, "copy");
+    std::vector<std::uint8_t> cut = ReadFile(dir / "whole.7z");
+    cut.resize(cut.size() / 2);
+    fs::remove(dir / "whole.7z");
+    WriteFile(dir / "d-cut.7z", cut);
+}
+
 void WriteText(const fs::path& path, const std::string& strText) {
     WriteFile(path, std::vector<std::uint8_t>(strText.begin(), strText.end()));
 }
@@ -490,6 +526,7 @@ int main(int argc, char* argv[]) {
         MakeCatalogued(root);
         MakeArchives(root / "archives");
         MakeZipStatus(root / "zipstatus");
+        MakeOnePass(root / "onepass");
         MakeDat(root / "dat");
         MakeDiagnose(root / "diagnose");
         MakeOneGame(root / "onegame");

@@ -14,6 +14,7 @@
 
 #include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
+#include "support/ArchiveFixture.h"
 #include "support/RomFixture.h"
 #include "support/ZipFixture.h"
 #include "ui/GameboyInfosFormView.h"
@@ -206,6 +207,23 @@ private slots:
         QCOMPARE(FindColumn(model, strTitle), -1);
         QCOMPARE(static_cast<std::size_t>(model.columnCount()),
                  SelectColumns(kColumns, kToList, kNoFeatures).size());
+    }
+
+    void selectedSevenZipMemberIsStreamedTo() {
+        fixture::CTempDir dir;
+        fixture::Write7z(dir.Str() + "/set.7z",
+                         {{"a.gb", Rom(1, "FIRST")}, {"b.gb", Rom(2, "SECOND")}});
+        Window window(dir.Str());
+        uitest::CMessageRecorder recorder;
+        window.frame->GetAction(ID_SEARCH)->trigger();
+        window.frame->GetView().selectRow(1);
+        QCOMPARE(window.TitleShown(), QStringLiteral("SECOND"));
+        QCOMPARE(window.FileNameShown(), QStringLiteral("set.7z#b.gb"));
+        // Gone from its archive since: the previous entry stays, its name too.
+        fixture::Write7z(dir.Str() + "/set.7z", {{"b.gb", Rom(2, "SECOND")}});
+        window.frame->GetView().selectRow(0);
+        QCOMPARE(window.FileNameShown(), QStringLiteral("set.7z#b.gb"));
+        QCOMPARE(recorder.m_messages.size(), 1);
     }
 
     void lookInArchivesIsLockedWhileASearchRuns() {
