@@ -117,6 +117,15 @@ void CShownRows::SetFinding(std::optional<Finding> finding) {
     Update();
 }
 
+void CShownRows::SetOnlyKept(bool bOnlyKept) {
+    m_bOnlyKept = bOnlyKept;
+    Update();
+}
+
+bool CShownRows::IsKept(int nItemData) const {
+    return m_pAnnotations->GetText(ColumnId::kOneGame, nItemData).starts_with("kept:");
+}
+
 bool CShownRows::IsIdentity() const {
     return !IsFiltered() && IsListOrder();
 }
@@ -187,6 +196,7 @@ void CShownRows::Update() {
             if (!m_strNeedle.empty() && !Matches(nItemData)) continue;
             if (bDatStatus && !MatchesDatStatus(nItemData)) continue;
             if (m_finding && !HasFinding(nItemData)) continue;
+            if (IsOnlyKept() && !IsKept(nItemData)) continue;
             m_shown.push_back(nRow);
         }
     }

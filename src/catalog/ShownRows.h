@@ -35,6 +35,8 @@ public:
     // Only the rows whose header diagnosis holds the finding (none: every row); a row not
     // diagnosed has none. ANDed with the rest.
     void SetFinding(std::optional<Finding> finding);
+    // While annotations are set: only the rows whose 1G1R text says they are kept.
+    void SetOnlyKept(bool bOnlyKept);
     // The per-entry texts of columns the header has none of (the DAT ones); nullptr for none.
     void SetAnnotations(const IRowAnnotations* pAnnotations) { m_pAnnotations = pAnnotations; }
     // Brings the mapping up to date with the list, after rows were added or emptied.
@@ -42,7 +44,9 @@ public:
 
     const ColumnDef* GetSortColumn() const { return m_pSortColumn; }
     bool IsDescending() const { return m_bDescending; }
-    bool IsFiltered() const { return !m_strNeedle.empty() || HasDatStatus() || m_finding; }
+    bool IsFiltered() const {
+        return !m_strNeedle.empty() || HasDatStatus() || m_finding || IsOnlyKept();
+    }
     int GetCount() const;
     int GetListRow(int nShown) const;
     // The shown position of a list row, or -1 when the filter hides it.
@@ -55,6 +59,8 @@ private:
     bool Matches(int nItemData) const;
     bool MatchesDatStatus(int nItemData) const;
     bool HasFinding(int nItemData) const;
+    bool IsOnlyKept() const { return m_pAnnotations != nullptr && m_bOnlyKept; }
+    bool IsKept(int nItemData) const;
     void ExtendHaystack();
     void Sort();
 
@@ -67,6 +73,7 @@ private:
     std::string m_strDatStatus;
     bool m_bUnjudgedToo = false;
     std::optional<Finding> m_finding;
+    bool m_bOnlyKept = false;
     std::vector<int> m_shown;  // list rows, when the mapping is no identity
     int m_nListRows = 0;       // the list's row count at the last Update
     // The folded texts the filter searches, per catalogue entry: file name, internal name and

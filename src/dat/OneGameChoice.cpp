@@ -243,7 +243,7 @@ void COneGameChoice::Decide(const CDatVerifier& verifier, int nEntries) {
         if (pVerdict == nullptr || pVerdict->match.roms.empty()) continue;
         const DatStatus status = pVerdict->match.status;
         if (status != DatStatus::kGood && status != DatStatus::kBad) continue;
-        const CDatSet::RomRef& ref = m_set.GetRef(pVerdict->match.roms.front());
+        const CDatSet::RomRef& ref = m_set.GetRef(verifier.GetVerdictRom(pVerdict->match));
         entryGames[static_cast<std::size_t>(n)] = fileFirstGame[ref.nFile] + ref.nGame;
     }
     Decide(entryGames);

@@ -36,7 +36,7 @@ public:
     // Chooses for a catalogue: entryGames[n] is the DAT entry catalogue entry n is, if any.
     void Decide(const std::vector<std::optional<std::uint32_t>>& entryGames);
     // The same from the verifier's verdicts of its first nEntries entries: a ROM is the entry
-    // whose rom it is exactly (good or bad), the first in load order.
+    // whose rom it is exactly (good or bad), the one its status comes from.
     void Decide(const CDatVerifier& verifier, int nEntries);
 
     const OneGameSettings& GetSettings() const { return m_settings; }

@@ -22,3 +22,22 @@ std::string FormatPreferenceList(const std::vector<std::string>& items) {
     }
     return strText;
 }
+
+std::string FormatLeaveOuts(const OneGameSettings& settings) {
+    std::vector<std::string> names;
+    for (const LeaveOutRule& rule : kLeaveOutRules) {
+        if (settings.LeavesOut(rule.kind)) names.emplace_back(rule.strSwitch);
+    }
+    return FormatPreferenceList(names);
+}
+
+void ParseLeaveOuts(std::string_view strText, OneGameSettings& settings) {
+    settings.leaveOut = {};
+    for (const std::string& strName : ParsePreferenceList(strText)) {
+        for (const LeaveOutRule& rule : kLeaveOutRules) {
+            if (rule.strSwitch == strName) {
+                settings.leaveOut[static_cast<std::size_t>(rule.kind)] = true;
+            }
+        }
+    }
+}

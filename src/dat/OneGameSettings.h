@@ -86,6 +86,11 @@ struct OneGameSettings {
     bool operator==(const OneGameSettings&) const = default;
 };
 
+// The kinds a setting leaves out, as their switch names: "hacks,trainers"; and back (a name
+// of no kind is ignored).
+std::string FormatLeaveOuts(const OneGameSettings& settings);
+void ParseLeaveOuts(std::string_view strText, OneGameSettings& settings);
+
 // "World,USA" as a list, items trimmed, empty ones dropped; and back.
 std::vector<std::string> ParsePreferenceList(std::string_view strText);
 std::string FormatPreferenceList(const std::vector<std::string>& items);

@@ -1,8 +1,12 @@
 #include "ui/DatFilesDlg.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -10,6 +14,7 @@
 #include "display/DisplayText.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/OneGameSetting.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -57,6 +62,7 @@ CDatFilesDlg::CDatFilesDlg(QWidget* pParent) : QDialog(pParent) {
     pGrid->setRowStretch(2, 1);
     pGrid->addWidget(pOk, 4, 1);
     pGrid->addWidget(pCancel, 5, 1);
+    pGrid->addWidget(MakeOneGameGroup(), 6, 0, 1, 2);
     connect(m_btnAdd, &QPushButton::clicked, this, &CDatFilesDlg::OnAdd);
     connect(m_btnRemove, &QPushButton::clicked, this, &CDatFilesDlg::OnRemove);
     connect(pOk, &QPushButton::clicked, this, &CDatFilesDlg::accept);
@@ -66,6 +72,53 @@ CDatFilesDlg::CDatFilesDlg(QWidget* pParent) : QDialog(pParent) {
     for (const std::string& strPath : ParseDatFileList(ReadSetting(kKeyDatFiles))) {
         AddFile(strPath);
     }
+}
+
+QGroupBox* CDatFilesDlg::MakeOneGameGroup() {
+    const OneGameSettings settings = ReadOneGameSetting();
+    m_pOneGame = new QGroupBox(QStringLiteral("One Game, One ROM"));
+    m_pOneGame->setCheckable(true);
+    m_pOneGame->setChecked(ReadSwitch(kKeyOneGame));
+    m_editRegions =
+        new QLineEdit(QString::fromStdString(FormatPreferenceList(settings.preferRegions)));
+    m_editLanguages =
+        new QLineEdit(QString::fromStdString(FormatPreferenceList(settings.preferLanguages)));
+    auto* pForm = new QFormLayout(m_pOneGame);
+    pForm->addRow(QStringLiteral("Preferred regions:"), m_editRegions);
+    pForm->addRow(QStringLiteral("Preferred languages:"), m_editLanguages);
+    auto* pBoxes = new QGridLayout;
+    for (const LeaveOutRule& rule : kLeaveOutRules) {
+        auto* pBox = new QCheckBox(
+            QString::fromUtf8(rule.strLabel.data(), static_cast<qsizetype>(rule.strLabel.size())));
+        pBox->setChecked(settings.LeavesOut(rule.kind));
+        const auto nAt = static_cast<int>(m_leaveOutBoxes.size());
+        pBoxes->addWidget(pBox, nAt / 3, nAt % 3);
+        m_leaveOutBoxes.push_back(pBox);
+    }
+    pForm->addRow(QStringLiteral("Leave out:"), pBoxes);
+    m_chkOnlyKept = new QCheckBox(QStringLiteral("Show only the ROMs kept"));
+    m_chkOnlyKept->setChecked(ReadSwitch(kKeyOnlyKept));
+    pForm->addRow(m_chkOnlyKept);
+    return m_pOneGame;
+}
+
+void CDatFilesDlg::WriteOneGame() const {
+    OneGameSettings settings;
+    // An empty list keeps the default order.
+    if (auto regions = ParsePreferenceList(m_editRegions->text().toStdString()); !regions.empty()) {
+        settings.preferRegions = std::move(regions);
+    }
+    if (auto languages = ParsePreferenceList(m_editLanguages->text().toStdString());
+        !languages.empty()) {
+        settings.preferLanguages = std::move(languages);
+    }
+    for (std::size_t i = 0; i < m_leaveOutBoxes.size(); ++i) {
+        settings.leaveOut[static_cast<std::size_t>(kLeaveOutRules[i].kind)] =
+            m_leaveOutBoxes[i]->isChecked();
+    }
+    WriteOneGameSetting(settings);
+    WriteSwitch(kKeyOneGame, m_pOneGame->isChecked());
+    WriteSwitch(kKeyOnlyKept, m_chkOnlyKept->isChecked());
 }
 
 void CDatFilesDlg::AddFile(const std::string& strPath) {
@@ -105,5 +158,6 @@ std::vector<std::string> CDatFilesDlg::GetPaths() const {
 
 void CDatFilesDlg::accept() {
     WriteSetting(kKeyDatFiles, FormatDatFileList(GetPaths()));
+    WriteOneGame();
     QDialog::accept();
 }

@@ -14,6 +14,7 @@
 
 #include "catalog/ColumnTable.h"
 #include "dat/DatVerifier.h"
+#include "dat/OneGameChoice.h"
 #include "display/DisplayText.h"
 #include "header/DiagnosisSink.h"
 #include "header/GameboyHeader.h"
@@ -158,9 +159,12 @@ QWidget* CGameboyInfosFormView::MakeDatInfo() {
     auto* pGrid = new QGridLayout(m_pDatGroup);
     const std::pair<const char*, int> rows[kDatFieldCount] = {{"Status:", 60}, {"Game:", 136},
                                                               {"ROM:", 136},   {"CRC-32:", 60},
-                                                              {"SHA-1:", 136}, {"DAT:", 136}};
+                                                              {"SHA-1:", 136}, {"DAT:", 136},
+                                                              {"1G1R:", 136}};
     for (int i = 0; i < kDatFieldCount; ++i) {
-        pGrid->addWidget(MakeLabel(rows[i].first), i, 0);
+        QLabel* pLabel = MakeLabel(rows[i].first);
+        pGrid->addWidget(pLabel, i, 0);
+        if (i == kDatOneGame) m_pOneGameLabel = pLabel;
         // Read-only line edits: the hashes can be selected and copied.
         auto* pEdit = new QLineEdit;
         pEdit->setReadOnly(true);
@@ -169,6 +173,8 @@ QWidget* CGameboyInfosFormView::MakeDatInfo() {
         m_datFields[i] = pEdit;
     }
     m_datFields[kDatSha1]->setMinimumWidth(fontMetrics().horizontalAdvance(QString(40, u'D')) + 12);
+    m_pOneGameLabel->hide();
+    m_datFields[kDatOneGame]->hide();
     pGrid->setColumnStretch(2, 1);
     m_pDatGroup->hide();
     return m_pDatGroup;
@@ -225,10 +231,18 @@ void CGameboyInfosFormView::SetDatVerifier(const CDatVerifier* pVerifier) {
     m_pDatGroup->setVisible(pVerifier != nullptr);
 }
 
+void CGameboyInfosFormView::SetOneGame(const COneGameChoice* pOneGame) {
+    m_pOneGame = pOneGame;
+    m_pOneGameLabel->setVisible(pOneGame != nullptr);
+    m_datFields[kDatOneGame]->setVisible(pOneGame != nullptr);
+    m_datFields[kDatOneGame]->clear();
+}
+
 void CGameboyInfosFormView::ShowDat(int nEntry) {
     for (QLineEdit* pEdit : m_datFields) pEdit->clear();
     const DatVerdict* pVerdict = m_pDat ? m_pDat->GetVerdict(nEntry) : nullptr;
     if (pVerdict == nullptr) return;
+    ShowOneGame(nEntry);
     const std::string_view strStatus = GetDatStatusName(pVerdict->match.status);
     m_datFields[kDatStatus]->setText(
         QString::fromLatin1(strStatus.data(), static_cast<qsizetype>(strStatus.size())));
@@ -245,6 +259,16 @@ void CGameboyInfosFormView::ShowDat(int nEntry) {
     const CDatFile& file = set.GetFileOf(nRom);
     m_datFields[kDatFile]->setText(FileNameText(file.GetLabel()));
     for (QLineEdit* pEdit : m_datFields) pEdit->setCursorPosition(0);
+}
+
+// "Tetris: kept: World before Japan", the group's title and the reason.
+void CGameboyInfosFormView::ShowOneGame(int nEntry) {
+    const OneGameVerdict* pVerdict = m_pOneGame ? m_pOneGame->GetVerdict(nEntry) : nullptr;
+    if (pVerdict == nullptr) return;
+    m_datFields[kDatOneGame]->setText(
+        FileNameText(m_pOneGame->GetGroups()[pVerdict->nGroup].strTitle + ": " +
+                     pVerdict->strReason));
+    m_datFields[kDatOneGame]->setToolTip(m_datFields[kDatOneGame]->text());
 }
 
 QWidget* CGameboyInfosFormView::MakeBasicInfo() {

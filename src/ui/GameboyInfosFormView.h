@@ -7,8 +7,10 @@
 #include "header/HeaderBlock.h"
 
 class CDatVerifier;
+class COneGameChoice;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 struct DiagnosisEvidence;
@@ -57,8 +59,20 @@ public:
     void OnUpdate(CDocView* pSender, int nHint) override;
 
     // The DAT group: shown while DATs are loaded, with the selected entry's verdict.
-    enum DatField { kDatStatus, kDatGame, kDatRom, kDatCrc32, kDatSha1, kDatFile, kDatFieldCount };
+    enum DatField {
+        kDatStatus,
+        kDatGame,
+        kDatRom,
+        kDatCrc32,
+        kDatSha1,
+        kDatFile,
+        kDatOneGame,
+        kDatFieldCount
+    };
     void SetDatVerifier(const CDatVerifier* pVerifier);
+    // With One Game, One ROM on: the DAT group's 1G1R row says the entry's group and why it
+    // is kept or not; without, the row is hidden.
+    void SetOneGame(const COneGameChoice* pOneGame);
     QGroupBox* GetDatGroup() const { return m_pDatGroup; }
     QLineEdit* GetDatField(DatField field) const { return m_datFields[field]; }
 
@@ -84,6 +98,7 @@ private:
     QWidget* MakeDiagnosisInfo();
     void ShowDiagnosis(const std::string& strFileName, const HeaderBlock& block,
                        const DiagnosisEvidence& evidence);
+    void ShowOneGame(int nEntry);
     void ShowHeader(const std::string& strFileName, const HeaderBlock& h);
     void ApplyMarks();
     void Clear();
@@ -95,6 +110,8 @@ private:
     bool m_bMarkChecksum = false;
     bool m_bMarkComplement = false;
     const CDatVerifier* m_pDat = nullptr;
+    const COneGameChoice* m_pOneGame = nullptr;
+    QLabel* m_pOneGameLabel = nullptr;
     QGroupBox* m_pDatGroup = nullptr;
     std::array<QLineEdit*, kDatFieldCount> m_datFields{};
     bool m_bDiagnosis = false;

@@ -27,11 +27,13 @@
 #include "platform/FileError.h"
 #include "store/CatalogSession.h"
 #include "store/ChangeText.h"
+#include "ui/GameboyInfosFormView.h"
 #include "ui/KeptCatalogue.h"
 #include "ui/LastReportDlg.h"
 #include "ui/MainFrame.h"
 #include "ui/MainToolBar.h"
 #include "ui/MessageBox.h"
+#include "ui/OneGameSetting.h"
 #include "ui/Resources.h"
 #include "ui/SearchDlg.h"
 #include "ui/Settings.h"
@@ -149,6 +151,7 @@ void COrbiscoView::LoadDats() {
     // The same DATs as before keep the verdicts they gave.
     const bool bSame = m_pDats && pDats->GetSet().GetFiles() == m_pDats->GetSet().GetFiles();
     if (!bSame) ReplaceDats(std::move(pDats));
+    UpdateOneGame();
     if (!problems.isEmpty()) {
         ShowOrbiscoMessage(window(), QStringLiteral("These DAT files were not loaded:\n") +
                                          problems.join(QLatin1Char('\n')));
@@ -159,6 +162,7 @@ void COrbiscoView::ReplaceDats(std::unique_ptr<CDatLibrary> pDats) {
     const bool bHadDats = m_pVerifier != nullptr;
     m_search.SetContentWork(nullptr);
     if (bHadDats) m_model.SetAnnotations(nullptr);
+    m_pOneGame.reset();  // it reads the DATs about to go
     std::unique_ptr<CDatVerifier> pEarlier = std::move(m_pVerifier);
     std::unique_ptr<CDatLibrary> pEarlierDats = std::move(m_pDats);
     m_pDats = std::move(pDats);
@@ -179,6 +183,30 @@ void COrbiscoView::ReplaceDats(std::unique_ptr<CDatLibrary> pDats) {
         RestoreSelection();
     }
     m_frame.OnDatsLoaded();
+}
+
+void COrbiscoView::UpdateOneGame() {
+    const bool bOn = m_pVerifier != nullptr && ReadSwitch(kKeyOneGame);
+    if (!bOn && !m_pOneGame) return;
+    m_model.SetAnnotations(m_pVerifier.get());
+    m_pOneGame.reset();
+    if (bOn) {
+        m_pOneGame = std::make_unique<COneGameChoice>(m_pDats->GetSet(), ReadOneGameSetting());
+        m_pOneGame->SetOtherAnnotations(m_pVerifier.get());
+        m_pOneGame->Decide(*m_pVerifier, m_doc.GetEntryCount());
+        m_model.SetAnnotations(m_pOneGame.get());
+    }
+    m_model.SetOneGame(bOn, ReadSwitch(kKeyOnlyKept));
+    ApplyColumnWidths();
+    RestoreSelection();
+    m_frame.GetInfoView().SetOneGame(m_pOneGame.get());
+}
+
+void COrbiscoView::DecideOneGame() {
+    if (!m_pOneGame) return;
+    m_pOneGame->Decide(*m_pVerifier, m_doc.GetEntryCount());
+    m_model.OnOneGameDecided();
+    RestoreSelection();
 }
 
 QString COrbiscoView::MakeDatCountsText() const {
@@ -327,6 +355,7 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         }
         // The catalogue is emptied: so are the verdicts of its entries.
         if (bEmptiesList && m_pVerifier) m_pVerifier->Clear();
+        if (bEmptiesList && m_pOneGame) m_pOneGame->Decide({});
         const std::unique_ptr<CCatalogSession> pCatalogue = BeginCatalogue(item, bReverify);
         m_bHideReports = false;
         m_hiddenReports.clear();
@@ -349,6 +378,7 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         m_progressDlg.Finish();
         if (pCatalogue) EndCatalogue(*pCatalogue, strError.isEmpty() && !m_search.WasCancelled());
         RefreshModel();
+        DecideOneGame();
         m_frame.UpdateDatCounts();
         if (!strError.isEmpty()) ShowOrbiscoMessage(window(), strError);
         if (strError.isEmpty() && !m_search.WasCancelled())

@@ -14,6 +14,7 @@
 #include "catalog/SearchHost.h"
 #include "dat/DatLibrary.h"
 #include "dat/DatVerifier.h"
+#include "dat/OneGameChoice.h"
 #include "ui/LastReportDlg.h"
 #include "ui/Resources.h"
 #include "ui/RomTableModel.h"
@@ -100,6 +101,8 @@ public:
     void LoadDats();
     // Null while no DAT is loaded.
     const CDatVerifier* GetDatVerifier() const { return m_pVerifier.get(); }
+    // While One Game, One ROM is on (and a DAT loaded).
+    const COneGameChoice* GetOneGame() const { return m_pOneGame.get(); }
     // "N good, N unknown" and any other status found, over the whole catalogue.
     QString MakeDatCountsText() const;
 
@@ -135,6 +138,10 @@ protected:
 private:
     void RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList, bool bReverify = false);
     void ReplaceDats(std::unique_ptr<CDatLibrary> pDats);
+    // Makes the one-game choice afresh from the settings, or drops it when the switch is off.
+    void UpdateOneGame();
+    // Chooses again for the catalogue as it stands.
+    void DecideOneGame();
     // The catalogue for a search of item, when one is kept; its problems are told after.
     std::unique_ptr<CCatalogSession> BeginCatalogue(const std::optional<ComboItem>& item,
                                                     bool bReverify);
@@ -177,4 +184,5 @@ private:
     QPointer<CLastReportDlg> m_pChangesDlg;
     std::unique_ptr<CDatLibrary> m_pDats;
     std::unique_ptr<CDatVerifier> m_pVerifier;  // while a DAT is loaded
+    std::unique_ptr<COneGameChoice> m_pOneGame;
 };

@@ -169,9 +169,25 @@ void CRomTableModel::SetDiagnosis(bool bOn) {
     endResetModel();
 }
 
+void CRomTableModel::SetOneGame(bool bOn, bool bOnlyKept) {
+    beginResetModel();
+    m_bOneGame = bOn;
+    m_shown.SetOnlyKept(bOn && bOnlyKept);
+    SelectShownColumns();
+    endResetModel();
+}
+
 void CRomTableModel::SetFinding(std::optional<Finding> finding) {
     beginResetModel();
     m_shown.SetFinding(finding);
+    m_nRowCount = m_shown.GetCount();
+    m_nGeneration = m_search.GetRows().GetGeneration();
+    endResetModel();
+}
+
+void CRomTableModel::OnOneGameDecided() {
+    beginResetModel();
+    m_shown.Update();
     m_nRowCount = m_shown.GetCount();
     m_nGeneration = m_search.GetRows().GetGeneration();
     endResetModel();
@@ -181,7 +197,8 @@ void CRomTableModel::SelectShownColumns() {
     m_columns = SelectColumns(kColumns, kToList,
                               (m_pAnnotations ? kFeatureDat : kNoFeatures) |
                                   (m_bArchiveStatus ? kFeatureZipStatus : kNoFeatures) |
-                                  (m_bDiagnosis ? kFeatureDiagnosis : kNoFeatures));
+                                  (m_bDiagnosis ? kFeatureDiagnosis : kNoFeatures) |
+                                  (m_bOneGame ? kFeatureOneGame : kNoFeatures));
     // The sort column's position may have moved; the list's own order is safe.
     m_nSortSection = -1;
     m_shown.SetSort(nullptr, false);

@@ -51,6 +51,11 @@ public:
     void SetDiagnosis(bool bOn);
     // The finding the rows must have, or none for every row.
     void SetFinding(std::optional<Finding> finding);
+    // With one game, one ROM chosen (the annotations give the 1G1R column), the column is one
+    // more, and with bOnlyKept only the kept rows show. Resets the model.
+    void SetOneGame(bool bOn, bool bOnlyKept);
+    // The choice was made again: the rows shown only when kept are brought up to date.
+    void OnOneGameDecided();
     bool IsFiltered() const { return m_shown.IsFiltered(); }
     const CShownRows& GetShownRows() const { return m_shown; }
     // The catalogue index of the entry shown in a row.
@@ -81,6 +86,7 @@ private:
     const IRowAnnotations* m_pAnnotations = nullptr;
     bool m_bArchiveStatus = false;
     bool m_bDiagnosis = false;
+    bool m_bOneGame = false;
     CShownRows m_shown;
     int m_nSortSection = -1;
     int m_nRowCount = 0;

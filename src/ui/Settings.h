@@ -27,3 +27,10 @@ inline constexpr const char* kKeyKeepCatalogue = "KeepCatalogue";
 inline constexpr const char* kKeyArchives = "Archives";
 inline constexpr const char* kKeyDatFiles = "DAT Files";
 inline constexpr const char* kKeyDiagnose = "Diagnose";
+// One game, one ROM: the switch, its preferences, the kinds left out, and whether the list
+// shows only the ROMs kept.
+inline constexpr const char* kKeyOneGame = "OneGame";
+inline constexpr const char* kKeyPreferRegion = "PreferRegion";
+inline constexpr const char* kKeyPreferLanguage = "PreferLanguage";
+inline constexpr const char* kKeyLeaveOut = "LeaveOut";
+inline constexpr const char* kKeyOnlyKept = "OnlyKept";
