@@ -7,6 +7,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
           time
           libzip-dev libzstd-dev libarchive-dev zip libexpat1-dev zlib1g-dev libdeflate-dev libssl-dev libsqlite3-dev
+          libpugixml-dev
           desktop-file-utils appstream lintian
           scdoc librsvg2-bin man-db groff-base dpkg-dev file bash-completion
           e2fsprogs mount)

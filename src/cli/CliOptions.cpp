@@ -13,6 +13,7 @@
 #include "header/LicenseeTable.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileError.h"
+#include "report/HaveList.h"
 
 namespace {
 
@@ -293,31 +294,85 @@ QString ReadOneGameOptions(const QCommandLineParser& parser, const OneGameOption
     return {};
 }
 
+// The options that write files for other programs, each with the options it needs.
+struct OutputOptions {
+    QCommandLineOption playlist{
+        "playlist", "Also write a RetroArch playlist of the catalogued ROMs to FILE (.lpl).",
+        "FILE"};
+    QCommandLineOption playlistSplit{
+        "playlist-split",
+        "With --playlist: write one playlist for each system instead, beside FILE, named "
+        "after its RetroArch database (\"Nintendo - Game Boy.lpl\", \"Nintendo - Game Boy "
+        "Color.lpl\")."};
+    QCommandLineOption gamelist{
+        "gamelist",
+        "Also write an EmulationStation gamelist of the catalogued ROMs to FILE (gamelist.xml), "
+        "their paths from FILE's folder.",
+        "FILE"};
+    QCommandLineOption renamePlan{
+        "rename-plan",
+        "With --dat: write to FILE a shell script that renames each good ROM (and its save "
+        "files) as the DAT names it, and beside it FILE.undo.sh that undoes it. Nothing is "
+        "renamed until you run it.",
+        "FILE"};
+    QCommandLineOption windowsNames{
+        "windows-names",
+        "With --rename-plan: also clean the new names of the characters Windows refuses."};
+    QCommandLineOption fixdat{
+        "fixdat",
+        "With --dat: write into DIR, for each DAT, a fixdat of the roms no catalogued file is "
+        "(\"<DAT name> (fixdat).dat\", Logiqx XML).",
+        "DIR"};
+    QCommandLineOption force{"force", "With --fixdat: replace fixdats that exist already."};
+    QCommandLineOption have{
+        "have",
+        "With --dat: write to FILE the DAT roms the catalogued files are, with the path of "
+        "each file (TSV, CSV or JSON by FILE's suffix).",
+        "FILE"};
+
+    QList<QCommandLineOption> All() const {
+        return {playlist, playlistSplit, gamelist, renamePlan, windowsNames, fixdat, force, have};
+    }
+};
+
 // The files made for other programs; the usage error, if any.
-QString ReadOutputOptions(const QCommandLineParser& parser, const QCommandLineOption& playlist,
-                          const QCommandLineOption& playlistSplit,
-                          const QCommandLineOption& renamePlan,
-                          const QCommandLineOption& windowsNames, CliOptions& options) {
-    const auto path = [&parser](const QCommandLineOption& option) {
-        return parser.isSet(option) ? QFile::encodeName(parser.value(option)).toStdString()
-                                    : std::string();
+QString ReadOutputOptions(const QCommandLineParser& parser, const OutputOptions& outputs,
+                          CliOptions& options) {
+    QString strEmpty;
+    const auto path = [&](const QCommandLineOption& option) {
+        if (!parser.isSet(option)) return std::string();
+        std::string strPath = QFile::encodeName(parser.value(option)).toStdString();
+        if (strPath.empty()) strEmpty = "--" + option.names().front() + " needs a path";
+        return strPath;
     };
-    options.strPlaylist = path(playlist);
-    options.bPlaylistSplit = parser.isSet(playlistSplit);
-    options.strRenamePlan = path(renamePlan);
-    options.bWindowsNames = parser.isSet(windowsNames);
-    if ((parser.isSet(playlist) && options.strPlaylist.empty()) ||
-        (parser.isSet(renamePlan) && options.strRenamePlan.empty())) {
-        return QStringLiteral("--playlist and --rename-plan need a FILE");
-    }
-    if (options.bPlaylistSplit && options.strPlaylist.empty()) {
-        return QStringLiteral("--playlist-split needs --playlist FILE");
-    }
-    if (!options.strRenamePlan.empty() && options.datFiles.empty()) {
-        return QStringLiteral("--rename-plan needs a --dat FILE");
-    }
-    if (options.bWindowsNames && options.strRenamePlan.empty()) {
-        return QStringLiteral("--windows-names needs --rename-plan FILE");
+    options.strPlaylist = path(outputs.playlist);
+    options.bPlaylistSplit = parser.isSet(outputs.playlistSplit);
+    options.strGamelist = path(outputs.gamelist);
+    options.strRenamePlan = path(outputs.renamePlan);
+    options.bWindowsNames = parser.isSet(outputs.windowsNames);
+    options.strFixdatDir = path(outputs.fixdat);
+    options.bForce = parser.isSet(outputs.force);
+    options.strHave = path(outputs.have);
+    if (!strEmpty.isEmpty()) return strEmpty;
+    const struct {
+        bool bGiven;
+        bool bNeedOk;
+        const char* szText;
+    } kNeeds[] = {
+        {options.bPlaylistSplit, !options.strPlaylist.empty(),
+         "--playlist-split needs --playlist FILE"},
+        {!options.strRenamePlan.empty(), !options.datFiles.empty(),
+         "--rename-plan needs a --dat FILE"},
+        {options.bWindowsNames, !options.strRenamePlan.empty(),
+         "--windows-names needs --rename-plan FILE"},
+        {!options.strFixdatDir.empty(), !options.datFiles.empty(), "--fixdat needs a --dat FILE"},
+        {options.bForce, !options.strFixdatDir.empty(), "--force needs --fixdat DIR"},
+        {!options.strHave.empty(), !options.datFiles.empty(), "--have needs a --dat FILE"},
+        {!options.strHave.empty(), HaveFormatOf(options.strHave).has_value(),
+         "--have FILE needs the suffix .tsv, .csv or .json"},
+    };
+    for (const auto& need : kNeeds) {
+        if (need.bGiven && !need.bNeedOk) return QString::fromLatin1(need.szText);
     }
     return {};
 }
@@ -383,28 +438,12 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "With --diagnose: list only the ROMs with this finding (repeatable); the counters still "
         "count every ROM.",
         "CODE");
-    const QCommandLineOption playlist(
-        "playlist", "Also write a RetroArch playlist of the catalogued ROMs to FILE (.lpl).",
-        "FILE");
-    const QCommandLineOption playlistSplit(
-        "playlist-split",
-        "With --playlist: write one playlist for each system instead, beside FILE, named "
-        "after its RetroArch database (\"Nintendo - Game Boy.lpl\", \"Nintendo - Game Boy "
-        "Color.lpl\").");
-    const QCommandLineOption renamePlan(
-        "rename-plan",
-        "With --dat: write to FILE a shell script that renames each good ROM (and its save "
-        "files) as the DAT names it, and beside it FILE.undo.sh that undoes it. Nothing is "
-        "renamed until you run it.",
-        "FILE");
-    const QCommandLineOption windowsNames(
-        "windows-names",
-        "With --rename-plan: also clean the new names of the characters Windows refuses.");
     parser.addOptions({recursive, checks, dupes, archives, zipStatus, producer, crc, only, format,
                        catalog, reverify, dat, missing, datStatus, diagnose, finding});
     const OneGameOptions oneGame;
     parser.addOptions(oneGame.All());
-    parser.addOptions({playlist, playlistSplit, renamePlan, windowsNames});
+    const OutputOptions outputs;
+    parser.addOptions(outputs.All());
     parser.addPositionalArgument("DIR", "A ROM directory.", "DIR...");
 
     const QString strTryHelp = QStringLiteral("\nTry 'orbisco-cli --help' for more information.");
@@ -501,7 +540,7 @@ CliParse ParseCliOptions(const QStringList& arguments,
         return UsageError(strProblem);
     }
     if (const QString strProblem =
-            ReadOutputOptions(parser, playlist, playlistSplit, renamePlan, windowsNames, options);
+            ReadOutputOptions(parser, outputs, options);
         !strProblem.isEmpty()) {
         return UsageError(strProblem);
     }

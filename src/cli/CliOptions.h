@@ -39,11 +39,16 @@ struct CliOptions {
     OneGameSettings oneGame;
     bool bOnlyKept = false;
     // Files made for other programs, each path as bytes, empty for none: --playlist (one for
-    // each system with --playlist-split) and --rename-plan (with --windows-names).
+    // each system with --playlist-split), --gamelist, --rename-plan (with --windows-names),
+    // --fixdat's folder (with --force) and --have.
     std::string strPlaylist;
     bool bPlaylistSplit = false;
+    std::string strGamelist;
     std::string strRenamePlan;
     bool bWindowsNames = false;
+    std::string strFixdatDir;
+    bool bForce = false;
+    std::string strHave;
 };
 
 struct CliParse {

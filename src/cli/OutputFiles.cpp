@@ -1,10 +1,17 @@
 #include "cli/OutputFiles.h"
 
+#include <unistd.h>
+
+#include <ctime>
 #include <functional>
 
+#include "dat/DatVerifier.h"
 #include "platform/FileError.h"
 #include "platform/OutputFile.h"
 #include "platform/OutputPaths.h"
+#include "report/Fixdat.h"
+#include "report/Gamelist.h"
+#include "report/HaveList.h"
 #include "report/RenamePlan.h"
 #include "report/RetroArchPlaylist.h"
 
@@ -45,20 +52,75 @@ void WriteRenamePlan(const CliOptions& options, const OutputRoms& roms) {
         [&](const ReportSink& sink) { WriteUndoScript(plan, sink); }, COutputFile::kReplace, true);
 }
 
+void WriteGamelistFile(const CliOptions& options, const OutputRoms& roms) {
+    const std::string strFolder = AbsolutePath(ParentFolder(options.strGamelist));
+    WriteWhole(options.strGamelist,
+               [&](const ReportSink& sink) { WriteGamelist(roms, strFolder, sink); });
+}
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char szDate[16];
+    std::strftime(szDate, sizeof szDate, "%Y-%m-%d", &local);
+    return szDate;
+}
+
+// Without --force not one is written while any of them is there already.
+void WriteFixdats(const CliOptions& options, const OutputRoms& roms) {
+    const CDatSet& set = roms.pDat->GetSet();
+    const std::vector<FixdatFile> files = PlanFixdats(set);
+    const auto pathOf = [&](const FixdatFile& file) {
+        return options.strFixdatDir + "/" + file.strFileName;
+    };
+    if (!options.bForce) {
+        for (const FixdatFile& file : files) {
+            if (::access(pathOf(file).c_str(), F_OK) == 0) {
+                throw CFileError(pathOf(file), "File exists (--force replaces it)");
+            }
+        }
+    }
+    const std::vector<std::uint32_t> missing = roms.pDat->ListMissing(roms.doc.GetEntryCount());
+    const std::string strDate = Today();
+    for (const FixdatFile& file : files) {
+        WriteWhole(
+            pathOf(file),
+            [&](const ReportSink& sink) { WriteFixdat(set, file.nFile, missing, strDate, sink); },
+            options.bForce ? COutputFile::kReplace : COutputFile::kKeep);
+    }
+}
+
+void WriteHaveFile(const CliOptions& options, const OutputRoms& roms) {
+    const HaveFormat format = HaveFormatOf(options.strHave).value_or(HaveFormat::kTsv);
+    WriteWhole(options.strHave, [&](const ReportSink& sink) { WriteHaveList(roms, format, sink); });
+}
+
 }  // namespace
 
 bool WantsOutputFiles(const CliOptions& options) {
-    return !options.strPlaylist.empty() || !options.strRenamePlan.empty();
+    return !options.strPlaylist.empty() || !options.strGamelist.empty() ||
+           !options.strRenamePlan.empty() || !options.strFixdatDir.empty() ||
+           !options.strHave.empty();
 }
 
 bool WantsDigests(const CliOptions& options) {
-    return !options.strPlaylist.empty();
+    return !options.strPlaylist.empty() || !options.strGamelist.empty();
+}
+
+bool WantsMd5(const CliOptions& options) {
+    return !options.strGamelist.empty();
 }
 
 std::optional<std::string> WriteOutputFiles(const CliOptions& options, const OutputRoms& roms) {
     try {
         if (!options.strPlaylist.empty()) WritePlaylists(options, roms);
-        if (!options.strRenamePlan.empty() && roms.pDat != nullptr) WriteRenamePlan(options, roms);
+        if (!options.strGamelist.empty()) WriteGamelistFile(options, roms);
+        if (roms.pDat != nullptr) {
+            if (!options.strRenamePlan.empty()) WriteRenamePlan(options, roms);
+            if (!options.strFixdatDir.empty()) WriteFixdats(options, roms);
+            if (!options.strHave.empty()) WriteHaveFile(options, roms);
+        }
     } catch (const CFileError& error) {
         return error.what();
     }

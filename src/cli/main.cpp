@@ -162,7 +162,7 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     if (pDats != nullptr) {
         search.SetContentWork(&verifier.emplace(*pDats));
     } else if (WantsDigests(options)) {
-        search.SetContentWork(&digests.emplace(false));
+        search.SetContentWork(&digests.emplace(WantsMd5(options)));
     }
     const CDatVerifier* pDat = verifier ? &*verifier : nullptr;
     const IEntryDigests* pDigests =

@@ -84,5 +84,7 @@ void WriteCsv(const CatalogReport& report, const ReportSink& sink);
 // The DAT roms no catalogued file is (the report's pDat over every entry of its document):
 // a header line and one line a rom (DAT file, game, rom), or JSON's "missing" list alone.
 void WriteMissingTsv(const CatalogReport& report, const ReportSink& sink);
+// One line of fields, escaped and ended as tsv (bCsv false) or csv writes its lines.
+void AppendDelimitedLine(std::string& text, bool bCsv, std::span<const std::string> fields);
 void WriteMissingCsv(const CatalogReport& report, const ReportSink& sink);
 void WriteMissingJson(const CatalogReport& report, const ReportSink& sink);

@@ -100,6 +100,14 @@ void WriteMissingDelimited(const CatalogReport& report, const ReportSink& sink, 
 
 }  // namespace
 
+void AppendDelimitedLine(std::string& text, bool bCsv, std::span<const std::string> fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) text += bCsv ? ',' : '\t';
+        bCsv ? AppendCsvField(text, fields[i]) : AppendTsvField(text, fields[i]);
+    }
+    text += bCsv ? "\r\n" : "\n";
+}
+
 void WriteMissingTsv(const CatalogReport& report, const ReportSink& sink) {
     WriteMissingDelimited(report, sink, '\t', "\n", AppendTsvField);
 }

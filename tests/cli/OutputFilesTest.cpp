@@ -7,9 +7,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
+#include <fstream>
 
+#include "DatFixture.h"
 #include "catalog/CatalogSearch.h"
 #include "cli/OutputFiles.h"
+#include "dat/DatReader.h"
+#include "dat/DatVerifier.h"
 #include "dat/DigestWork.h"
 #include "report/CatalogReport.h"
 #include "support/RomFixture.h"
@@ -82,6 +86,57 @@ TEST(OutputFiles, AFileThatCannotBeWrittenIsNamedAndLeavesNothing) {
     EXPECT_EQ(FilesIn(strOut), (std::vector<std::string>{"taken.lpl"}));
     options.strPlaylist = strOut + "/none/x.lpl";
     EXPECT_EQ(WriteOutputFiles(options, {doc}), strOut + "/none/x.lpl: No such file or directory");
+}
+
+std::string ReadText(const std::string& strPath) {
+    QFile file(QString::fromStdString(strPath));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << strPath;
+    return file.readAll().toStdString();
+}
+
+// A fixdat is never written over one that is there without --force, and then not one of the
+// run's is; with it, each is replaced whole.
+TEST(OutputFiles, FixdatsReplaceNoFileWithoutForce) {
+    using namespace datfixture;
+    CTempDir dir;
+    fixture::RomRecipe rom;
+    dir.WriteRom("roms/a.gb", rom);
+    DatRecipe first;
+    first.strName = "First";
+    first.games = {{"A", {RomOf("A.gb", fixture::MakeRomImage(rom))}},
+                   {"B", {RomOf("B.gb", Bytes(100, 1))}}};
+    DatRecipe second;
+    second.strName = "Second/Set";
+    second.games = {{"C", {RomOf("C.gb", Bytes(100, 2))}}};
+    std::vector<CDatFile> files;
+    files.push_back(ReadDat(WriteDat(first, DatFormat::kClrMamePro), "first.dat"));
+    files.push_back(ReadDat(WriteDat(second, DatFormat::kLogiqx), "second.xml"));
+    const CDatSet set(std::move(files));
+    fixture::CSearchRig rig;
+    CDatVerifier verifier(set);
+    rig.search.SetContentWork(&verifier);
+    rig.Search(dir.Str() + "/roms");
+    const OutputRoms roms{rig.doc, ListOrder(rig.search.GetRows()), &verifier, &verifier};
+    const std::string strOut = dir.MakeDir("fixdats");
+    const std::string strSecond = strOut + "/Second_Set (fixdat).dat";
+    {
+        std::ofstream taken(strSecond);
+        taken << "mine";
+    }
+    CliOptions options;
+    options.strFixdatDir = strOut;
+    EXPECT_EQ(WriteOutputFiles(options, roms), strSecond + ": File exists (--force replaces it)");
+    EXPECT_EQ(FilesIn(strOut), (std::vector<std::string>{"Second_Set (fixdat).dat"}));
+    EXPECT_EQ(ReadText(strSecond), "mine");
+
+    options.bForce = true;
+    ASSERT_EQ(WriteOutputFiles(options, roms), std::nullopt);
+    EXPECT_EQ(FilesIn(strOut),
+              (std::vector<std::string>{"First (fixdat).dat", "Second_Set (fixdat).dat"}));
+    const CDatFile fixdat = ReadDat(ReadText(strOut + "/First (fixdat).dat"), "f");
+    ASSERT_EQ(fixdat.m_games.size(), 1u);
+    EXPECT_EQ(fixdat.m_games[0].strName, "B");
+    EXPECT_EQ(ReadDat(ReadText(strSecond), "s").m_games.at(0).strName, "C");
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ cd "$dir" && mkdir roms "roms two" rest && touch rom.gb
 # Each case: the expected candidates joined by "|" and, after " ; ", the words after
 # orbisco-cli, the last one being completed ("_" stands for an empty word).
 cases=(
-    '--format ; --fo'
+    '--format ; --form'
+    '--force|--format ; --fo'
     '--dupes ; --recursive --du'
     'gameboy-color|gameboy-color-only ; --only gameboy-c'
     'mbc1|mbc2|mbc3|mbc5|mmm01 ; -c --only m'
