@@ -89,7 +89,9 @@ bool EndsWithNoCase(std::string_view strName, std::string_view strSuffix) {
 class CRuleHeader {
 public:
     CRuleHeader(const HeaderBlock& block, const DiagnosisEvidence& evidence)
-        : m_block(block), m_evidence(evidence), m_bMmm01(HoldsMmm01(evidence)) {}
+        : m_block(block),
+          m_evidence(evidence),
+          m_bMmm01(CHeaderDiagnosis::HoldsMmm01BootHeader(evidence)) {}
 
     std::uint8_t operator[](std::size_t nAddress) const {
         return m_bMmm01 ? (*m_evidence.lastBankHeader)[nAddress - DiagnosisEvidence::kHeaderStart]
@@ -120,19 +122,6 @@ public:
     }
 
 private:
-    static bool HoldsMmm01(const DiagnosisEvidence& evidence) {
-        if (!evidence.lastBankHeader || evidence.nLength < 2 * kBankPairSize ||
-            evidence.nLength % kBankPairSize != 0) {
-            return false;
-        }
-        const auto& header = *evidence.lastBankHeader;
-        const auto& logo = CGameboyHeader::GetNintendoLogo();
-        const std::size_t nLogo = kLogoStart - DiagnosisEvidence::kHeaderStart;
-        const std::uint8_t nType = header[0x0147 - DiagnosisEvidence::kHeaderStart];
-        return std::equal(logo.begin(), logo.end(), header.begin() + nLogo) && nType >= 0x0B &&
-               nType <= 0x0D;
-    }
-
     const HeaderBlock& m_block;
     const DiagnosisEvidence& m_evidence;
     bool m_bMmm01;
@@ -378,6 +367,19 @@ const FindingRow& RowOf(Finding finding) {
 }
 
 }  // namespace
+
+bool CHeaderDiagnosis::HoldsMmm01BootHeader(const DiagnosisEvidence& evidence) {
+    if (!evidence.lastBankHeader || evidence.nLength < 2 * kBankPairSize ||
+        evidence.nLength % kBankPairSize != 0) {
+        return false;
+    }
+    const auto& header = *evidence.lastBankHeader;
+    const auto& logo = CGameboyHeader::GetNintendoLogo();
+    const std::size_t nLogo = kLogoStart - DiagnosisEvidence::kHeaderStart;
+    const std::uint8_t nType = header[0x0147 - DiagnosisEvidence::kHeaderStart];
+    return std::equal(logo.begin(), logo.end(), header.begin() + nLogo) && nType >= 0x0B &&
+           nType <= 0x0D;
+}
 
 HeaderDiagnosis CHeaderDiagnosis::Diagnose(const HeaderBlock& block, std::string_view strFileName,
                                            const DiagnosisEvidence& evidence) {

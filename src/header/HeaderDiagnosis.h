@@ -90,6 +90,9 @@ public:
     // One sentence a finding, with the offsets and values behind it, in table order.
     static std::vector<std::string> Describe(const HeaderBlock& block, std::string_view strFileName,
                                              const DiagnosisEvidence& evidence);
+    // Whether the header of the last 32 KiB is an MMM01's boot header: the one case the
+    // diagnosis reads it.
+    static bool HoldsMmm01BootHeader(const DiagnosisEvidence& evidence);
     // The two findings no console boots past.
     static constexpr FindingSet kStopsBoot =
         FindingBit(Finding::kLogoCgb) | FindingBit(Finding::kHeaderChecksum);

@@ -95,6 +95,7 @@ bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nD
     reading.nLength = kept.nLength;
     reading.digest = kept.digest;
     if (bChecksum) reading.nChecksum = kept.digest.nChecksum;
+    if ((nDigests & kNeedDiagnosis) != 0) reading.evidence = kept.diagnosis->Widen(kept.nLength);
     reading.bRecalled = true;
     reading.nRecallTag = kept.nId;
     return true;
@@ -141,6 +142,7 @@ void CCatalogMemory::OnScanned(const RomLocator& locator, RomReading& reading,
     seen.header = reading.block;
     if (pEntry != nullptr) seen.nStatus = pEntry->m_status;
     seen.digest = reading.digest;
+    if (reading.evidence) seen.diagnosis = CKeptDiagnosis(*reading.evidence);
     if (reading.pRecallSink) {
         seen.digest.FillFrom(static_cast<CDigestSink&>(*reading.pRecallSink).Finish());
     }

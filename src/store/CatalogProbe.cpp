@@ -96,7 +96,7 @@ struct SchemaObject {
 
 std::vector<SchemaObject> EarlierObjects(std::int64_t nUserVersion) {
     std::vector<SchemaObject> objects = {
-        {"table", "rom", CCatalogProbe::TableSql()},
+        {"table", "rom", CCatalogProbe::TableSql(kSchema2ColumnCount)},
         {"index", "sqlite_autoindex_rom_1", ""},
     };
     // The first version also kept two indexes for the move search.
@@ -117,9 +117,10 @@ std::string TextOf(sqlite3_stmt* pStmt, int nColumn) {
 
 }  // namespace
 
-std::string CCatalogProbe::TableSql() {
+std::string CCatalogProbe::TableSql(std::size_t nColumns) {
     std::string strSql = "CREATE TABLE rom (";
-    for (const RecordColumn& column : kRecordColumns) {
+    for (std::size_t i = 0; i < nColumns && i < kRecordColumnCount; ++i) {
+        const RecordColumn& column = kRecordColumns[i];
         strSql += std::string(column.szName) + " " + std::string(column.szDeclaration) + ", ";
     }
     return strSql + "UNIQUE (path, member))";

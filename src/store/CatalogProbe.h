@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "store/RecordCodec.h"
+
 struct sqlite3;
 
 // What a catalogue path holds, found before the store opens it for writing and without
@@ -39,6 +41,6 @@ public:
     static Kind Probe(const std::string& strPath, const Place& place);
     // Whether the connection's schema is, object for object, the one an earlier version made.
     static bool IsEarlierSchema(sqlite3* pDb, std::int64_t nUserVersion);
-    // The record table as every version made it.
-    static std::string TableSql();
+    // The record table with its first nColumns columns: schema 3 added the last one.
+    static std::string TableSql(std::size_t nColumns = kRecordColumnCount);
 };

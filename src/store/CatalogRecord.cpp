@@ -1,6 +1,5 @@
 #include "store/CatalogRecord.h"
 
-// A record keeps the header alone, not what the diagnosis reads beyond it.
 bool CatalogRecord::Holds(unsigned nNeeds) const {
     const struct {
         unsigned nNeed;
@@ -8,7 +7,7 @@ bool CatalogRecord::Holds(unsigned nNeeds) const {
     } kHeld[] = {
         {kNeedStatus, nStatus != kRomUnchecked}, {kNeedChecksum, digest.nChecksum.has_value()},
         {kNeedCrc32, digest.nCrc32.has_value()}, {kNeedSha1, digest.sha1.has_value()},
-        {kNeedMd5, digest.md5.has_value()},      {kNeedDiagnosis, false},
+        {kNeedMd5, digest.md5.has_value()},      {kNeedDiagnosis, diagnosis.has_value()},
     };
     for (const auto& held : kHeld) {
         if ((nNeeds & held.nNeed) && !held.bHeld) return false;

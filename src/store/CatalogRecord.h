@@ -7,6 +7,7 @@
 #include "catalog/RomEntry.h"
 #include "platform/FileStamp.h"
 #include "platform/RomSource.h"
+#include "store/KeptDiagnosis.h"
 #include "store/KeptHeader.h"
 
 // What the catalogue file keeps of one ROM file or archive member.
@@ -22,6 +23,7 @@ struct CatalogRecord {
     std::int64_t nLastReadNs = 0;
     std::optional<std::int64_t> nLastVerifiedNs;  // the last whole read; unset before one
     std::int64_t nSearchStartNs = 0;              // when the search that read it last began
+    std::optional<CKeptDiagnosis> diagnosis;      // taken by a search with the diagnosis on
 
     bool operator==(const CatalogRecord&) const = default;
     bool Holds(unsigned nNeeds) const;

@@ -249,6 +249,12 @@ void CCatalogStore::Migrate() {
             Execute("PRAGMA user_version = 2");
             bShrunk = true;
         }
+        if (ReadInteger("PRAGMA user_version") == 2) {
+            // A record of an earlier search holds no diagnosis: the next diagnosing search
+            // reads its file once.
+            Execute("ALTER TABLE rom ADD COLUMN diagnosis BLOB");
+            Execute("PRAGMA user_version = 3");
+        }
         // Earlier versions made their files without the mark.
         Execute(
             ("PRAGMA application_id = " + std::to_string(CCatalogProbe::kApplicationId)).c_str());

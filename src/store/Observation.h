@@ -18,4 +18,5 @@ struct Observation {
     CKeptHeader header;  // of a file it read; all zero where a record stood in
     std::uint8_t nStatus = kRomUnchecked;
     ContentDigest digest;  // the whole-content values this search took
+    std::optional<CKeptDiagnosis> diagnosis;  // with the header diagnosis on
 };

@@ -27,6 +27,7 @@ enum Column : std::size_t {
     kLastRead,
     kLastVerified,
     kSearchStart,
+    kDiagnosis,
 };
 
 // Unsigned 64-bit values (device and inode numbers) are kept as the signed integer of the
@@ -129,6 +130,7 @@ RecordRow CRecordCodec::Encode(const CatalogRecord& record) {
     row[kLastRead] = ColumnValue::Integer(record.nLastReadNs);
     row[kLastVerified] = Optional(record.nLastVerifiedNs);
     row[kSearchStart] = ColumnValue::Integer(record.nSearchStartNs);
+    if (record.diagnosis) row[kDiagnosis] = ColumnValue::Blob(record.diagnosis->Bytes());
     return row;
 }
 
@@ -158,6 +160,11 @@ std::optional<CatalogRecord> CRecordCodec::Decode(const RecordRow& row) {
         in.OptionalInteger<std::int64_t>(kLastVerified, std::numeric_limits<std::int64_t>::min(),
                                          std::numeric_limits<std::int64_t>::max());
     record.nSearchStartNs = in.AnyInteger(kSearchStart);
+    if (row[kDiagnosis].kind != Kind::kNull) {
+        CKeptDiagnosis diagnosis;
+        if (!diagnosis.Assign(in.Blob(kDiagnosis))) return std::nullopt;
+        record.diagnosis = std::move(diagnosis);
+    }
     if (!in.IsValid() || record.locator.strPath.empty() || !IsKnownStatus(nStatus)) {
         return std::nullopt;
     }

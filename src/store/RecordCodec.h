@@ -50,8 +50,11 @@ inline constexpr RecordColumn kRecordColumns[] = {
     {"last_read_ns", "INTEGER NOT NULL"},
     {"last_verified_ns", "INTEGER"},
     {"search_start_ns", "INTEGER NOT NULL"},
+    {"diagnosis", "BLOB"},
 };
 inline constexpr std::size_t kRecordColumnCount = std::size(kRecordColumns);
+// The columns schemas 1 and 2 made: all but the diagnosis.
+inline constexpr std::size_t kSchema2ColumnCount = 19;
 using RecordRow = std::array<ColumnValue, kRecordColumnCount>;
 
 // Turns records into rows and back. Decoding takes nothing on trust: a row from a damaged or

@@ -26,6 +26,7 @@ CatalogRecord CRecordHistory::Next(const Observation& seen, const CatalogRecord*
     next.header = seen.header;
     next.nStatus = seen.nStatus;
     next.digest = seen.digest;
+    next.diagnosis = seen.diagnosis;
     next.nFirstSeenNs = pPrevious ? pPrevious->nFirstSeenNs : nSearchStartNs;
     next.nLastReadNs = nSearchStartNs;
     next.nSearchStartNs = nSearchStartNs;
@@ -33,6 +34,7 @@ CatalogRecord CRecordHistory::Next(const Observation& seen, const CatalogRecord*
     if (pPrevious && StillDescribes(seen, *pPrevious)) {
         if (next.nStatus == kRomUnchecked) next.nStatus = pPrevious->nStatus;
         next.digest.FillFrom(pPrevious->digest);
+        if (!next.diagnosis) next.diagnosis = pPrevious->diagnosis;
         FillIn(next.nLastVerifiedNs, pPrevious->nLastVerifiedNs);
     }
     return next;

@@ -82,6 +82,7 @@ struct Switches {
     bool bChecks;
     bool bDupes;
     bool bReadAhead;
+    bool bDiagnose = false;
 };
 
 class CRun {
@@ -90,6 +91,7 @@ public:
         rig.search.m_bRomChecks = switches.bChecks ? 1 : 0;
         rig.search.m_bDupeCheck = switches.bDupes ? 1 : 0;
         rig.search.SetReadAhead(switches.bReadAhead);
+        rig.search.m_bDiagnose = switches.bDiagnose;
         if (pMemory != nullptr) {
             pMemory->Begin({{dir.Str(), true}}, storefix::NowNs());
             rig.search.SetRecall(pMemory);
@@ -191,6 +193,82 @@ TEST(CatalogMemory, ASearchWithTheChecksReadsWhatAnEarlierOneWithoutThemDidNotTa
     CCatalogMemory third(store, false);
     EXPECT_EQ(ResultOf(CRun(dir, checks, &third).rig), without);
     EXPECT_EQ(third.GetRecalledCount(), 15);
+}
+
+std::vector<std::optional<HeaderDiagnosis>> DiagnosesOf(const CSearchRig& rig) {
+    std::vector<std::optional<HeaderDiagnosis>> diagnoses;
+    for (int i = 0; i < rig.doc.GetEntryCount(); ++i) {
+        diagnoses.push_back(rig.doc.GetEntry(i).m_diagnosis);
+    }
+    return diagnoses;
+}
+
+void PokeLogo(RomRecipe& rom, std::size_t nAt) {
+    const auto& logo = CGameboyHeader::GetNintendoLogo();
+    for (std::size_t i = 0; i < logo.size(); ++i) rom.Poke(nAt + i, logo[i]);
+}
+
+TEST(CatalogMemory, ADiagnosingSearchIsAnsweredByTheRecordsItKept) {
+    CTempDir dir;
+    WriteCollection(dir);
+    // What only the whole file shows: an MMM01's boot header, bank 10h's logo, a sum past the
+    // size the header declares.
+    RomRecipe mmm01 = Recipe(30, "MMM01");
+    mmm01.nSize = 0x10000;
+    PokeLogo(mmm01, 0x8104);
+    mmm01.Poke(0x8147, 0x0B);
+    RomRecipe mbc1m = Recipe(31, "MBC1M");
+    mbc1m.nSize = 0x100000;
+    mbc1m.nCartType = 0x01;
+    PokeLogo(mbc1m, 0x40104);
+    RomRecipe over = Recipe(32, "OVER");
+    over.nSize = 0x8000 + 0x200;
+    over.bFixChecksum = false;
+    for (const auto& [szName, rom] :
+         {std::pair{"x mmm01.gb", mmm01}, std::pair{"y mbc1m.gb", mbc1m},
+          std::pair{"z over.gb", over}}) {
+        storefix::AgeFile(dir.WriteRom(szName, rom), kHour);
+    }
+    CTempDir storeDir;
+    CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+    CCatalogMemory fill(store, false);
+    CRun(dir, {true, false, true}, &fill);
+    fill.Classify();
+    fill.Keep();
+
+    const Switches diagnose{true, false, true, true};
+    const CRun alone(dir, diagnose, nullptr);
+    const auto expected = DiagnosesOf(alone.rig);
+    const auto findingOf = [&](const std::string& strName, Finding finding) {
+        for (int i = 0; i < alone.rig.doc.GetEntryCount(); ++i) {
+            const CRomEntry& entry = alone.rig.doc.GetEntry(i);
+            if (entry.m_strFileName == strName) return entry.m_diagnosis->Has(finding);
+        }
+        return false;
+    };
+    ASSERT_TRUE(findingOf("x mmm01.gb", Finding::kMmm01));
+    ASSERT_TRUE(findingOf("y mbc1m.gb", Finding::kMbc1m));
+    ASSERT_TRUE(findingOf("z over.gb", Finding::kGlobalChecksum));
+    ASSERT_FALSE(findingOf("rom1.gb", Finding::kGlobalChecksum));
+    // Records of a search without the diagnosis hold none: every file is read once.
+    CCatalogMemory second(store, false);
+    const CRun reading(dir, diagnose, &second);
+    EXPECT_EQ(second.GetRecalledCount(), 0);
+    EXPECT_EQ(DiagnosesOf(reading.rig), expected);
+    EXPECT_EQ(ResultOf(reading.rig), ResultOf(alone.rig));
+    EXPECT_TRUE(second.Classify().empty());
+    second.Keep();
+    // Then every record stands in, with the same diagnosis.
+    CCatalogMemory third(store, false);
+    const CRun recalled(dir, diagnose, &third);
+    EXPECT_EQ(third.GetRecalledCount(), recalled.rig.doc.GetEntryCount());
+    EXPECT_EQ(DiagnosesOf(recalled.rig), expected);
+    EXPECT_EQ(ResultOf(recalled.rig), ResultOf(alone.rig));
+    // A search without it gets no diagnosis from the records.
+    CCatalogMemory fourth(store, false);
+    const CRun plain(dir, {true, false, true}, &fourth);
+    EXPECT_EQ(fourth.GetRecalledCount(), plain.rig.doc.GetEntryCount());
+    for (const auto& diagnosis : DiagnosesOf(plain.rig)) EXPECT_FALSE(diagnosis.has_value());
 }
 
 TEST(CatalogMemory, MovesAndMissingFilesAreToldAndTheHistoryMoves) {

@@ -50,6 +50,13 @@ CatalogRecord Hashed(CatalogRecord record, std::uint8_t nSeed) {
     return record;
 }
 
+// A record of a diagnosing search: the sum of its bytes and a second logo.
+CatalogRecord Diagnosed(CatalogRecord record) {
+    record.diagnosis =
+        CKeptDiagnosis(DiagnosisEvidence{record.nLength, 0xCAFE, std::nullopt, true});
+    return record;
+}
+
 // Records as they come back, with the ids the store gave them cleared.
 std::vector<CatalogRecord> WithoutIds(std::vector<CatalogRecord> records) {
     for (CatalogRecord& record : records) record.nId = 0;
@@ -105,6 +112,7 @@ TEST(CatalogStore, KeepsEveryValueOfARecordExactlyWithPathsAsBytes) {
         MakeRecord("/roms/\xFF\xFE latin1 \xE9\n.gbc", 3),
         Hashed(MakeRecord("/roms/set.zip", 0xFFFFFFFFFFFFFFFEull, "dir/inner.gb"), 0xFE),
         MakeRecord("/roms/set.zip", 0xFFFFFFFFFFFFFFFEull, "other.gb"),
+        Diagnosed(MakeRecord("/roms/diagnosed.gb", 4)),
     };
     {
         CCatalogStore store(strFile);
@@ -217,20 +225,22 @@ TEST(CatalogStore, MarksItsSchemaVersionAndLeavesANewerOrForeignFileUntouched) {
 
     const std::string strMark =
         "; PRAGMA application_id = " + std::to_string(CCatalogProbe::kApplicationId);
+    const std::string strNewer =
+        "PRAGMA user_version = " + std::to_string(CCatalogStore::kSchemaVersion + 1);
+    const std::string strCurrent =
+        "PRAGMA user_version = " + std::to_string(CCatalogStore::kSchemaVersion);
     const struct {
         const char* szName;
         std::string strSql;
         StoreProblem problem;
     } cases[] = {
-        {"newer.sqlite3", "CREATE TABLE rom (x); PRAGMA user_version = 3" + strMark,
+        {"newer.sqlite3", "CREATE TABLE rom (x); " + strNewer + strMark,
          StoreProblem::kNewerSchema},
         {"foreign.sqlite3", "CREATE TABLE photos (x)", StoreProblem::kForeign},
-        {"unmarked-newer.sqlite3", "CREATE TABLE rom (x); PRAGMA user_version = 3",
-         StoreProblem::kForeign},
+        {"unmarked-newer.sqlite3", "CREATE TABLE rom (x); " + strNewer, StoreProblem::kForeign},
         // Only a file with the mark is damaged: without it, it is another program's.
         {"broken-schema.sqlite3",
-         "CREATE TABLE rom (id INTEGER PRIMARY KEY, path BLOB); "
-         "PRAGMA user_version = 2" + strMark,
+         "CREATE TABLE rom (id INTEGER PRIMARY KEY, path BLOB); " + strCurrent + strMark,
          StoreProblem::kDamaged},
         {"unmarked-broken-schema.sqlite3",
          "CREATE TABLE rom (id INTEGER PRIMARY KEY, path BLOB); "
@@ -299,6 +309,44 @@ TEST(CatalogStore, AFileOfTheFirstSchemaIsCarriedOverWithItsRecords) {
     EXPECT_EQ(sqlite3_column_int(pStmt, 0), CCatalogStore::kSchemaVersion);
     EXPECT_EQ(sqlite3_column_int(pStmt, 1), 0);
     EXPECT_EQ(sqlite3_column_int(pStmt, 2), 80);
+    sqlite3_finalize(pStmt);
+    sqlite3_close(pDb);
+}
+
+TEST(CatalogStore, AFileOfTheSecondSchemaGainsTheDiagnosisAndKeepsItsRecords) {
+    CTempDir dir;
+    const std::string strFile = dir.Str() + "/v2.sqlite3";
+    // The second schema as it was kept: the table without the diagnosis, and the mark.
+    RawSql(strFile,
+           (CCatalogProbe::TableSql(kSchema2ColumnCount) +
+            "; INSERT INTO rom VALUES (7, x'2F722F612E6762', x'', 1, 2, 32768, 3, 4, 32768, "
+            "zeroblob(80), 2, 4660, 305419896, zeroblob(20), NULL, 5, 6, 7, 8); "
+            "PRAGMA user_version = 2; PRAGMA application_id = " +
+            std::to_string(CCatalogProbe::kApplicationId))
+               .c_str());
+    {
+        CCatalogStore store(strFile);
+        const std::vector<CatalogRecord> loaded = store.LoadAll();
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded[0].nId, 7);
+        EXPECT_EQ(loaded[0].digest.nCrc32, 305419896u);
+        // An earlier search took no diagnosis: a diagnosing one reads the file once.
+        EXPECT_FALSE(loaded[0].diagnosis.has_value());
+        EXPECT_FALSE(loaded[0].Holds(kNeedDiagnosis));
+        EXPECT_TRUE(loaded[0].Holds(kNeedChecksum | kNeedCrc32));
+        store.Write({Diagnosed(loaded[0])}, {});
+    }
+    CCatalogStore store(strFile);
+    const std::vector<CatalogRecord> loaded = store.LoadAll();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_TRUE(loaded[0].Holds(kNeedDiagnosis));
+    EXPECT_EQ(loaded[0].diagnosis, Diagnosed(loaded[0]).diagnosis);
+    sqlite3* pDb = nullptr;
+    ASSERT_EQ(sqlite3_open(strFile.c_str(), &pDb), SQLITE_OK);
+    sqlite3_stmt* pStmt = nullptr;
+    sqlite3_prepare_v2(pDb, "SELECT user_version FROM pragma_user_version", -1, &pStmt, nullptr);
+    ASSERT_EQ(sqlite3_step(pStmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(pStmt, 0), CCatalogStore::kSchemaVersion);
     sqlite3_finalize(pStmt);
     sqlite3_close(pDb);
 }

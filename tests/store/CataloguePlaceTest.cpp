@@ -225,7 +225,7 @@ TEST(CataloguePlace, ACatalogueAnEarlierVersionMadeWithoutTheMarkIsCarriedOverAn
         CTempDir dir;
         const std::string strPath = dir.Str() + "/catalogue.sqlite3";
         RawSql(strPath, std::string("PRAGMA journal_mode = ") + szMode + "; " +
-                            CCatalogProbe::TableSql() +
+                            CCatalogProbe::TableSql(kSchema2ColumnCount) +
                             "; INSERT INTO rom (path, member, device, inode, file_size, mtime_ns, "
                             "ctime_ns, length, header, status, first_seen_ns, last_read_ns, "
                             "search_start_ns) VALUES (x'2F722F612E6762', x'', 1, 2, 32768, 3, 4, "
