@@ -429,6 +429,10 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "With --dat: list only the ROMs with this DAT status (repeatable). S is one of " +
             DatStatusNames() + ".",
         "S");
+    const QCommandLineOption summary(
+        "summary",
+        "Print what the listed ROMs are made of instead of the ROMs: DAT completeness and "
+        "statuses, damage, cartridge types, hardware, ROM sizes, duplicate copies.");
     const QCommandLineOption diagnose(
         "diagnose",
         "Header diagnosis: give each ROM today's cartridge name and the findings of its header "
@@ -439,7 +443,7 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "count every ROM.",
         "CODE");
     parser.addOptions({recursive, checks, dupes, archives, zipStatus, producer, crc, only, format,
-                       catalog, reverify, dat, missing, datStatus, diagnose, finding});
+                       catalog, reverify, dat, missing, datStatus, diagnose, finding, summary});
     const OneGameOptions oneGame;
     parser.addOptions(oneGame.All());
     const OutputOptions outputs;
@@ -523,6 +527,7 @@ CliParse ParseCliOptions(const QStringList& arguments,
         if (options.strCatalog.empty()) return UsageError("--catalog needs a FILE");
     }
     options.bReverify = parser.isSet(reverify);
+    options.bSummary = parser.isSet(summary);
     if (options.bReverify && options.strCatalog.empty()) {
         return UsageError("--reverify needs --catalog FILE" + strTryHelp);
     }

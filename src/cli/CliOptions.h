@@ -30,6 +30,8 @@ struct CliOptions {
     // --dat, in the order given; --missing; --dat-status (empty: every status).
     std::vector<std::string> datFiles;
     bool bMissing = false;
+    // --summary: what the listed ROMs are made of instead of the ROMs.
+    bool bSummary = false;
     std::vector<DatStatus> datStatuses;
     // --diagnose; --finding (empty: every ROM).
     bool bDiagnose = false;

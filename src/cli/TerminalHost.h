@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/DupeCopies.h"
 #include "catalog/SearchHost.h"
 #include "cli/CliOptions.h"
 #include "report/MessageSpool.h"
@@ -33,6 +34,11 @@ public:
     bool IsSearchDialogOpen() override { return m_options.bFilter; }
     void GatherCriteria(SearchCriteria& criteria) override;
     void SetPaneTexts(const std::string&, const std::string&, const std::string&) override {}
+    // Duplicate pairs mark their copies, for --summary.
+    void NoteReportEntries(int nFirst, int nSecond) override {
+        if (nSecond >= 0) m_copies.NotePair(nFirst, nSecond);
+    }
+    const CDupeCopies& GetCopies() const { return m_copies; }
 
 private:
     const CliOptions& m_options;
@@ -43,4 +49,5 @@ private:
     // Spilled to a temporary file beyond a budget: a folder of many copies reports n(n-1)/2
     // pairs, far more than memory holds.
     CMessageSpool m_messages;
+    CDupeCopies m_copies;
 };

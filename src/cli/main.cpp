@@ -29,6 +29,7 @@
 #include "platform/FileError.h"
 #include "platform/TimeZone.h"
 #include "report/CatalogReport.h"
+#include "report/CollectionSummary.h"
 #include "store/CatalogSession.h"
 #include "store/ChangeText.h"
 
@@ -236,7 +237,13 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     };
     CStandardOutput out;
     try {
-        format.pWrite(report, [&out](std::string_view text) { out.Write(text); });
+        const ReportSink sink = [&out](std::string_view text) { out.Write(text); };
+        if (options.bSummary) {
+            format.pWriteSummary(
+                CCollectionSummary(report, options.bDupeCheck ? &host.GetCopies() : nullptr), sink);
+        } else {
+            format.pWrite(report, sink);
+        }
     } catch (const std::bad_alloc&) {
         if (strError != kOutOfMemoryText) Complain(QString::fromLatin1(kOutOfMemoryText));
         Finish(out, kExitFileError);

@@ -9,8 +9,6 @@
 #include "report/ReportText.h"
 #include "report/ReportWriter.h"
 
-namespace {
-
 // The fields are bytes, and every byte these escapes look at is ASCII, so neither a UTF-8
 // sequence nor a name's stray bytes can be mistaken for one.
 void AppendTsvField(std::string& text, std::string_view strField) {
@@ -50,6 +48,8 @@ void AppendCsvField(std::string& text, std::string_view strField) {
     }
     text += '"';
 }
+
+namespace {
 
 // Names are their bytes as on disk, so a script can open the file it reads about; every
 // other field is UTF-8.

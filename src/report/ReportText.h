@@ -14,6 +14,11 @@ std::string FieldText(std::string_view strBytes, ColumnEncoding encoding);
 // escaped, everything else is UTF-8 as it is.
 void AppendJsonString(std::string& json, std::string_view strBytes, ColumnEncoding encoding);
 
+// A TSV field (backslash, tab, line feed and carriage return escaped) and an RFC 4180 CSV
+// field (quoted when it must be), appended to text.
+void AppendTsvField(std::string& text, std::string_view strField);
+void AppendCsvField(std::string& text, std::string_view strField);
+
 // A table cell as it is printed: its UTF-8 bytes and the columns a terminal gives it, so wide
 // (kana) and combining characters keep the columns straight. Names show a stray byte as \xNN;
 // control characters read \t, \n, \r or \xnn, so no text can move the cursor or change colours.
