@@ -10,7 +10,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           libpugixml-dev
           desktop-file-utils appstream lintian
           scdoc librsvg2-bin man-db groff-base dpkg-dev file bash-completion
-          e2fsprogs mount)
+          e2fsprogs mount
+          qt6-svg-dev at-spi2-core python3-pyatspi dbus-x11)
 
 missing=()
 for pkg in "${packages[@]}"; do

@@ -8,6 +8,7 @@ void CSearchFindings::ClearReports() {
 }
 
 void CSearchFindings::NoteDupePair(int nFirst, int nSecond) {
+    m_copies.NotePair(nFirst, nSecond);
     for (const auto& [nEntry, nPartner] :
          {std::pair{nFirst, nSecond}, std::pair{nSecond, nFirst}}) {
         Partners& partners = m_dupes[nEntry];

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/DupeCopies.h"
+
 class COrbiscoDoc;
 
 // What the reports of a search were about, kept after their boxes closed: the duplicate
@@ -18,13 +20,18 @@ public:
     static constexpr std::size_t kKeptPartners = 3;
     static constexpr std::size_t kKeptReports = 10000;
 
-    void ClearDupes() { m_dupes.clear(); }
+    void ClearDupes() {
+        m_dupes.clear();
+        m_copies.Clear();
+    }
     void ClearReports();
     void NoteDupePair(int nFirst, int nSecond);
     bool IsDupe(int nEntry) const { return m_dupes.count(nEntry) != 0; }
     // The kept partners in report order, and how many there are in all.
     std::vector<int> GetDupePartners(int nEntry) const;
     int GetDupeCount(int nEntry) const;
+    // The entries that are copies of an earlier one.
+    const CDupeCopies& GetCopies() const { return m_copies; }
 
     // A report as the box showed it, with the file names the first line or the pair names
     // written as full paths (nSecond -1 for a damage report). strText is the box's text.
@@ -53,6 +60,7 @@ private:
     void Keep(std::string strText);
 
     std::unordered_map<int, Partners> m_dupes;
+    CDupeCopies m_copies;
     std::unordered_map<int, std::string> m_silent;
     std::vector<std::string> m_reports;
     int m_nNotKept = 0;

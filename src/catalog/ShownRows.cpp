@@ -197,6 +197,7 @@ void CShownRows::Update() {
             if (bDatStatus && !MatchesDatStatus(nItemData)) continue;
             if (m_finding && !HasFinding(nItemData)) continue;
             if (IsOnlyKept() && !IsKept(nItemData)) continue;
+            if (m_entries && !IsChosenEntry(nItemData)) continue;
             m_shown.push_back(nRow);
         }
     }

@@ -37,6 +37,13 @@ public:
     void SetFinding(std::optional<Finding> finding);
     // While annotations are set: only the rows whose 1G1R text says they are kept.
     void SetOnlyKept(bool bOnlyKept);
+    // Only the entries marked in entries (by catalogue index; one beyond its end is not
+    // shown), as a click on the overview asks; nothing for every entry. ANDed with the rest.
+    void SetEntries(std::optional<std::vector<bool>> entries) {
+        m_entries = std::move(entries);
+        Update();
+    }
+    bool HasEntries() const { return m_entries.has_value(); }
     // The per-entry texts of columns the header has none of (the DAT ones); nullptr for none.
     void SetAnnotations(const IRowAnnotations* pAnnotations) { m_pAnnotations = pAnnotations; }
     // Brings the mapping up to date with the list, after rows were added or emptied.
@@ -45,7 +52,8 @@ public:
     const ColumnDef* GetSortColumn() const { return m_pSortColumn; }
     bool IsDescending() const { return m_bDescending; }
     bool IsFiltered() const {
-        return !m_strNeedle.empty() || HasDatStatus() || m_finding || IsOnlyKept();
+        return !m_strNeedle.empty() || HasDatStatus() || m_finding || IsOnlyKept() ||
+               HasEntries();
     }
     int GetCount() const;
     int GetListRow(int nShown) const;
@@ -61,6 +69,10 @@ private:
     bool HasFinding(int nItemData) const;
     bool IsOnlyKept() const { return m_pAnnotations != nullptr && m_bOnlyKept; }
     bool IsKept(int nItemData) const;
+    bool IsChosenEntry(int nItemData) const {
+        return static_cast<std::size_t>(nItemData) < m_entries->size() &&
+               (*m_entries)[static_cast<std::size_t>(nItemData)];
+    }
     void ExtendHaystack();
     void Sort();
 
@@ -74,6 +86,7 @@ private:
     bool m_bUnjudgedToo = false;
     std::optional<Finding> m_finding;
     bool m_bOnlyKept = false;
+    std::optional<std::vector<bool>> m_entries;
     std::vector<int> m_shown;  // list rows, when the mapping is no identity
     int m_nListRows = 0;       // the list's row count at the last Update
     // The folded texts the filter searches, per catalogue entry: file name, internal name and

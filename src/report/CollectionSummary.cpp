@@ -116,6 +116,9 @@ void CCollectionSummary::AddDatCompleteness(const CatalogReport& report) {
         Add(SummaryPart::kDatCompleteness, strName + ": roms", nHad, nRoms);
         Add(SummaryPart::kDatCompleteness, strName + ": games", nComplete,
             static_cast<std::int64_t>(file.m_games.size()));
+        const int nDat = static_cast<int>(&file - set.GetFiles().data());
+        m_lines[m_lines.size() - 2].nDat = nDat;
+        m_lines.back().nDat = nDat;
     }
 }
 
@@ -200,6 +203,54 @@ void CCollectionSummary::AddDuplicates(const CatalogReport& report, const CDupeC
 
 namespace {
 
+bool IsOfDat(const CatalogReport& report, int nEntry, int nDat) {
+    const DatVerdict* pVerdict = report.pDat->GetVerdict(nEntry);
+    if (pVerdict == nullptr) return false;
+    const CDatSet& set = report.pDat->GetSet();
+    return std::any_of(
+        pVerdict->match.roms.begin(), pVerdict->match.roms.end(),
+        [&](std::uint32_t nRom) { return static_cast<int>(set.GetRef(nRom).nFile) == nDat; });
+}
+
+bool HasDamage(std::uint8_t status, std::string_view strItem) {
+    if (strItem == "damaged") return IsDamaged(status);
+    for (const DamageKinds& kinds : kDamageKinds) {
+        if (kinds.status != status) continue;
+        return (strItem == "size" && kinds.bSize) || (strItem == "checksum" && kinds.bChecksum) ||
+               (strItem == "complement" && kinds.bComplement) || (strItem == "logo" && kinds.bLogo);
+    }
+    return false;
+}
+
+bool IsEntryOf(const CatalogReport& report, const CDupeCopies* pCopies, int nEntry,
+               const SummaryLine& line) {
+    const CRomEntry& entry = report.doc.GetEntry(nEntry);
+    const auto* pHeader = entry.m_header.data();
+    switch (line.part) {
+        case SummaryPart::kDatCompleteness:
+            return report.pDat != nullptr && IsOfDat(report, nEntry, line.nDat);
+        case SummaryPart::kDatStatus: {
+            if (report.pDat == nullptr) return false;
+            const DatVerdict* pVerdict = report.pDat->GetVerdict(nEntry);
+            return GetDatStatusName(pVerdict ? pVerdict->match.status : DatStatus::kUnknown) ==
+                   line.strItem;
+        }
+        case SummaryPart::kDamage:
+            return HasDamage(entry.m_status, line.strItem);
+        case SummaryPart::kCartridgeType:
+            return DecoderText(CGameboyHeader::GetCartTypeText(pHeader)) == line.strItem;
+        case SummaryPart::kHardware:
+            return kHardwareNames[HardwareOf(entry.m_header)] == line.strItem;
+        case SummaryPart::kRomSize:
+            return DecoderText(CGameboyHeader::GetRomSizeText(pHeader, 0)) == line.strItem;
+        case SummaryPart::kDuplicates:
+            return pCopies != nullptr && pCopies->IsCopy(nEntry);
+        case SummaryPart::kCount:
+            break;
+    }
+    return false;
+}
+
 void WriteSummaryDelimited(const CCollectionSummary& summary, const ReportSink& sink,
                            char cSeparator, const char* szLineEnd,
                            void (*appendField)(std::string&, std::string_view)) {
@@ -221,6 +272,14 @@ void WriteSummaryDelimited(const CCollectionSummary& summary, const ReportSink& 
 }
 
 }  // namespace
+
+std::vector<bool> SelectEntries(const CatalogReport& report, const CDupeCopies* pCopies,
+                                const SummaryLine& line) {
+    std::vector<bool> entries(static_cast<std::size_t>(report.doc.GetEntryCount()), false);
+    for (const int nEntry : report.rows)
+        entries[static_cast<std::size_t>(nEntry)] = IsEntryOf(report, pCopies, nEntry, line);
+    return entries;
+}
 
 void WriteSummaryTsv(const CCollectionSummary& summary, const ReportSink& sink) {
     WriteSummaryDelimited(summary, sink, '\t', "\n", AppendTsvField);

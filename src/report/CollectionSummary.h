@@ -32,6 +32,7 @@ struct SummaryLine {
     std::string strItem;
     std::int64_t nCount = 0;
     std::int64_t nOf = 0;
+    int nDat = -1;  // DAT completeness: the DAT's place in the set
 };
 
 // What a collection is made of, from the report's listed entries: the numbers orbisco-cli
@@ -57,6 +58,11 @@ private:
 
     std::vector<SummaryLine> m_lines;
 };
+
+// The listed entries a line counts, marked by catalogue index: what a click on its bar shows.
+// A DAT's completeness marks the entries that are one of its roms.
+std::vector<bool> SelectEntries(const CatalogReport& report, const CDupeCopies* pCopies,
+                                const SummaryLine& line);
 
 // The summary as orbisco-cli prints it: an aligned table with a percent column, TSV or CSV
 // with a header line (Part, Item, Count, Of), or one JSON object {"summary": [...]} whose

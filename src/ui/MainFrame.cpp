@@ -33,6 +33,7 @@
 #include "ui/MessageBox.h"
 #include "ui/MissingRomsDlg.h"
 #include "ui/OrbiscoView.h"
+#include "ui/OverviewWnd.h"
 #include "ui/Resources.h"
 #include "ui/Settings.h"
 #include "ui/ToolbarImages.h"
@@ -94,7 +95,13 @@ CMainFrame::CMainFrame(COrbiscoDoc& doc, QWidget* pParent) : QMainWindow(pParent
     m_pView->setFocus();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The overview tells the list when it goes; the list goes first otherwise.
+    if (m_pOverview) {
+        disconnect(m_pOverview, nullptr, this, nullptr);
+        delete m_pOverview;
+    }
+}
 
 QAction* CMainFrame::AddCommand(CommandId nId, const QString& strText) {
     auto* pAction = new QAction(strText, this);
@@ -138,6 +145,12 @@ void CMainFrame::CreateMenus() {
         pSwitch->setChecked(true);
         pOptions->addAction(pSwitch);
     }
+
+    QMenu* pView = menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* pOverview = AddCommand(ID_VIEW_OVERVIEW, QStringLiteral("Collection &Overview..."));
+    pOverview->setIcon(MakeOverviewIcon());
+    pOverview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    pView->addAction(pOverview);
 
     QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&?"));
     pHelp->addAction(AddCommand(ID_HELP_FINDER, QStringLiteral("&Help Topics")));
@@ -193,6 +206,7 @@ void CMainFrame::CreateToolBar() {
     m_wndToolBar->addAction(GetAction(ID_SEARCH_ADD));
     m_wndToolBar->addAction(GetAction(ID_CERTAIN_ROMS));
     m_wndToolBar->addAction(GetAction(ID_OPTIONS_ARCHIVES));
+    m_wndToolBar->addAction(GetAction(ID_VIEW_OVERVIEW));
     m_wndToolBar->addSeparator();
     m_wndToolBar->addAction(GetAction(ID_APP_ABOUT));
     m_wndToolBar->addAction(GetAction(ID_CONTEXT_HELP));
@@ -325,6 +339,8 @@ void CMainFrame::ConnectCommands() {
                                                 ->itemData(nIndex, CMainToolBar::kDatChoiceRole)
                                                 .toInt());
             });
+    connect(GetAction(ID_VIEW_OVERVIEW), &QAction::triggered, this, &CMainFrame::OnOverview);
+    connect(m_pView, &COrbiscoView::SearchFinished, this, [this] { UpdateOverview(); });
     connect(m_pView, &COrbiscoView::SearchFinished, this, [this] {
         // Closing was refused while the search ran; it ends now.
         if (m_bCloseAfterSearch)
@@ -378,6 +394,66 @@ void CMainFrame::LoadDirectoryCombo(const char* szKey) {
 void CMainFrame::OnDirectories() {
     CDirectoriesDlg dialog(this);
     if (dialog.exec() == QDialog::Accepted) LoadDirectoryCombo(kKeyGbDirs);
+}
+
+CCollectionSummary CMainFrame::MakeSummary() const {
+    const CatalogReport report{
+        .doc = m_doc, .rows = CatalogueOrder(m_doc), .pDat = m_pView->GetDatVerifier()};
+    const bool bDupes = m_pView->GetSearch().m_bDupeCheck == 1;
+    return CCollectionSummary(report, bDupes ? &m_pView->GetFindings().GetCopies() : nullptr);
+}
+
+COverviewWnd* CMainFrame::GetOverview() const {
+    return m_pOverview;
+}
+
+void CMainFrame::OnOverview() {
+    if (!m_pOverview) {
+        m_pOverview = new COverviewWnd(this);
+        m_pOverview->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_pOverview, &COverviewWnd::LinePicked, this,
+                [this](const SummaryLine& line) { ShowOverviewLine(line); });
+        connect(m_pOverview, &COverviewWnd::ShowAllPicked, this,
+                [this] { ShowOverviewLine(std::nullopt); });
+        connect(m_pOverview, &QObject::destroyed, this, [this] {
+            m_pOverview = nullptr;
+            ShowOverviewLine(std::nullopt);
+        });
+    }
+    m_pOverview->show();
+    UpdateOverview();
+    m_pOverview->raise();
+    m_pOverview->activateWindow();
+}
+
+void CMainFrame::UpdateOverview(bool bDuringSearch) {
+    if (bDuringSearch && m_overviewDrawn.isValid() && m_overviewDrawn.elapsed() < 1000) return;
+    m_overviewDrawn.start();
+    if (m_pickedLine && !bDuringSearch) {
+        // A new list: the picked line's ROMs are found again among its entries, or the pick goes.
+        const CCollectionSummary summary = MakeSummary();
+        const auto& lines = summary.GetLines();
+        const auto it = std::find_if(lines.begin(), lines.end(), [this](const SummaryLine& line) {
+            return line.part == m_pickedLine->part && line.strItem == m_pickedLine->strItem;
+        });
+        ShowOverviewLine(it == lines.end() ? std::nullopt : std::optional(*it));
+    }
+    if (!m_pOverview || !m_pOverview->isVisible()) return;
+    m_pOverview->SetSummary(MakeSummary());
+    m_pOverview->SetPicked(m_pickedLine);
+}
+
+void CMainFrame::ShowOverviewLine(std::optional<SummaryLine> line) {
+    if (!line && !m_pickedLine) return;
+    m_pickedLine = std::move(line);
+    std::optional<std::vector<bool>> entries;
+    if (m_pickedLine) {
+        const CatalogReport report{
+            .doc = m_doc, .rows = CatalogueOrder(m_doc), .pDat = m_pView->GetDatVerifier()};
+        entries = SelectEntries(report, &m_pView->GetFindings().GetCopies(), *m_pickedLine);
+    }
+    m_pView->SetEntryChoice(std::move(entries));
+    if (m_pOverview) m_pOverview->SetPicked(m_pickedLine);
 }
 
 void CMainFrame::OnHelpFinder() {

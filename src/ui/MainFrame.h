@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <map>
+#include <optional>
 
+#include "report/CollectionSummary.h"
 #include "ui/Resources.h"
 
 class COrbiscoDoc;
+class COverviewWnd;
 class COrbiscoView;
 class CGameboyInfosFormView;
 class CMainToolBar;
@@ -53,6 +58,17 @@ public:
     // The DAT pane and the counts in the status choice, after the verdicts changed.
     void UpdateDatCounts();
     QLabel* GetDatPane() const { return m_pDatPane; }
+
+    // The Collection Overview, opened or brought to the front, of what the list holds now.
+    void OnOverview();
+    COverviewWnd* GetOverview() const;
+    // Brings an open overview up to date with the list; while a search runs at most once a
+    // second (bDuringSearch), so drawing it never slows the search.
+    void UpdateOverview(bool bDuringSearch = false);
+    // The list shows the ROMs of an overview line, or all of them again.
+    void ShowOverviewLine(std::optional<SummaryLine> line);
+    // What the overview draws: the whole catalogue, with the DATs and the dupe pass's copies.
+    CCollectionSummary MakeSummary() const;
 
     void OnHelpFinder();
     void OnContextHelp();
@@ -105,4 +121,7 @@ private:
     bool m_bCloseAfterSearch = false;
     bool m_bLayoutRestored = false;  // the splitter's sizes came from the settings
     QLabel* m_pDatPane = nullptr;
+    QPointer<COverviewWnd> m_pOverview;
+    std::optional<SummaryLine> m_pickedLine;  // the overview line the list shows
+    QElapsedTimer m_overviewDrawn;
 };

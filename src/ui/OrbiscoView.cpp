@@ -492,6 +492,12 @@ void COrbiscoView::SetDatStatusChoice(int nIndex) {
     m_frame.UpdateShownPane();
 }
 
+void COrbiscoView::SetEntryChoice(std::optional<std::vector<bool>> entries) {
+    m_model.SetEntries(std::move(entries));
+    RestoreSelection();
+    m_frame.UpdateShownPane();
+}
+
 void COrbiscoView::keyPressEvent(QKeyEvent* pEvent) {
     // The table's own copy takes one cell; the list copies the whole row.
     if (pEvent->matches(QKeySequence::Copy)) {
@@ -692,6 +698,7 @@ bool COrbiscoView::ReportProgress(const SearchProgress& progress) {
     // repainting them at every report would cost more than the scan itself.
     if (!m_progressPaint.isValid() || m_progressPaint.elapsed() >= kProgressPaintMillis) {
         RefreshModel();
+        m_frame.UpdateOverview(true);
         QCoreApplication::processEvents();
         m_progressPaint.start();
     }

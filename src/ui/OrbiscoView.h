@@ -80,6 +80,8 @@ public:
     void SetDatStatusChoice(int nIndex);
     // 0: every row; n: the rows with the nth finding.
     void SetFindingChoice(int nIndex);
+    // Only the entries marked (an overview line's ROMs), or every entry.
+    void SetEntryChoice(std::optional<std::vector<bool>> entries);
     void OnCopyPath();
     void OnCopyRow();
     void OnOpenFolder();

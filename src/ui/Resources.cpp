@@ -12,7 +12,7 @@ struct StringEntry {
     std::string_view strText;  // UTF-8
 };
 
-constexpr std::array<StringEntry, 31> kStringTable = {{
+constexpr std::array<StringEntry, 34> kStringTable = {{
     {IDR_MAINFRAME, "Orbisco\n\nOrbi\n\n\nOrbisco.Document\nOrbi Document"},
     {ID_OPTIONS_DIRECTORIES, "Enter ROM directories"},
     {ID_OPTIONS_ROMCHECKS, "File size, CRC, CMP and logo check on/off"},
@@ -24,6 +24,13 @@ constexpr std::array<StringEntry, 31> kStringTable = {{
     {ID_OPTIONS_DATFILES, "Choose the DAT files of known good dumps to check ROMs against"},
     {ID_OPTIONS_MISSINGROMS, "List the DAT entries that no catalogued ROM is"},
     {ID_OPTIONS_DIAGNOSE, "Today's cartridge names and what would stop a ROM from booting on/off"},
+    {ID_VIEW_OVERVIEW,
+     "Show what the collection is made of: DAT completeness, damage, types, sizes, "
+     "duplicates\nCollection Overview"},
+    {ID_OPTIONS_REPORT_IN_LIST,
+     "Mark damaged ROMs and duplicates in the list and gather them in Last Report, "
+     "instead of a box for each, on/off"},
+    {ID_VIEW_COLUMNS, "Choose the columns the list shows"},
     {IDS_APP_NAME, "Orbisco"},
     {IDS_IDLE_TEXT, "Orbisco " ORBISCO_VERSION},
     {IDS_CONTEXT_HELP_MODE, "W\u00e4hlen Sie das Objekt, zu dem Sie Hilfe w\u00fcnschen."},

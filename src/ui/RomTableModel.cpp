@@ -224,6 +224,14 @@ void CRomTableModel::SetDatStatus(std::optional<DatStatus> status) {
     endResetModel();
 }
 
+void CRomTableModel::SetEntries(std::optional<std::vector<bool>> entries) {
+    beginResetModel();
+    m_shown.SetEntries(std::move(entries));
+    m_nRowCount = m_shown.GetCount();
+    m_nGeneration = m_search.GetRows().GetGeneration();
+    endResetModel();
+}
+
 int CRomTableModel::GetItemData(int nRow) const {
     return m_search.GetRows().GetItemData(m_shown.GetListRow(nRow));
 }

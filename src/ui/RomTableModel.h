@@ -40,6 +40,8 @@ public:
     void SetFilter(const QString& strText);
     // The DAT status the rows must have (the names orbisco-cli uses), or none for every row.
     void SetDatStatus(std::optional<DatStatus> status);
+    // Only the entries marked (by catalogue index), or every entry.
+    void SetEntries(std::optional<std::vector<bool>> entries);
     // With annotations (DATs loaded), the columns only they fill are shown too, their texts
     // from the annotations; without, the list is the plain catalogue's. Resets the model.
     void SetAnnotations(const IRowAnnotations* pAnnotations);

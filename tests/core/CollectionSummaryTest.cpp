@@ -115,3 +115,23 @@ TEST(CollectionSummary, PercentHasOneDecimal) {
     EXPECT_EQ(FormatPercent(5, 5), "100.0%");
     EXPECT_EQ(FormatPercent(0, 0), "");
 }
+
+// A click on a bar shows the ROMs its line counts: as many as it says, for every line that
+// counts ROMs (the bytes line shows the copies).
+TEST(CollectionSummary, EachLineSelectsTheRomsItCounts) {
+    COrbiscoDoc doc;
+    FillDoc(doc);
+    const CatalogReport report{.doc = doc, .rows = {0, 1, 2, 3}};
+    CDupeCopies copies;
+    copies.NotePair(0, 4);
+    copies.NotePair(1, 2);
+    const CCollectionSummary summary(report, &copies);
+    ASSERT_FALSE(summary.GetLines().empty());
+    for (const SummaryLine& line : summary.GetLines()) {
+        const std::vector<bool> entries = SelectEntries(report, &copies, line);
+        ASSERT_EQ(entries.size(), 5u);
+        EXPECT_FALSE(entries[4]) << line.strItem;  // not listed
+        const auto nSelected = std::count(entries.begin(), entries.end(), true);
+        EXPECT_EQ(nSelected, line.strItem == "bytes in copies" ? 1 : line.nCount) << line.strItem;
+    }
+}

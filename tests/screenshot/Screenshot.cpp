@@ -20,6 +20,7 @@
 #include "ui/MainFrame.h"
 #include "ui/MessageBox.h"
 #include "ui/OrbiscoView.h"
+#include "ui/OverviewWnd.h"
 #include "ui/Settings.h"
 #include "ui/ToolbarImages.h"
 
@@ -114,8 +115,8 @@ void WriteSamples(const CCollection& collection) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fputs("usage: orbisco_screenshot OUTPUT.png\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: orbisco_screenshot OUTPUT.png [OVERVIEW.png]\n", stderr);
         return 2;
     }
     QApplication application(argc, argv);
@@ -145,7 +146,22 @@ int main(int argc, char* argv[]) {
     int nResult = 1;
     QTimer::singleShot(300, &frame, [&] {
         nResult = frame.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
-        QApplication::quit();
+        if (argc == 2) {
+            QApplication::quit();
+            return;
+        }
+        // The overview of the same catalogue, with the GBC ROMs picked in the list.
+        frame.OnOverview();
+        COverviewWnd* pOverview = frame.GetOverview();
+        pOverview->resize(900, 1000);
+        for (const SummaryLine& line : pOverview->GetLines()) {
+            if (line.part == SummaryPart::kHardware && line.strItem == "dual-mode")
+                frame.ShowOverviewLine(line);
+        }
+        QTimer::singleShot(300, &frame, [&, pOverview] {
+            if (!pOverview->grab().save(QString::fromLocal8Bit(argv[2]))) nResult = 1;
+            QApplication::quit();
+        });
     });
     QApplication::exec();
     return nResult;

@@ -292,13 +292,14 @@ private slots:
                 items << (pItem->isSeparator() ? QStringLiteral("-") : pItem->text());
             }
         }
-        QCOMPARE(menus, (QStringList{"&File", "&Options", "&?"}));
+        QCOMPARE(menus, (QStringList{"&File", "&Options", "&View", "&?"}));
         // The program's own items follow the others, after a separator.
         QCOMPARE(items,
                  (QStringList{"&Exit", "-", "&Last Report...", "E&xport List...",
                               "&Verify Collection...", "&Directories", "DAT &Files...", "-",
                               "&ROM Checks", "Du&pe Check", "&Keep Catalogue", "Look in &Archives",
-                              "Dia&gnose Headers", "&Help Topics", "-", "Inf&o about Orbisco..."}));
+                              "Dia&gnose Headers",
+                              "Collection &Overview...", "&Help Topics", "-", "Inf&o about Orbisco..."}));
         QCOMPARE(frame.GetAction(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(frame.GetAction(ID_CONTEXT_HELP)->shortcut(),
                  QKeySequence(Qt::SHIFT | Qt::Key_F1));
@@ -330,6 +331,10 @@ private slots:
             {ID_SEARCH_ADD, "Search for ROMs and add them to list", "Search & Add"},
             {ID_CERTAIN_ROMS, "Search for certain ROMs", "Certain ROMs"},
             {ID_OPTIONS_ARCHIVES, "Look in zip archives on/off", "Look in Archives"},
+            {ID_VIEW_OVERVIEW,
+             "Show what the collection is made of: DAT completeness, damage, types, sizes, "
+             "duplicates",
+             "Collection Overview"},
             {0, "", ""},
             {ID_APP_ABOUT, "Infos about Orbisco", "Infos"},
             {ID_CONTEXT_HELP, "Help about Orbisco", "Help"},
