@@ -2,9 +2,12 @@
 // times it from the command to the first painting of the filled list: the figure to hold
 // against the same search by orbisco-cli. Settings go to a temporary store, never the user's.
 //
-//   QT_QPA_PLATFORM=offscreen orbisco-bench-desktop [--checks] [--dupes] DIR
+//   QT_QPA_PLATFORM=offscreen orbisco-bench-desktop [--checks] [--dupes] [--overview] DIR
 //
-// DIR is searched with its subdirectories. Message boxes are counted, not shown.
+// DIR is searched with its subdirectories. Message boxes are counted, not shown. With
+// --overview the Collection Overview is open during the search (it follows it), and after it
+// the overview is closed and opened again over the full list: overview_s is that opening,
+// from the command to its first painting.
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,22 +23,27 @@
 #include "ui/MainFrame.h"
 #include "ui/MessageBox.h"
 #include "ui/OrbiscoView.h"
+#include "ui/OverviewWnd.h"
 #include "ui/Settings.h"
 
 int main(int argc, char* argv[]) {
     bool bChecks = false;
     bool bDupes = false;
+    bool bOverview = false;
     std::string strDir;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--checks") == 0)
             bChecks = true;
         else if (std::strcmp(argv[i], "--dupes") == 0)
             bDupes = true;
+        else if (std::strcmp(argv[i], "--overview") == 0)
+            bOverview = true;
         else
             strDir = argv[i];
     }
     if (strDir.empty()) {
-        std::fprintf(stderr, "usage: orbisco-bench-desktop [--checks] [--dupes] DIR\n");
+        std::fprintf(stderr,
+                     "usage: orbisco-bench-desktop [--checks] [--dupes] [--overview] DIR\n");
         return 2;
     }
     QApplication application(argc, argv);
@@ -59,6 +67,7 @@ int main(int argc, char* argv[]) {
     frame.resize(1280, 800);
     frame.show();
     frame.GetDirCombo().setCurrentIndex(0);
+    if (bOverview) frame.OnOverview();
     QApplication::processEvents();
 
     const auto start = std::chrono::steady_clock::now();
@@ -73,5 +82,16 @@ int main(int argc, char* argv[]) {
                 frame.GetPaneText(1).toUtf8().constData(),
                 frame.GetPaneText(2).toUtf8().constData(),
                 frame.GetPaneText(3).toUtf8().constData());
+    if (bOverview) {
+        frame.GetOverview()->close();
+        QApplication::processEvents();
+        const auto open = std::chrono::steady_clock::now();
+        frame.OnOverview();
+        frame.GetOverview()->repaint();
+        QApplication::processEvents();
+        std::printf("overview_s %.6f lines %zu\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - open).count(),
+                    frame.GetOverview()->GetLines().size());
+    }
     return 0;
 }

@@ -47,7 +47,8 @@ constexpr std::array<int, 3> kPaneIds = {ID_INDICATOR_ROMS, ID_INDICATOR_DUPES,
                                          ID_INDICATOR_DAMAGED};
 
 // The commands a running search must not see started.
-constexpr std::array<CommandId, 10> kSearchLockedCommands = {ID_SEARCH,
+constexpr std::array<CommandId, 11> kSearchLockedCommands = {ID_SEARCH,
+                                                             ID_OPTIONS_REPORT_IN_LIST,
                                                              ID_SEARCH_ADD,
                                                              ID_OPTIONS_DIRECTORIES,
                                                              ID_OPTIONS_ROMCHECKS,
@@ -139,7 +140,8 @@ void CMainFrame::CreateMenus() {
           std::pair{ID_OPTIONS_DUPECHECK, QStringLiteral("Du&pe Check")},
           std::pair{ID_OPTIONS_KEEP_CATALOGUE, QStringLiteral("&Keep Catalogue")},
           std::pair{ID_OPTIONS_ARCHIVES, QStringLiteral("Look in &Archives")},
-          std::pair{ID_OPTIONS_DIAGNOSE, QStringLiteral("Dia&gnose Headers")}}) {
+          std::pair{ID_OPTIONS_DIAGNOSE, QStringLiteral("Dia&gnose Headers")},
+          std::pair{ID_OPTIONS_REPORT_IN_LIST, QStringLiteral("Report in the &List")}}) {
         QAction* pSwitch = AddCommand(nId, strText);
         pSwitch->setCheckable(true);
         pSwitch->setChecked(true);
@@ -322,6 +324,8 @@ void CMainFrame::ConnectCommands() {
             &COrbiscoView::OnDiagnose);
     connect(m_wndToolBar->m_pFindingCombo, &QComboBox::currentIndexChanged, m_pView,
             &COrbiscoView::SetFindingChoice);
+    connect(GetAction(ID_OPTIONS_REPORT_IN_LIST), &QAction::triggered, m_pView,
+            &COrbiscoView::OnReportInList);
     connect(GetAction(ID_CERTAIN_ROMS), &QAction::triggered, m_pView, &COrbiscoView::OnCertainRoms);
     connect(GetAction(ID_SEARCH), &QAction::triggered, m_pView, &COrbiscoView::OnSearch);
     connect(GetAction(ID_SEARCH_ADD), &QAction::triggered, m_pView, &COrbiscoView::OnSearchAdd);

@@ -116,6 +116,8 @@ void COrbiscoView::OnInitialUpdate() {
     m_bKeepCatalogue = ReadSwitch(kKeyKeepCatalogue) ? 1 : 0;
     m_frame.GetAction(ID_OPTIONS_KEEP_CATALOGUE)->setChecked(m_bKeepCatalogue == 1);
     m_frame.EnableSearchCommands(!m_bSearching);
+    m_bReportInList = ReadSwitch(kKeyReportInList);
+    m_frame.GetAction(ID_OPTIONS_REPORT_IN_LIST)->setChecked(m_bReportInList);
     m_search.m_bArchives = ReadSwitch(kKeyArchives) ? 1 : 0;
     m_frame.GetAction(ID_OPTIONS_ARCHIVES)->setChecked(m_search.m_bArchives == 1);
     m_frame.GetArchivePane()->setVisible(m_search.m_bArchives == 1);
@@ -271,6 +273,12 @@ void COrbiscoView::OnArchives() {
     FollowArchives();
 }
 
+void COrbiscoView::OnReportInList() {
+    m_bReportInList = !m_bReportInList;
+    m_frame.GetAction(ID_OPTIONS_REPORT_IN_LIST)->setChecked(m_bReportInList);
+    WriteSwitch(kKeyReportInList, m_bReportInList);
+}
+
 void COrbiscoView::OnSearch() {
     // A Search with a directory selected empties the list; without one it changes nothing.
     RunCommand(&CCatalogSearch::OnSearch, m_frame.GetDirCombo().currentIndex() >= 0);
@@ -315,6 +323,19 @@ void COrbiscoView::EndCatalogue(CCatalogSession& session, bool bComplete) {
     // The window of an earlier search would speak of changes this one no longer has.
     delete m_pChangesDlg;
     if (!changes || changes->empty()) return;
+    // A catalogue's first search finds every file new: one line says so, not one a file.
+    const bool bAllNew =
+        std::all_of(changes->begin(), changes->end(),
+                    [](const CatalogChange& change) { return change.kind == ChangeKind::kNew; });
+    if (m_bReportInList && bAllNew && session.GetRecalledCount() == 0) {
+        const QString strStarted =
+            changes->size() == 1
+                ? QStringLiteral("Catalogue started: 1 file kept")
+                : QStringLiteral("Catalogue started: %1 files kept").arg(changes->size());
+        m_findings.AddMessage(strStarted.toStdString());
+        m_frame.ShowStatusHint(strStarted);
+        return;
+    }
     const std::vector<ReportChange> reportChanges = ToReportChanges(*changes);
     for (std::size_t i = 0; i < changes->size(); ++i) {
         if ((*changes)[i].kind != ChangeKind::kSilent) continue;
@@ -358,6 +379,9 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         if (bEmptiesList && m_pOneGame) m_pOneGame->Decide({});
         const std::unique_ptr<CCatalogSession> pCatalogue = BeginCatalogue(item, bReverify);
         m_bHideReports = false;
+        m_bReportsInList = false;
+        // Its window spoke of the last search.
+        if (m_bReportInList && item) delete m_pLastReportDlg;
         m_hiddenReports.clear();
         m_nReportsNotListed = 0;
         m_progressDlg.Start();
@@ -386,12 +410,20 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         if (!m_hiddenReports.isEmpty()) {
             ShowOrbiscoReportList(window(), m_hiddenReports, m_nReportsNotListed);
         }
+        if (m_bReportsInList) ShowLastReport();
         m_hiddenReports.clear();
         m_frame.EnableSearchCommands(true);
         m_frame.UpdateShownPane();
         UpdateEmptyHint();
     }
     emit SearchFinished();
+}
+
+void COrbiscoView::ShowLastReport() {
+    delete m_pLastReportDlg;
+    m_pLastReportDlg = new CLastReportDlg(this, m_findings);
+    m_pLastReportDlg->setAttribute(Qt::WA_DeleteOnClose);
+    m_pLastReportDlg->show();
 }
 
 void COrbiscoView::HintAfterCommand(const std::optional<ComboItem>& item, std::int64_t nRomsBefore,
@@ -667,6 +699,11 @@ void COrbiscoView::ShowMessage(const std::string& strText) {
     // The box lets events through: the list must show the rows it reports on.
     RefreshModel();
     // The progress shows again at the next report; it must not stand over the box.
+    // Reported in the list: counted and marked already, gathered for Last Report.
+    if (m_bReportInList && nFirst >= 0) {
+        m_bReportsInList = true;
+        return;
+    }
     m_progressDlg.hide();
     if (m_bHideReports) {
         if (m_hiddenReports.size() < kMaxListedReports) {

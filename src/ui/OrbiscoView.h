@@ -43,6 +43,12 @@ public:
     void OnDupeCheck();
     void OnArchives();
     void OnDiagnose();
+    // Damage and duplicate reports marked in the list and gathered in Last Report, which opens
+    // at the end of a search that has any, instead of a box for each.
+    void OnReportInList();
+    bool IsReportingInList() const { return m_bReportInList; }
+    // The Last Report window a search with reports in the list opened; null when closed.
+    CLastReportDlg* GetLastReportDlg() const { return m_pLastReportDlg; }
     void OnSearch();
     void OnSearchAdd();
     void OnKeepCatalogue();
@@ -148,6 +154,8 @@ private:
     std::unique_ptr<CCatalogSession> BeginCatalogue(const std::optional<ComboItem>& item,
                                                     bool bReverify);
     void EndCatalogue(CCatalogSession& session, bool bComplete);
+    // Last Report as a window of its own, beside the list.
+    void ShowLastReport();
     void HintAfterCommand(const std::optional<ComboItem>& item, std::int64_t nRomsBefore,
                           bool bScanned);
     void RefreshModel();
@@ -184,6 +192,9 @@ private:
     std::uint8_t m_bKeepCatalogue = 0;
     std::uint8_t m_bDiagnose = 0;
     QPointer<CLastReportDlg> m_pChangesDlg;
+    QPointer<CLastReportDlg> m_pLastReportDlg;
+    bool m_bReportInList = false;
+    bool m_bReportsInList = false;  // this search gathered reports in the list
     std::unique_ptr<CDatLibrary> m_pDats;
     std::unique_ptr<CDatVerifier> m_pVerifier;  // while a DAT is loaded
     std::unique_ptr<COneGameChoice> m_pOneGame;

@@ -34,3 +34,4 @@ inline constexpr const char* kKeyPreferRegion = "PreferRegion";
 inline constexpr const char* kKeyPreferLanguage = "PreferLanguage";
 inline constexpr const char* kKeyLeaveOut = "LeaveOut";
 inline constexpr const char* kKeyOnlyKept = "OnlyKept";
+inline constexpr const char* kKeyReportInList = "ReportInList";
