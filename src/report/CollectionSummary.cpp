@@ -9,14 +9,15 @@
 #include "catalog/OrbiscoDoc.h"
 #include "dat/DatVerifier.h"
 #include "header/GameboyHeader.h"
+#include "header/HeaderDiagnosis.h"
 #include "report/ReportText.h"
 #include "report/ReportWriter.h"
 
 namespace {
 
-constexpr std::array<std::string_view, static_cast<std::size_t>(SummaryPart::kCount)> kPartNames =
-    {"DAT completeness", "DAT status", "damage",    "cartridge type",
-     "hardware",         "ROM size",   "duplicates"};
+constexpr std::array<std::string_view, static_cast<std::size_t>(SummaryPart::kCount)> kPartNames = {
+    "DAT completeness", "DAT status", "damage",   "header findings",
+    "cartridge type",   "hardware",   "ROM size", "duplicates"};
 
 // The checks a damage status fails, by status 1 to 8: size, checksum, complement, logo.
 struct DamageKinds {
@@ -72,6 +73,7 @@ CCollectionSummary::CCollectionSummary(const CatalogReport& report, const CDupeC
         AddDatStatus(report);
     }
     AddDamage(report);
+    AddFindings(report);
     AddHeaderParts(report);
     if (pCopies != nullptr) AddDuplicates(report, *pCopies);
 }
@@ -89,36 +91,38 @@ std::vector<SummaryLine> CCollectionSummary::GetPart(SummaryPart part) const {
 }
 
 // Completeness is over the whole catalogue, as the missing list is: a rom is had when any
-// catalogued file is it. A game is complete when all its roms are had.
+// catalogued file is it, a game when all its roms are.
 void CCollectionSummary::AddDatCompleteness(const CatalogReport& report) {
-    const CDatSet& set = report.pDat->GetSet();
-    std::vector<bool> missing(set.GetRomCount(), false);
-    for (const std::uint32_t nRom : report.pDat->ListMissing(report.doc.GetEntryCount()))
-        missing[nRom] = true;
-    std::uint32_t nRom = 0;
-    for (const CDatFile& file : set.GetFiles()) {
-        std::int64_t nRoms = 0;
-        std::int64_t nHad = 0;
-        std::int64_t nComplete = 0;
-        for (const DatGame& game : file.m_games) {
-            bool bComplete = !game.roms.empty();
-            for (std::size_t i = 0; i < game.roms.size(); ++i, ++nRom) {
-                ++nRoms;
-                if (missing[nRom]) {
-                    bComplete = false;
-                } else {
-                    ++nHad;
-                }
-            }
-            if (bComplete) ++nComplete;
-        }
+    const std::vector<CDatFile>& files = report.pDat->GetSet().GetFiles();
+    const std::vector<DatCompleteness> counts =
+        report.pDat->CountCompleteness(report.doc.GetEntryCount());
+    for (std::size_t i = 0; i < files.size() && i < counts.size(); ++i) {
+        const CDatFile& file = files[i];
         const std::string& strName = file.m_strName.empty() ? file.m_strPath : file.m_strName;
-        Add(SummaryPart::kDatCompleteness, strName + ": roms", nHad, nRoms);
-        Add(SummaryPart::kDatCompleteness, strName + ": games", nComplete,
-            static_cast<std::int64_t>(file.m_games.size()));
-        const int nDat = static_cast<int>(&file - set.GetFiles().data());
-        m_lines[m_lines.size() - 2].nDat = nDat;
-        m_lines.back().nDat = nDat;
+        const auto count = [](std::size_t n) { return static_cast<std::int64_t>(n); };
+        Add(SummaryPart::kDatCompleteness, strName + ": roms", count(counts[i].nHaveRoms),
+            count(counts[i].nRoms));
+        m_lines.back().nDat = static_cast<int>(i);
+        Add(SummaryPart::kDatCompleteness, strName + ": games", count(counts[i].nHaveGames),
+            count(counts[i].nGames));
+        m_lines.back().nDat = static_cast<int>(i);
+    }
+}
+
+void CCollectionSummary::AddFindings(const CatalogReport& report) {
+    std::int64_t nDiagnosed = 0;
+    std::array<std::int64_t, static_cast<std::size_t>(Finding::kCount)> counts{};
+    for (const int nEntry : report.rows) {
+        const std::optional<HeaderDiagnosis>& diagnosis = report.doc.GetEntry(nEntry).m_diagnosis;
+        if (!diagnosis) continue;
+        ++nDiagnosed;
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            counts[i] += diagnosis->Has(static_cast<Finding>(i)) ? 1 : 0;
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] == 0) continue;
+        Add(SummaryPart::kHeaderFindings,
+            std::string(CHeaderDiagnosis::GetCode(static_cast<Finding>(i))), counts[i], nDiagnosed);
     }
 }
 
@@ -237,6 +241,10 @@ bool IsEntryOf(const CatalogReport& report, const CDupeCopies* pCopies, int nEnt
         }
         case SummaryPart::kDamage:
             return HasDamage(entry.m_status, line.strItem);
+        case SummaryPart::kHeaderFindings: {
+            const std::optional<Finding> finding = CHeaderDiagnosis::FindCode(line.strItem);
+            return entry.m_diagnosis && finding && entry.m_diagnosis->Has(*finding);
+        }
         case SummaryPart::kCartridgeType:
             return DecoderText(CGameboyHeader::GetCartTypeText(pHeader)) == line.strItem;
         case SummaryPart::kHardware:

@@ -14,6 +14,7 @@ enum class SummaryPart : std::uint8_t {
     kDatCompleteness,  // per DAT: its roms and its games a file is, of all
     kDatStatus,        // the listed ROMs by DAT status
     kDamage,           // the checked ROMs: damaged, and by the check each fails
+    kHeaderFindings,   // the diagnosed ROMs by finding, those that occur
     kCartridgeType,
     kHardware,  // GB, SGB, dual-mode, GBC
     kRomSize,
@@ -21,8 +22,8 @@ enum class SummaryPart : std::uint8_t {
     kCount
 };
 
-// "DAT completeness", "DAT status", "damage", "cartridge type", "hardware", "ROM size",
-// "duplicates".
+// "DAT completeness", "DAT status", "damage", "header findings", "cartridge type", "hardware",
+// "ROM size", "duplicates".
 std::string_view GetSummaryPartName(SummaryPart part);
 
 // One number of the summary: so many of so many (nOf 0 when there is nothing to count).
@@ -37,8 +38,8 @@ struct SummaryLine {
 
 // What a collection is made of, from the report's listed entries: the numbers orbisco-cli
 // --summary prints and the desktop's overview draws. A part without anything to count is left
-// out: the DAT parts without DATs, damage when no listed ROM was checked, duplicates without
-// a dupe pass.
+// out: the DAT parts without DATs, damage when no listed ROM was checked, header findings
+// when none was diagnosed, duplicates without a dupe pass.
 class CCollectionSummary {
 public:
     // pCopies: the dupe pass's copies, null when it did not run.
@@ -52,6 +53,7 @@ private:
     void AddDatCompleteness(const CatalogReport& report);
     void AddDatStatus(const CatalogReport& report);
     void AddDamage(const CatalogReport& report);
+    void AddFindings(const CatalogReport& report);
     void AddHeaderParts(const CatalogReport& report);
     void AddDuplicates(const CatalogReport& report, const CDupeCopies& copies);
     void Add(SummaryPart part, std::string strItem, std::int64_t nCount, std::int64_t nOf);

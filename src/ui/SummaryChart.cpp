@@ -16,6 +16,7 @@ constexpr std::array<QRgb, static_cast<std::size_t>(SummaryPart::kCount)> kPartC
     0x2e7d32,  // DAT completeness: green, what is had
     0x1565c0,  // DAT status
     0xc62828,  // damage
+    0xad1457,  // header findings
     0x6a1b9a,  // cartridge type
     0x00838f,  // hardware
     0xef6c00,  // ROM size

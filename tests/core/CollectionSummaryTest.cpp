@@ -93,6 +93,7 @@ TEST(CollectionSummary, LeavesOutWhatWasNotLookedFor) {
     const CCollectionSummary summary(report, nullptr);
     EXPECT_TRUE(summary.GetPart(SummaryPart::kDamage).empty());
     EXPECT_TRUE(summary.GetPart(SummaryPart::kDuplicates).empty());
+    EXPECT_TRUE(summary.GetPart(SummaryPart::kHeaderFindings).empty());
     EXPECT_EQ(Lines(summary, SummaryPart::kHardware),
               (Strings{"GB 1/1", "SGB 0/1", "dual-mode 0/1", "GBC 0/1"}));
 }
