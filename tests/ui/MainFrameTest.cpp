@@ -314,7 +314,7 @@ private slots:
         COrbiscoDoc doc;
         CMainFrame frame(doc);
         const QList<QAction*> actions = frame.GetToolBar().actions();
-        QCOMPARE(actions.size(), 15);
+        QCOMPARE(actions.size(), 16);
         struct Expected {
             // 0: separator, -1: the combo box, -2: the filter field, -3: the DAT status choice,
             // -4: the finding choice
