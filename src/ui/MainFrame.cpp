@@ -299,7 +299,7 @@ void CMainFrame::OnDatFiles() {
 void CMainFrame::OnMissingRoms() {
     const CDatVerifier* pVerifier = m_pView->GetDatVerifier();
     if (pVerifier == nullptr) return;
-    const CatalogReport report{.doc = m_doc, .pDat = pVerifier};
+    const CatalogReport report{.doc = m_doc, .pDat = pVerifier, .pOneGame = m_pView->GetOneGame()};
     CMissingRomsDlg dlg(report, this);
     dlg.exec();
 }

@@ -1,13 +1,17 @@
 // One game, one ROM in the desktop program: the switch with its preferences and leave-outs
 // in the DAT Files dialog, the list's 1G1R column and its choice to show only the ROMs kept,
 // and the info panel's DAT group saying why, over ROMs and a DAT the test writes itself.
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "DatFixture.h"
 #include "UiTestSupport.h"
@@ -16,7 +20,9 @@
 #include "ui/DatFilesDlg.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/MainFrame.h"
+#include "ui/MissingRomsDlg.h"
 #include "ui/OrbiscoView.h"
+#include "ui/Resources.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -52,7 +58,9 @@ struct Collection {
         recipe.games = {
             {"Tetris (World) (Rev 1)", {RomOf("Tetris (World) (Rev 1).gb", Bytes(64, 1))}},
             {"Tetris (Japan) (En)", {RomOf("Tetris (Japan) (En).gb", japan)}},
-            {"Tetris (World)", {RomOf("Tetris (World).gb", world)}}};
+            {"Tetris (World)", {RomOf("Tetris (World).gb", world)}},
+            {"Alien 3 (Japan) (En)", {RomOf("Alien 3 (Japan) (En).gb", Bytes(64, 2))}},
+            {"Alien 3 (USA, Europe)", {RomOf("Alien 3 (USA, Europe).gb", Bytes(64, 3))}}};
         // Logiqx, so no region field speaks over the names.
         const std::string strText = WriteDat(recipe, DatFormat::kLogiqx);
         strDat = dir.WriteBytes("set.xml", Bytes(strText.begin(), strText.end()));
@@ -72,6 +80,20 @@ QStringList ColumnTexts(const CRomTableModel& model, int nColumn) {
         texts << model.data(model.index(nRow, nColumn)).toString();
     }
     return texts;
+}
+
+// The games of the Missing ROMs window that Options, Missing ROMs... opens, one a line.
+QStringList MissingGames(CMainFrame& frame) {
+    QStringList games;
+    QTimer::singleShot(0, [&games] {
+        auto* pDlg = qobject_cast<CMissingRomsDlg*>(QApplication::activeModalWidget());
+        if (pDlg == nullptr) return;
+        const QStringList lines = pDlg->GetText()->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+        for (qsizetype i = 1; i < lines.size(); ++i) games << lines[i].section(u'\t', 1, 1);
+        pDlg->reject();
+    });
+    frame.GetAction(ID_OPTIONS_MISSINGROMS)->trigger();
+    return games;
 }
 
 void Search(CMainFrame& frame, const std::string& strDir) {
@@ -164,6 +186,19 @@ private slots:
         QCOMPARE(ColumnTexts(model, FindColumn(model, "1G1R")),
                  (QStringList{"kept: Japan before World",
                               "redundant: Tetris (Japan) (En) is kept, Japan before World", ""}));
+    }
+
+    void missingRomsListsAGameOnlyWhenNoReleaseOfItIsThere() {
+        const Collection c;
+        uitest::StoreValue(kKeyDatFiles, Q(c.strDat));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        Search(frame, c.strRoms);
+        QCOMPARE(MissingGames(frame), (QStringList{"Tetris (World) (Rev 1)", "Alien 3 (Japan) (En)",
+                                                   "Alien 3 (USA, Europe)"}));
+        uitest::StoreValue(kKeyOneGame, QStringLiteral("true"));
+        frame.GetView().LoadDats();
+        QCOMPARE(MissingGames(frame), (QStringList{"Alien 3 (USA, Europe)"}));
     }
 
     void showOnlyKeptListsTheKeptAndASearchChoosesAgain() {
