@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "RecordRowBytes.h"
 #include "store/RecordCodec.h"
+#include "support/ArchiveFixture.h"
 #include "support/RomFixture.h"
 #include "support/ZipFixture.h"
 
@@ -196,6 +198,32 @@ void WriteZipSeeds(CSeedWriter writer) {
     writer.Write(fixture::BuildRawZip({}));
 }
 
+// 7z archives as libarchive writes them (stored and LZMA2, solid) and stored RAR 4 ones, a
+// member encrypted, one lying about its CRC-32.
+void WriteStreamSeeds(CSeedWriter writer, const fs::path& scratch) {
+    RomRecipe small;
+    small.nSize = 0x2000;
+    const Bytes rom = fixture::MakeRomImage(small);
+    for (const char* szMethod : {"copy", "lzma2"}) {
+        const fs::path path = scratch / "seed.7z";
+        fixture::Write7z(path.string(), {{"a.gb", rom}, {"x.txt", {'x'}}, {"dir/b.GBC", rom}},
+                         szMethod);
+        std::ifstream in(path, std::ios::binary);
+        writer.Write(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        fs::remove(path);
+    }
+    fixture::RarMember plain;
+    plain.strName = "a.gb";
+    plain.content = rom;
+    fixture::RarMember locked = plain;
+    locked.strName = "locked.gb";
+    locked.nFlags = 0x0004;
+    fixture::RarMember lying = plain;
+    lying.strName = "lie.gb";
+    lying.nCrc = 0;
+    writer.Write(fixture::BuildStoredRar({plain, locked, lying}));
+}
+
 // Rows of records as the catalogue stores them: plain and member, checked or not, hashed
 // or not, settled or read while fresh.
 void WriteRecordSeeds(CSeedWriter writer) {
@@ -279,6 +307,7 @@ int main(int argc, char** argv) {
     WriteScanSeeds(CSeedWriter(out / "fuzz_scan"));
     WriteCliReportSeeds(CSeedWriter(out / "fuzz_cli_report"));
     WriteZipSeeds(CSeedWriter(out / "fuzz_zip_archive"));
+    WriteStreamSeeds(CSeedWriter(out / "fuzz_stream_archive"), out);
     WriteRecordSeeds(CSeedWriter(out / "fuzz_record_codec"));
     WriteClrMameProSeeds(CSeedWriter(out / "fuzz_clr_mame_pro_dat"));
     WriteLogiqxSeeds(CSeedWriter(out / "fuzz_logiqx_dat"));

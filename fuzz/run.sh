@@ -18,7 +18,7 @@ mkdir -p "$build/corpus" "$build/findings"
 # an archive holding one for the zip reader, a small DAT for the DAT readers.
 declare -A max_len=([fuzz_header]=1024 [fuzz_search_criteria]=640 [fuzz_same_header]=1280
                     [fuzz_gb_dirs]=1024 [fuzz_scan]=70000 [fuzz_cli_report]=1024
-                    [fuzz_zip_archive]=70000 [fuzz_record_codec]=2048
+                    [fuzz_zip_archive]=70000 [fuzz_stream_archive]=70000 [fuzz_record_codec]=2048
                     [fuzz_clr_mame_pro_dat]=4096 [fuzz_logiqx_dat]=4096)
 # The harnesses run at once on a shared machine: a smaller quarantine keeps each one's memory
 # near 100 MB instead of growing to the default 256 MB of freed blocks.

@@ -149,23 +149,26 @@ CStreamArchive::CStreamArchive(const std::string& strPath)
     : m_strPath(strPath), m_pReader(std::make_unique<CReader>(strPath)) {
     RefuseForeign();
     if (m_bRar4) ListRar4Crcs();
-    m_pArchive = archive_read_new();
-    if (m_pArchive == nullptr) throw std::bad_alloc();
-    archive_read_support_format_7zip(m_pArchive);
-    archive_read_support_format_rar(m_pArchive);
-    archive_read_support_format_rar5(m_pArchive);
-    archive_read_set_callback_data(m_pArchive, m_pReader.get());
-    archive_read_set_read_callback(m_pArchive, &CReader::Read);
-    archive_read_set_seek_callback(m_pArchive, &CReader::Seek);
-    archive_read_set_skip_callback(m_pArchive, &CReader::Skip);
-    if (archive_read_open1(m_pArchive) != ARCHIVE_OK) {
+    m_pArchive.reset(archive_read_new());
+    archive* const a = m_pArchive.get();
+    if (a == nullptr) throw std::bad_alloc();
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_set_callback_data(a, m_pReader.get());
+    archive_read_set_read_callback(a, &CReader::Read);
+    archive_read_set_seek_callback(a, &CReader::Seek);
+    archive_read_set_skip_callback(a, &CReader::Skip);
+    if (archive_read_open1(a) != ARCHIVE_OK) {
         RethrowFileError();
         Fail({}, false);
     }
 }
 
-CStreamArchive::~CStreamArchive() {
-    if (m_pArchive != nullptr) archive_read_free(m_pArchive);
+CStreamArchive::~CStreamArchive() = default;
+
+void CStreamArchive::CFreeArchive::operator()(archive* pArchive) const {
+    archive_read_free(pArchive);
 }
 
 void CStreamArchive::RefuseForeign() {
@@ -209,8 +212,8 @@ void CStreamArchive::RethrowFileError() {
 }
 
 void CStreamArchive::Fail(const std::string& strMember, bool bInData) {
-    if (archive_errno(m_pArchive) == ENOMEM) throw std::bad_alloc();
-    const char* szText = archive_error_string(m_pArchive);
+    if (archive_errno(m_pArchive.get()) == ENOMEM) throw std::bad_alloc();
+    const char* szText = archive_error_string(m_pArchive.get());
     const std::string strText = szText != nullptr ? szText : std::string();
     // libarchive does not always say why (a 7z cut short, for one).
     const std::string strWhy = strText.empty() ? std::string() : " (" + strText + ")";
@@ -269,7 +272,7 @@ void CStreamArchive::ListRar4Crcs() {
 std::unique_ptr<CStreamMemberSource> CStreamArchive::NextRomMember() {
     while (!m_bEnded) {
         archive_entry* pEntry = nullptr;
-        const int nResult = archive_read_next_header(m_pArchive, &pEntry);
+        const int nResult = archive_read_next_header(m_pArchive.get(), &pEntry);
         if (nResult == ARCHIVE_EOF) break;
         if (nResult < ARCHIVE_WARN) {
             // Past damage between members libarchive finds no next one.
@@ -346,7 +349,7 @@ void CStreamMemberSource::Fail(ArchiveFault fault, const std::string& strReason)
 
 std::size_t CStreamMemberSource::Pull(std::uint8_t* pBuffer, std::size_t nCount) {
     if (m_bEnded) return 0;
-    const la_ssize_t nGot = archive_read_data(m_archive.m_pArchive, pBuffer, nCount);
+    const la_ssize_t nGot = archive_read_data(m_archive.m_pArchive.get(), pBuffer, nCount);
     if (nGot < 0) {
         m_bEnded = true;
         if (nGot == ARCHIVE_FATAL) m_archive.m_bEnded = true;

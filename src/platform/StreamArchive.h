@@ -56,7 +56,11 @@ private:
 
     std::string m_strPath;
     std::unique_ptr<CReader> m_pReader;
-    archive* m_pArchive = nullptr;
+    // Freed also when the constructor fails after making it.
+    struct CFreeArchive {
+        void operator()(archive* pArchive) const;
+    };
+    std::unique_ptr<archive, CFreeArchive> m_pArchive;
     std::uint64_t m_nMembers = 0;
     bool m_bEnded = false;  // the end, or damage libarchive cannot read past
     bool m_bRar4 = false;
