@@ -63,6 +63,16 @@ mv -f "$work/c7solid.7z" "$work/c7solid/set.7z" 2>/dev/null || true
     --count 2000 --seed 2 --dupes 100 --damaged 20 --full --zip
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+# cpu COMMAND...: the processor time (user and system) of one run, for a loaded machine where
+# the wall time measures the scheduler as much as the program.
+cpu() {
+    local status=0 file
+    file=$(mktemp)
+    /usr/bin/time -o "$file" -f '%U %S' "$@" >/dev/null 2>&1 || status=$?
+    if [ "$status" -gt 1 ]; then echo "containers.sh: '$*' failed with status $status" >&2; exit 1; fi
+    tail -n 1 "$file" | awk '{ printf "%.3f\n", $1 + $2 }'
+    rm -f "$file"
+}
 
 # One untimed pass of each warms the page cache, so every timed run reads from memory.
 "$bin/orbisco-floor-archive" "$work/c7each" "$work/c7solid" >/dev/null
@@ -70,6 +80,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 for ((r = 1; r <= runs; r++)); do
     record floor_each "$(seconds "$bin/orbisco-floor-archive" "$work/c7each")"
     record cli_each "$(seconds "$cli" --recursive --archives --checks --dat "$work/c7each.dat" \
+        --format json "$work/c7each")"
+    record cpu_floor_each "$(cpu "$bin/orbisco-floor-archive" "$work/c7each")"
+    record cpu_cli_each "$(cpu "$cli" --recursive --archives --checks --dat "$work/c7each.dat" \
         --format json "$work/c7each")"
     record floor_solid "$(seconds "$bin/orbisco-floor-archive" "$work/c7solid")"
     record cli_solid "$(seconds "$cli" --archives --checks --dupes --dat "$work/c7solid.dat" \
@@ -82,6 +95,8 @@ done
 echo "Orbisco container benchmarks: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs each"
 printf '%d 7z of one full-size image: orbisco-cli --archives --checks --dat json %.3f s / orbisco-floor-archive %.3f s: %s   goal <= 1.3\n' \
     "$each" "$(med cli_each)" "$(med floor_each)" "$(ratio "$(med cli_each)" "$(med floor_each)")"
+printf '%d 7z of one full-size image, processor time: orbisco-cli %.3f s / orbisco-floor-archive %.3f s: %s\n' \
+    "$each" "$(med cpu_cli_each)" "$(med cpu_floor_each)" "$(ratio "$(med cpu_cli_each)" "$(med cpu_floor_each)")"
 printf 'one solid 7z of %d images: orbisco-cli --archives --checks --dupes --dat json %.3f s / orbisco-floor-archive %.3f s: %s   goal <= 1.3\n' \
     "$solid" "$(med cli_solid)" "$(med floor_solid)" "$(ratio "$(med cli_solid)" "$(med floor_solid)")"
 printf '2000 zips: --zip-status %.3f s / without %.3f s: %s\n' \

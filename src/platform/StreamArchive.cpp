@@ -19,17 +19,23 @@
 // surfaces as the file's own CFileError, and a pipe or a folder named *.7z is refused by
 // CFile before libarchive could block on it.
 struct CStreamArchive::CReader {
-    explicit CReader(const std::string& strPath) : file(strPath), buffer(kBufferSize) {}
+    // The buffer is left as it is made: most archives hold one ROM, and zeroing a quarter of a
+    // megabyte for each would cost more than reading it.
+    explicit CReader(const std::string& strPath)
+        : file(strPath),
+          nBufferSize(static_cast<std::size_t>(
+              std::clamp<std::uint64_t>(file.GetLength(), 1, kBufferSize))),
+          buffer(std::make_unique_for_overwrite<std::uint8_t[]>(nBufferSize)) {}
 
     static la_ssize_t Read(archive* pArchive, void* pUser, const void** ppBuffer) {
         auto* pReader = static_cast<CReader*>(pUser);
         // An exception must not cross libarchive's C frames: it is kept and raised once
         // libarchive has returned its error.
         try {
-            const std::size_t nGot =
-                pReader->file.ReadAt(pReader->nPosition, pReader->buffer.data(), kBufferSize);
+            const std::size_t nGot = pReader->file.ReadAt(pReader->nPosition, pReader->buffer.get(),
+                                                          pReader->nBufferSize);
             pReader->nPosition += nGot;
-            *ppBuffer = pReader->buffer.data();
+            *ppBuffer = pReader->buffer.get();
             return static_cast<la_ssize_t>(nGot);
         } catch (const CFileError&) {
             pReader->pFileError = std::current_exception();
@@ -64,7 +70,8 @@ struct CStreamArchive::CReader {
     static constexpr std::size_t kBufferSize = 256 * 1024;
 
     CFile file;
-    std::vector<std::uint8_t> buffer;
+    std::size_t nBufferSize;
+    std::unique_ptr<std::uint8_t[]> buffer;
     std::uint64_t nPosition = 0;
     std::exception_ptr pFileError;
 };
@@ -395,14 +402,14 @@ void CStreamMemberSource::ReadContent(IContentSink& sink) {
         return;
     }
     constexpr std::size_t kChunkSize = 64 * 1024;
-    std::vector<std::uint8_t> buffer(kChunkSize);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize);
     for (;;) {
         const std::uint64_t nLeft = m_nSize - m_nRead + 1;
         const std::size_t nWant =
             static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, nLeft));
-        const std::size_t nGot = Pull(buffer.data(), nWant);
+        const std::size_t nGot = Pull(buffer.get(), nWant);
         if (nGot == 0) return;
-        if (!sink.Consume(buffer.data(), nGot)) {
+        if (!sink.Consume(buffer.get(), nGot)) {
             // A sink that stops at the last byte has had it all: the end is read too, where
             // libarchive checks the CRC.
             if (m_nRead == m_nSize) {
