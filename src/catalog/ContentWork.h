@@ -8,6 +8,11 @@
 
 class CRomEntry;
 
+// Eight times the largest Game Boy ROM: a longer file's content is never read for the work
+// or the kept catalogue (a huge file would cost every search a read of all of it). The work's
+// sink for it is still made, and never sees a byte.
+inline constexpr std::uint64_t kMaxHashedLength = 64ull << 20;
+
 // Further work a search asks of every ROM it reads (the hashes a DAT match needs, say), done
 // in the same single read of the content as the ROM checks' checksum. While a search has one,
 // every file's content is read, checks on or off, unless a kept record settles the work.

@@ -219,23 +219,25 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease*
         m_bAlwaysChecksum || bWhole || ((m_bChecks || m_bDiagnose) && bSizeValid);
     std::optional<CDiagnosisSink> diagnosis;
     if (m_bDiagnose) diagnosis.emplace(reading.nLength, !(bChecksum && bSizeValid));
+    const bool bTooLong = reading.nLength > kMaxHashedLength;
     {
         const CReadLease::CHold hold(pLease);
         if (!hold) return;
         if (m_pWork != nullptr) reading.pWorkSink = m_pWork->MakeSink(source);
-        if (m_pRecall != nullptr) {
+        if (m_pRecall != nullptr && !bTooLong) {
             unsigned nTaken = bChecksum ? unsigned{kNeedChecksum} : 0u;
             if (reading.pWorkSink) nTaken |= m_pWork->GetDigestKinds();
             reading.pRecallSink =
                 m_pRecall->MakeSink(source, bChecksum || reading.pWorkSink || m_bDiagnose, nTaken);
         }
     }
-    if (!bChecksum && !reading.pWorkSink && !reading.pRecallSink && !diagnosis) return;
+    const bool bWork = reading.pWorkSink && !bTooLong;
+    if (!bChecksum && !bWork && !reading.pRecallSink && !diagnosis) return;
     CChecksumSink checksum;
     CFanOutSink sinks;
     if (bChecksum) sinks.Add(checksum);
     if (diagnosis) sinks.Add(*diagnosis);
-    if (reading.pWorkSink) sinks.Add(*reading.pWorkSink);
+    if (bWork) sinks.Add(*reading.pWorkSink);
     if (reading.pRecallSink) sinks.Add(*reading.pRecallSink);
     if (pLease != nullptr) {
         CLeasedSink leased(sinks, *pLease);
@@ -248,7 +250,7 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease*
         reading.evidence = diagnosis->Take(reading.block);
         if (!reading.evidence->nSum) reading.evidence->nSum = reading.nChecksum;
     }
-    if (reading.pWorkSink) {
+    if (bWork) {
         const CReadLease::CHold hold(pLease);
         if (hold) m_pWork->TakeDigest(*reading.pWorkSink, reading.digest);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "dat/DatMatch.h"
 #include "dat/DatRom.h"
@@ -15,4 +16,9 @@ struct DatVerdict {
     Sha1Digest sha1{};
     std::uint64_t nLength = 0;
     std::optional<Md5Digest> md5 = {};
+    // Why the ROM was not hashed, for an unknown one that was not (empty otherwise).
+    std::string_view note = {};
 };
+
+// The note of a file too long to be read for its hashes.
+inline constexpr std::string_view kTooLargeNote = "too large to be a Game Boy ROM";

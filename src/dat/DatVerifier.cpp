@@ -76,6 +76,12 @@ private:
 CDatVerifier::CDatVerifier(const CDatSet& set) : m_set(set) {}
 
 std::unique_ptr<IContentSink> CDatVerifier::MakeSink(const IRomSource& source) {
+    if (source.GetLength() > kMaxHashedLength) {
+        DatVerdict verdict;
+        verdict.nLength = source.GetLength();
+        verdict.note = kTooLargeNote;
+        return std::make_unique<CSettledSink>(std::move(verdict));
+    }
     return std::make_unique<CVerifySink>(m_set, source.GetLength());
 }
 
@@ -125,6 +131,7 @@ std::string CDatVerifier::GetText(ColumnId id, int nEntry) const {
     if (id == ColumnId::kDatName && !pVerdict->match.roms.empty()) {
         return m_set.GetRom(GetVerdictRom(pVerdict->match)).strName;
     }
+    if (id == ColumnId::kDatName) return std::string(pVerdict->note);
     return {};
 }
 

@@ -29,6 +29,7 @@ CHashSink::CHashSink(const CDatSet& set) : m_set(set), m_bMd5(set.NeedsMd5()) {
 
 void CHashSink::Begin() {
     m_sha1.Begin();
+    m_nPaddingHashed = 0;
     if (m_bMd5) m_pMd5->Begin();
     m_nCrc32 = 0;
     m_nDone = 0;
@@ -63,22 +64,37 @@ bool CHashSink::Consume(const std::uint8_t* pBytes, std::size_t nCount) {
     return true;
 }
 
-void CHashSink::FinishCopy(SizedHashes& hashes, std::uint64_t nPadding, std::uint8_t nFill) {
+void CHashSink::FinishCopy(SizedHashes& hashes, const CEvpDigest& sha1, const CEvpDigest* pMd5) {
     if (!m_pSha1Copy) m_pSha1Copy = std::make_unique<CEvpDigest>(CEvpDigest::kSha1);
-    m_pSha1Copy->CopyFrom(m_sha1);
+    m_pSha1Copy->CopyFrom(sha1);
+    m_pSha1Copy->Finish(hashes.sha1.data());
     if (m_bMd5) {
         if (!m_pMd5Copy) m_pMd5Copy = std::make_unique<CEvpDigest>(CEvpDigest::kMd5);
-        m_pMd5Copy->CopyFrom(*m_pMd5);
+        m_pMd5Copy->CopyFrom(*pMd5);
+        m_pMd5Copy->Finish(hashes.md5.data());
     }
+}
+
+void CHashSink::Pad(std::uint64_t nSize, std::uint8_t nFill) {
     const std::uint8_t* pFill = FillBytes(nFill);
-    while (nPadding > 0) {
-        const auto nPiece = static_cast<std::size_t>(std::min<std::uint64_t>(nPadding, kFillChunk));
-        m_pSha1Copy->Update(pFill, nPiece);
-        if (m_bMd5) m_pMd5Copy->Update(pFill, nPiece);
-        nPadding -= nPiece;
+    while (m_nPaddedTo < nSize) {
+        const auto nPiece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(nSize - m_nPaddedTo, kFillChunk));
+        m_pSha1Padded->Update(pFill, nPiece);
+        if (m_bMd5) m_pMd5Padded->Update(pFill, nPiece);
+        m_nPaddedTo += nPiece;
+        m_nPaddingHashed += nPiece;
     }
-    m_pSha1Copy->Finish(hashes.sha1.data());
-    if (m_bMd5) m_pMd5Copy->Finish(hashes.md5.data());
+}
+
+void CHashSink::StartPadding() {
+    if (!m_pSha1Padded) m_pSha1Padded = std::make_unique<CEvpDigest>(CEvpDigest::kSha1);
+    m_pSha1Padded->CopyFrom(m_sha1);
+    if (m_bMd5) {
+        if (!m_pMd5Padded) m_pMd5Padded = std::make_unique<CEvpDigest>(CEvpDigest::kMd5);
+        m_pMd5Padded->CopyFrom(*m_pMd5);
+    }
+    m_nPaddedTo = m_nDone;
 }
 
 // Taken at every such size; the last one is dropped in Finish when the content ends there.
@@ -86,7 +102,7 @@ void CHashSink::TakePrefix() {
     SizedHashes prefix;
     prefix.nSize = m_nDone;
     prefix.nCrc32 = m_nCrc32;
-    FinishCopy(prefix, 0, 0);
+    FinishCopy(prefix, m_sha1, m_pMd5.get());
     m_hashes.prefixes.push_back(prefix);
 }
 
@@ -95,7 +111,8 @@ void CHashSink::TakePadded(std::uint64_t nSize, std::uint8_t nFill, std::uint32_
     padded.nSize = nSize;
     padded.nFill = nFill;
     padded.nCrc32 = nCrc32;
-    FinishCopy(padded, nSize - m_nDone, nFill);
+    Pad(nSize, nFill);
+    FinishCopy(padded, *m_pSha1Padded, m_pMd5Padded.get());
     m_hashes.padded.push_back(padded);
 }
 
@@ -108,6 +125,9 @@ ContentHashes CHashSink::Finish() {
     // Padding matters only when no rom has the file's own size and CRC-32.
     if (!m_set.HasCandidates(m_nDone, m_nCrc32)) {
         for (const std::uint8_t nFill : CCrcPadding::kFills) {
+            // One running hash per fill goes through the padded sizes in ascending order, so
+            // the padding hashed is at most the largest of them, however many there are.
+            StartPadding();
             m_set.GetPadding().ForEachPadded(
                 m_nCrc32, m_nDone, nFill, [this, nFill](std::uint64_t nSize, std::uint32_t nCrc) {
                     if (m_set.HasCandidates(nSize, nCrc)) TakePadded(nSize, nFill, nCrc);

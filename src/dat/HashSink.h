@@ -25,13 +25,18 @@ public:
     bool Consume(const std::uint8_t* pBytes, std::size_t nCount) override;
     // The hashes of the content consumed since Begin.
     ContentHashes Finish();
+    // The bytes of padding the last Finish hashed, over both fills.
+    std::uint64_t GetPaddingHashed() const { return m_nPaddingHashed; }
 
 private:
     void Update(const std::uint8_t* pBytes, std::size_t nCount);
     void TakePrefix();
     void TakePadded(std::uint64_t nSize, std::uint8_t nFill, std::uint32_t nCrc32);
-    // Writes the digests of a copy of the running state, so the run can go on.
-    void FinishCopy(SizedHashes& hashes, std::uint64_t nPadding, std::uint8_t nFill);
+    // Writes the digests of a copy of a running state, so the run can go on.
+    void FinishCopy(SizedHashes& hashes, const CEvpDigest& sha1, const CEvpDigest* pMd5);
+    // The padded run starts from the content's end; Pad extends it with the fill to nSize.
+    void StartPadding();
+    void Pad(std::uint64_t nSize, std::uint8_t nFill);
 
     const CDatSet& m_set;
     bool m_bMd5;
@@ -40,6 +45,10 @@ private:
     std::unique_ptr<CEvpDigest> m_pMd5;
     std::unique_ptr<CEvpDigest> m_pSha1Copy;
     std::unique_ptr<CEvpDigest> m_pMd5Copy;
+    std::unique_ptr<CEvpDigest> m_pSha1Padded;
+    std::unique_ptr<CEvpDigest> m_pMd5Padded;
+    std::uint64_t m_nPaddedTo = 0;
+    std::uint64_t m_nPaddingHashed = 0;
     std::uint32_t m_nCrc32 = 0;
     std::uint64_t m_nDone = 0;
     std::size_t m_nNextSize = 0;  // the first DAT size not yet passed

@@ -106,6 +106,10 @@ void AppendDat(std::string& json, const JsonEntry& item) {
         }
         json += "        ]";
     }
+    if (!verdict.note.empty()) {
+        json += ",\n        \"note\": ";
+        AppendQuoted(json, verdict.note);
+    }
     json += "\n      }";
 }
 

@@ -350,3 +350,45 @@ TEST(DatMatch, ADatOfManySizesKeepsTheCommonOnesForCutsAndPadding) {
         EXPECT_EQ(statusOf(rareContent(n)), DatStatus::kGood) << n;
     }
 }
+
+TEST(DatMatch, ManyPaddedSizesAreHashedInOneRunPerFillUpToTheLargest) {
+    // A short file and a DAT of every padded form of it, at many sizes and both fills.
+    const Bytes content = Cut(Image(7), 30000);
+    constexpr std::size_t kSizes = 200;
+    constexpr std::size_t kStep = 512;
+    DatRecipe recipe;
+    std::vector<Bytes> expected[2];
+    for (const std::uint8_t nFill : CCrcPadding::kFills) {
+        for (std::size_t i = 0; i < kSizes; ++i) {
+            Bytes padded = content;
+            padded.resize(0x8000 + i * kStep, nFill);
+            // The zero-padded ones give no SHA-1, so MD5 is taken too.
+            recipe.games.push_back({"Pad " + std::to_string(nFill) + " " + std::to_string(i),
+                                    {RomOf("p.gb", padded, true, nFill == 0xFF)}});
+            expected[nFill == 0xFF ? 0 : 1].push_back(std::move(padded));
+        }
+    }
+    std::vector<CDatFile> files;
+    files.push_back(ReadDat(WriteDat(recipe, DatFormat::kClrMamePro), "padded.dat"));
+    const CDatSet set(std::move(files));
+
+    CHashSink sink(set);
+    sink.Begin();
+    ASSERT_TRUE(sink.Consume(content.data(), content.size()));
+    const ContentHashes hashes = sink.Finish();
+    ASSERT_TRUE(hashes.bHasMd5);
+    ASSERT_EQ(hashes.padded.size(), 2 * kSizes);
+    for (std::size_t i = 0; i < hashes.padded.size(); ++i) {
+        const SizedHashes& padded = hashes.padded[i];
+        const Bytes& bytes = expected[padded.nFill == 0xFF ? 0 : 1][(padded.nSize - 0x8000) / kStep];
+        ASSERT_EQ(padded.nSize, bytes.size()) << i;
+        EXPECT_EQ(HexOf(padded.sha1.data(), 20), Sha1Hex(bytes)) << i;
+        EXPECT_EQ(HexOf(padded.md5.data(), 16), Md5Hex(bytes)) << i;
+    }
+    // Each fill's padding once, up to the largest size: not once for every size.
+    const std::uint64_t nLargest = 0x8000 + (kSizes - 1) * kStep;
+    EXPECT_EQ(sink.GetPaddingHashed(), 2 * (nLargest - content.size()));
+    const DatMatch match = set.Match(hashes);
+    EXPECT_EQ(match.status, DatStatus::kTrimmed);
+    EXPECT_EQ(match.roms.size(), kSizes);
+}

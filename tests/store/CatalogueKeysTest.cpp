@@ -94,7 +94,7 @@ TEST(CatalogueKeys, EverySpellingOfAFolderKeepsOneSetOfRecordsAndEachReportShows
     const std::vector<std::string> keys = {strReal + "/a1.gb", strReal + "/a2.gb",
                                            strReal + "/a3.gb"};
     EXPECT_EQ(RecordPaths(strCatalogue), keys);
-    for (const std::string strSpelling :
+    for (const std::string& strSpelling :
          {std::string("./roms"), std::string("roms/"), std::string("../x/roms"),
           std::string("../link"), dir.Str() + "/x/roms", dir.Str() + "/link"}) {
         const SessionRun again = Search(strCatalogue, strSpelling);
