@@ -31,6 +31,12 @@ private:
     CReadLease& m_lease;
 };
 
+// Whether a reader's work is still wanted (always, without a lease); asked between reads.
+bool IsLeaseHeld(CReadLease* pLease) {
+    const CReadLease::CHold hold(pLease);
+    return static_cast<bool>(hold);
+}
+
 }  // namespace
 
 void RomReading::Clear() {
@@ -232,7 +238,13 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease*
         }
     }
     const bool bWork = reading.pWorkSink && !bTooLong;
-    if (!bChecksum && !bWork && !reading.pRecallSink && !diagnosis) return;
+    // Whatever is told of the content (its checks, even of a size that rules the checksum
+    // out; its hashes) must not rest on a length a member only declares.
+    const bool bWhole = m_bChecks || m_pWork != nullptr || m_bDiagnose;
+    if (!bChecksum && !bWork && !reading.pRecallSink && !diagnosis) {
+        if (bWhole && IsLeaseHeld(pLease)) source.ReadToEnd();
+        return;
+    }
     CChecksumSink checksum;
     CFanOutSink sinks;
     if (bChecksum) sinks.Add(checksum);
@@ -245,6 +257,7 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease*
     } else {
         source.ReadContent(sinks);
     }
+    if (IsLeaseHeld(pLease)) source.ReadToEnd();
     if (bChecksum) reading.nChecksum = reading.digest.nChecksum = checksum.GetChecksum();
     if (diagnosis) {
         reading.evidence = diagnosis->Take(reading.block);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/FileError.h"
+#include "platform/PseudoFileSystem.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -58,7 +59,9 @@ void CFile::RefuseNonRegular() {
     // Asked again of what was opened, since the name may lead elsewhere by now.
     struct stat st {};
     if (::fstat(m_nHandle, &st) != 0) Fail();
-    if (S_ISREG(st.st_mode)) {
+    const std::string_view pseudo =
+        S_ISREG(st.st_mode) ? PseudoFileSystemOf(m_nHandle, st.st_dev) : std::string_view();
+    if (S_ISREG(st.st_mode) && pseudo.empty()) {
         // Kept for GetLength: one status call per file instead of two. O_NONBLOCK stays set:
         // a read that would wait is refused instead (see Read).
         m_nLength = static_cast<std::uint64_t>(st.st_size);
@@ -67,6 +70,10 @@ void CFile::RefuseNonRegular() {
     }
     ::close(m_nHandle);
     m_nHandle = -1;
+    // The kernel's own files are refused unread, as devices are.
+    if (!pseudo.empty()) {
+        throw CFileError(m_strPath, "On a pseudo file system (" + std::string(pseudo) + ")");
+    }
     throw CFileError(m_strPath, NonRegularReason(st));
 #endif
 }

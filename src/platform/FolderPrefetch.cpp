@@ -1,5 +1,7 @@
 #include "platform/FolderPrefetch.h"
 
+#include "platform/PseudoFileSystem.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +22,13 @@ constexpr off_t kArchiveTailBytes = 64 * 1024;
 int OpenRegular(const std::string& strPath) {
     struct stat st {};
     if (::stat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // Even a one-byte read of a kernel file may take what its reader was owed.
+    if (fd >= 0 && !PseudoFileSystemOf(fd, st.st_dev).empty()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Whether the file's first byte is in the page cache: a read that would have to go to the

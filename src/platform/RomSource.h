@@ -47,6 +47,10 @@ public:
     virtual void ReadContent(IContentSink& sink) = 0;
     // The stamp of the file the bytes come from, as it was opened, where the source took one.
     virtual std::optional<FileStamp> GetStamp() const { return std::nullopt; }
+    // Reads what is left of the content without passing it on, where the length is only
+    // declared (an archive member): one whose data ends early, or holds more, or fails its
+    // CRC-32, then raises its error although no sink wanted those bytes.
+    virtual void ReadToEnd() {}
 };
 
 // Opens the ROM the locator names and reads its header block and length. Raises CFileError

@@ -232,6 +232,13 @@ void CZipMemberSource::ReadContent(IContentSink& sink) {
     }
 }
 
+void CZipMemberSource::ReadToEnd() {
+    if (m_bEnded) return;
+    std::vector<std::uint8_t> buffer(kChunkSize);
+    while (Pull(buffer.data(), buffer.size()) > 0) {
+    }
+}
+
 void CZipMemberSource::FinishIfWhole() {
     // A sink that stops at the content's last byte (a checksum of the declared size) has had
     // it all: the end is read too, where the CRC-32 and any excess come to light.

@@ -33,6 +33,7 @@ public:
     std::uint64_t GetLength() const override { return m_member.nSize; }
     const HeaderBlock& GetHeader() const override { return m_header; }
     void ReadContent(IContentSink& sink) override;
+    void ReadToEnd() override;
 
     const ZipMember& GetMember() const { return m_member; }
 

@@ -108,8 +108,9 @@ TEST(FileRefusal, WhatIsNoRegularFileIsRefusedWithoutBeingOpened) {
     }
 }
 
-TEST(FileRefusal, ReadThatWouldWaitIsRefused) {
-    // The kernel log is a regular file whose reads wait for the next message; root only.
+TEST(FileRefusal, TheKernelLogIsRefusedUnreadAndTheSearchEndsThere) {
+    // The kernel log is a regular file whose reads take each line from every other reader;
+    // root only.
     constexpr const char* szKernelLog = "/proc/kmsg";
     if (::geteuid() != 0 || ::access(szKernelLog, R_OK) != 0) {
         GTEST_SKIP() << "needs root to read " << szKernelLog;
@@ -119,13 +120,6 @@ TEST(FileRefusal, ReadThatWouldWaitIsRefused) {
     fs::create_symlink(szKernelLog, dir.Path() / "x.gb");
     const std::string strResult = fixture::RunInChild(
         [&]() -> std::string {
-            // Empties the log first, so the next read has nothing to give.
-            const int fd = ::open(szKernelLog, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) return std::string(fixture::kSkipPrefix) + "cannot open the kernel log";
-            char buffer[8192];
-            while (::read(fd, buffer, sizeof buffer) > 0) {
-            }
-            ::close(fd);
             fixture::CRecordingHost host;
             host.selected = MakeComboItem({dir.Str(), false});
             COrbiscoDoc doc;
@@ -140,5 +134,41 @@ TEST(FileRefusal, ReadThatWouldWaitIsRefused) {
         },
         30);
     if (fixture::IsSkip(strResult)) GTEST_SKIP() << strResult;
-    EXPECT_EQ(strResult, dir.Str() + "/x.gb: Resource temporarily unavailable");
+    EXPECT_EQ(strResult, dir.Str() + "/x.gb: On a pseudo file system (proc)");
+}
+
+TEST(FileRefusal, AFileOfTheKernelsPseudoFileSystemsIsRefusedUnread) {
+    const struct {
+        const char* szTarget;
+        const char* szReason;
+    } cases[] = {
+        {"/proc/self/status", "On a pseudo file system (proc)"},
+        {"/proc/kmsg", "On a pseudo file system (proc)"},
+        {"/sys/kernel/uevent_seqnum", "On a pseudo file system (sysfs)"},
+        {"/sys/fs/cgroup/cgroup.controllers", "On a pseudo file system (cgroup2)"},
+        {"/sys/kernel/debug/sleep_time", "On a pseudo file system (debugfs)"},
+        {"/sys/kernel/security/lsm", "On a pseudo file system (securityfs)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szTarget);
+        struct stat st {};
+        if (::stat(c.szTarget, &st) != 0 || !S_ISREG(st.st_mode)) {
+            std::printf("skipped %s: not on this machine\n", c.szTarget);
+            continue;
+        }
+        const CTempDir dir;
+        const std::string strLink = dir.Str() + "/x.gb";
+        fs::create_symlink(c.szTarget, strLink);
+        std::optional<std::string> strReason;
+        try {
+            CFile file(strLink);
+        } catch (const CFileError& e) {
+            EXPECT_EQ(e.GetPath(), strLink);
+            strReason = e.GetReason();
+        }
+        EXPECT_EQ(strReason.value_or("opened"), c.szReason);
+    }
+    // A file beside them on an ordinary file system still opens.
+    const CTempDir dir;
+    EXPECT_NO_THROW(CFile(dir.WriteRom("a.gb")));
 }
