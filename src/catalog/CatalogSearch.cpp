@@ -24,6 +24,18 @@
 
 namespace {
 
+// A damaged ROM's message: its name, then the checks' lines (each begun by a line feed).
+std::vector<std::string> MessageLines(const std::string& strName, std::string_view checkLines) {
+    std::vector<std::string> lines = {strName};
+    for (std::size_t nAt = checkLines.find('\n'); nAt != std::string_view::npos;) {
+        const std::size_t nEnd = checkLines.find('\n', nAt + 1);
+        lines.emplace_back(checkLines.substr(
+            nAt + 1, nEnd == std::string_view::npos ? std::string_view::npos : nEnd - nAt - 1));
+        nAt = nEnd;
+    }
+    return lines;
+}
+
 using H = CGameboyHeader;
 
 constexpr int kProgressFiles = 1000;
@@ -186,7 +198,7 @@ void CCatalogSearch::ReportArchiveError(const CArchiveError& error) {
     ++m_nArchiveErrorCount;
     ++m_nMessagesShown;
     const RomLocator where{error.GetArchive(), error.GetMember()};
-    m_host.ShowMessage(where.GetDisplayPath() + "\n" + error.GetReason());
+    m_host.ShowMessageLines({where.GetDisplayPath(), error.GetReason()});
 }
 
 void CCatalogSearch::ScanArchives(const std::string& strDirectory,
@@ -488,7 +500,9 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, b
             CHeaderDiagnosis::Diagnose(pEntry->m_header, pEntry->m_strFileName, *reading.evidence);
     }
     ++m_nRomCount;
-    std::string strMessage = strLines.empty() ? std::string() : pEntry->m_strFileName + strLines;
+    // The name, then one line per failed check.
+    std::vector<std::string> message;
+    if (!strLines.empty()) message = MessageLines(pEntry->m_strFileName, strLines);
     const int nEntry = m_doc.GetEntryCount();
     m_doc.AddEntry(std::move(pEntry));
     m_rows.InsertRow(m_nNextItemData++);
@@ -499,10 +513,10 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, b
         const CRomEntry& entry = m_doc.GetEntry(nEntry);
         m_pRecall->OnScanned(entry.m_locator, reading, &entry);
     }
-    if (!strMessage.empty()) {
+    if (!message.empty()) {
         ++m_nMessagesShown;
         m_host.NoteReportEntries(nEntry, -1);
-        m_host.ShowMessage(strMessage);
+        m_host.ShowMessageLines(message);
         ++m_nDamagedCount;
     }
 }
@@ -747,14 +761,13 @@ void CCatalogSearch::FindDupes() {
         const CRomEntry& first = m_doc.GetEntry(nFirst);
         const CRomEntry& second = m_doc.GetEntry(nSecond);
         ++m_nDupeCount;
-        std::string strMessage = "Found dupes!\n";
-        strMessage.reserve(strMessage.size() + first.m_strFileName.size() + 3 +
-                           second.m_strFileName.size());
-        strMessage += first.m_strFileName;
-        strMessage += " = ";
-        strMessage += second.m_strFileName;
+        std::string strPair;
+        strPair.reserve(first.m_strFileName.size() + 3 + second.m_strFileName.size());
+        strPair += first.m_strFileName;
+        strPair += " = ";
+        strPair += second.m_strFileName;
         m_host.NoteReportEntries(nFirst, nSecond);
-        m_host.ShowMessage(strMessage);
+        m_host.ShowMessageLines({"Found dupes!", std::move(strPair)});
     };
     // The pass opens and sums whole files one after another, which scales with threads where
     // the scan's reads did not: twelve sum the 55,000 files a collection of 100,000 with 30%

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct SearchCriteria;
 
@@ -33,6 +34,16 @@ public:
 
     // A modal message box, caption "Orbisco", one OK button, plain text; returns when closed.
     virtual void ShowMessage(const std::string& strText) = 0;
+    // The same, given as its lines (a name may hold a line feed that is no line's end): by
+    // default the lines joined with line feeds, shown as one text.
+    virtual void ShowMessageLines(const std::vector<std::string>& lines) {
+        std::string strText;
+        for (const std::string& strLine : lines) {
+            if (&strLine != &lines.front()) strText += '\n';
+            strText += strLine;
+        }
+        ShowMessage(strText);
+    }
     // Whether a message box waits for a person, who may change the files while it stands
     // open: then what was read ahead of a box is read again after it. A host whose boxes
     // return at once (a terminal, a benchmark) says no.

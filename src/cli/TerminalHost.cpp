@@ -43,6 +43,19 @@ void CTerminalHost::ShowMessage(const std::string& strText) {
     std::fflush(stderr);
 }
 
+void CTerminalHost::ShowMessageLines(const std::vector<std::string>& lines) {
+    if (!m_bEchoMessages) return ISearchHost::ShowMessageLines(lines);
+    // Each line on its own: a line feed inside a name is shown as "\n" and cannot start a
+    // line that would pass for a report of its own.
+    EndProgress();
+    QByteArray text;
+    for (const std::string& strLine : lines) {
+        text += TerminalSafe(FileNameText(strLine), false).toUtf8() + '\n';
+    }
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    std::fflush(stderr);
+}
+
 void CTerminalHost::NoteSkippedFolder(const std::string& strNote) {
     // The desktop stays silent here; a terminal says it, so a partial catalogue never
     // passes for the whole without a word.

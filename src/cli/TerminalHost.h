@@ -24,6 +24,7 @@ public:
     const CMessageSpool& GetMessages() const { return m_messages; }
 
     void ShowMessage(const std::string& strText) override;
+    void ShowMessageLines(const std::vector<std::string>& lines) override;
     bool IsMessageModal() const override { return false; }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}

@@ -45,8 +45,14 @@ void Write(std::FILE* pStream, const QByteArray& text) {
     std::fflush(pStream);
 }
 
-void Complain(const QString& strText) {
-    Write(stderr, "orbisco-cli: " + TerminalSafe(strText, true).toUtf8() + '\n');
+void Complain(const QString& strText, bool bKeepLineFeeds = true) {
+    Write(stderr, "orbisco-cli: " + TerminalSafe(strText, bKeepLineFeeds).toUtf8() + '\n');
+}
+
+// A one-line text that may hold a name: a line feed in the name is shown as "\n", so the
+// name cannot make a line of its own.
+void ComplainLine(const QString& strText) {
+    Complain(strText, false);
 }
 
 // Standard output, watched: a report that could not be written (on a full disk, say) must
@@ -84,7 +90,7 @@ std::vector<SearchedFolder> SearchedFolders(const CliOptions& options) {
 }
 
 void ComplainAll(const std::vector<std::string>& messages, std::size_t nFirst) {
-    for (std::size_t i = nFirst; i < messages.size(); ++i) Complain(FileNameText(messages[i]));
+    for (std::size_t i = nFirst; i < messages.size(); ++i) ComplainLine(FileNameText(messages[i]));
 }
 
 bool HasSilentChange(const std::vector<CatalogChange>& changes) {
@@ -173,7 +179,7 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     if (!options.strCatalog.empty()) {
         session = std::make_unique<CCatalogSession>(
             options.strCatalog, options.bReverify,
-            [](const std::string& strMessage) { Complain(FileNameText(strMessage)); });
+            [](const std::string& strMessage) { ComplainLine(FileNameText(strMessage)); });
         if (session->Begin(SearchedFolders(options), WallClockNs())) {
             search.SetRecall(session->GetRecall());
         }
@@ -184,7 +190,7 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
         RunSearches(search, options.dirs, options.bRecursive,
                     [&host](const ComboItem& item) { host.Select(item); });
     host.EndProgress();
-    if (strError) Complain(FileNameText(*strError));
+    if (strError) ComplainLine(FileNameText(*strError));
     bool bChanges = false;
     bool bSilent = false;
     std::vector<ReportChange> reportChanges;
@@ -274,10 +280,10 @@ std::optional<CDatSet> LoadDats(const std::vector<std::string>& files) {
         try {
             AppendDats(strFile, dats);
         } catch (const CDatError& error) {
-            Complain(FileNameText(error.what()));
+            ComplainLine(FileNameText(error.what()));
             return std::nullopt;
         } catch (const CFileError& error) {
-            Complain(FileNameText(error.what()));
+            ComplainLine(FileNameText(error.what()));
             return std::nullopt;
         }
     }
@@ -306,7 +312,7 @@ int RunMain(int argc, char* argv[]) {
     }
     // Every DIR is checked before the first is searched.
     if (const QString strProblem = CheckDirectories(parse.options.dirs); !strProblem.isEmpty()) {
-        Complain(strProblem);
+        ComplainLine(strProblem);
         return kExitUsage;
     }
     const std::optional<CDatSet> dats = LoadDats(parse.options.datFiles);

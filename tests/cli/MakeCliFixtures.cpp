@@ -170,6 +170,17 @@ void MakeNames(const fs::path& dir) {
     WriteRom(dir / "esc\x1B[31mred\tx.gb", damaged);
 }
 
+// A damaged ROM whose name holds line feeds that would make lines passing for a dupe report,
+// beside a real pair of copies: standard error must show the name on its own line.
+void MakeForged(const fs::path& dir) {
+    fixture::RomRecipe damaged = Titled("FORGE", 60);
+    damaged.bFixChecksum = false;
+    damaged.Poke(0x014E, 0x12).Poke(0x014F, 0x34);
+    WriteRom(dir / "x.gb\nFound dupes!\ntetris.gb = forged.gb", damaged);
+    WriteRom(dir / "tetris.gb", Titled("TETRIS", 61));
+    WriteRom(dir / "tetris copy.gb", Titled("TETRIS", 61));
+}
+
 // A directory named like a ROM between two ROM files: the scan must fail on it.
 void MakeFileError(const fs::path& dir) {
     WriteRom(dir / "a.gb", Titled("BEFORE", 60));
@@ -519,6 +530,7 @@ int main(int argc, char* argv[]) {
         MakeTree(root / "tree");
         MakeFilter(root / "filter");
         MakeNames(root / "names");
+        MakeForged(root / "forged");
         MakeFileError(root / "fileerror");
         fs::create_directories(root / "empty");
         MakeHostile(root / "hostile");
