@@ -240,9 +240,9 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease*
     const bool bWork = reading.pWorkSink && !bTooLong;
     // Whatever is told of the content (its checks, even of a size that rules the checksum
     // out; its hashes) must not rest on a length a member only declares.
-    const bool bWhole = m_bChecks || m_pWork != nullptr || m_bDiagnose;
+    const bool bTellsContent = m_bChecks || m_pWork != nullptr || m_bDiagnose || bWhole;
     if (!bChecksum && !bWork && !reading.pRecallSink && !diagnosis) {
-        if (bWhole && IsLeaseHeld(pLease)) source.ReadToEnd();
+        if (bTellsContent && IsLeaseHeld(pLease)) source.ReadToEnd();
         return;
     }
     CChecksumSink checksum;
