@@ -1,7 +1,10 @@
 #include "dat/DigestWork.h"
 
+#include "catalog/OrbiscoDoc.h"
 #include "dat/Crc32.h"
 #include "dat/EvpDigest.h"
+#include "platform/ArchiveError.h"
+#include "platform/FileError.h"
 
 namespace {
 
@@ -87,4 +90,19 @@ ContentDigest CDigestWork::GetDigest(int nEntry) const {
     const auto nAt = static_cast<std::size_t>(nEntry);
     if (nEntry < 0 || nAt >= m_digests.size()) return {};
     return m_digests[nAt];
+}
+
+void CDigestWork::ReadEntries(const COrbiscoDoc& doc, const std::vector<int>& entries) {
+    for (const int nEntry : entries) {
+        if (GetDigest(nEntry).nCrc32) continue;
+        CHashingSink sink(m_bMd5);
+        try {
+            OpenRomSource(doc.GetEntry(nEntry).m_locator)->ReadContent(sink);
+        } catch (const CFileError&) {
+            continue;
+        } catch (const CArchiveError&) {
+            continue;
+        }
+        OnCatalogued(doc.GetEntry(nEntry), nEntry, sink);
+    }
 }

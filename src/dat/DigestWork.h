@@ -6,6 +6,8 @@
 #include "catalog/ContentWork.h"
 #include "catalog/EntryDigests.h"
 
+class COrbiscoDoc;
+
 // Takes the CRC-32 (and, when asked, the MD5) of every ROM a search catalogues, in the scan's
 // one read, for the files that name a ROM by its hashes when no DAT is loaded to take them.
 class CDigestWork final : public IContentWork, public IEntryDigests {
@@ -21,6 +23,9 @@ public:
                                            const ContentDigest& digest) const override;
 
     ContentDigest GetDigest(int nEntry) const override;
+    // Reads each of the entries that has no values yet, for a catalogue that a search without
+    // this work made. A ROM that cannot be read (gone since, say) is left without.
+    void ReadEntries(const COrbiscoDoc& doc, const std::vector<int>& entries);
 
 private:
     bool m_bMd5;

@@ -26,6 +26,7 @@
 #include "ui/DirectoriesDlg.h"
 #include "ui/FileDialog.h"
 #include "ui/GameboyInfosFormView.h"
+#include "ui/HaveRomsDlg.h"
 #include "ui/LastReportDlg.h"
 #include "ui/LayoutSettings.h"
 #include "ui/ListExport.h"
@@ -34,6 +35,8 @@
 #include "ui/MissingRomsDlg.h"
 #include "ui/OrbiscoView.h"
 #include "ui/OverviewWnd.h"
+#include "ui/PlaylistExport.h"
+#include "ui/RenamePlanDlg.h"
 #include "ui/Resources.h"
 #include "ui/Settings.h"
 #include "ui/ToolbarImages.h"
@@ -47,7 +50,7 @@ constexpr std::array<int, 3> kPaneIds = {ID_INDICATOR_ROMS, ID_INDICATOR_DUPES,
                                          ID_INDICATOR_DAMAGED};
 
 // The commands a running search must not see started.
-constexpr std::array<CommandId, 11> kSearchLockedCommands = {ID_SEARCH,
+constexpr std::array<CommandId, 14> kSearchLockedCommands = {ID_SEARCH,
                                                              ID_OPTIONS_REPORT_IN_LIST,
                                                              ID_SEARCH_ADD,
                                                              ID_OPTIONS_DIRECTORIES,
@@ -57,7 +60,10 @@ constexpr std::array<CommandId, 11> kSearchLockedCommands = {ID_SEARCH,
                                                              ID_OPTIONS_ARCHIVES,
                                                              ID_OPTIONS_DATFILES,
                                                              ID_OPTIONS_MISSINGROMS,
-                                                             ID_OPTIONS_DIAGNOSE};
+                                                             ID_OPTIONS_DIAGNOSE,
+                                                             ID_OPTIONS_HAVEROMS,
+                                                             ID_FILE_EXPORT_PLAYLIST,
+                                                             ID_FILE_RENAME_PLAN};
 
 // Where the help topics are: no help file exists, so the README is the help.
 QString FindReadme() {
@@ -126,6 +132,8 @@ void CMainFrame::CreateMenus() {
     pFile->addSeparator();
     pFile->addAction(AddCommand(ID_FILE_LAST_REPORT, QStringLiteral("&Last Report...")));
     pFile->addAction(AddCommand(ID_FILE_EXPORT_LIST, QStringLiteral("E&xport List...")));
+    pFile->addAction(AddCommand(ID_FILE_EXPORT_PLAYLIST, QStringLiteral("Export &Playlist...")));
+    pFile->addAction(AddCommand(ID_FILE_RENAME_PLAN, QStringLiteral("&Rename Plan...")));
     pFile->addAction(
         AddCommand(ID_FILE_VERIFY_COLLECTION, QStringLiteral("&Verify Collection...")));
 
@@ -133,6 +141,7 @@ void CMainFrame::CreateMenus() {
     pOptions->addAction(AddCommand(ID_OPTIONS_DIRECTORIES, QStringLiteral("&Directories")));
     pOptions->addAction(AddCommand(ID_OPTIONS_DATFILES, QStringLiteral("DAT &Files...")));
     pOptions->addAction(AddCommand(ID_OPTIONS_MISSINGROMS, QStringLiteral("&Missing ROMs...")));
+    pOptions->addAction(AddCommand(ID_OPTIONS_HAVEROMS, QStringLiteral("&Have ROMs...")));
     pOptions->addSeparator();
     // Checked as the menu is drawn; the list view sets both marks from the settings.
     for (const auto& [nId, strText] :
@@ -264,8 +273,11 @@ void CMainFrame::SetDatPaneText(const QString& strText) {
 void CMainFrame::OnDatsLoaded() {
     const CDatVerifier* pVerifier = m_pView->GetDatVerifier();
     m_pInfoView->SetDatVerifier(pVerifier);
-    GetAction(ID_OPTIONS_MISSINGROMS)->setEnabled(pVerifier != nullptr);
-    GetAction(ID_OPTIONS_MISSINGROMS)->setVisible(pVerifier != nullptr);
+    // What only DATs can tell is offered only while they are loaded.
+    for (const CommandId nId : {ID_OPTIONS_MISSINGROMS, ID_OPTIONS_HAVEROMS, ID_FILE_RENAME_PLAN}) {
+        GetAction(nId)->setEnabled(pVerifier != nullptr);
+        GetAction(nId)->setVisible(pVerifier != nullptr);
+    }
     m_wndToolBar->ShowDatStatus(pVerifier != nullptr);
     UpdateDatCounts();
     // The DAT Status column must not start off screen; during start-up the layout decides.
@@ -304,6 +316,21 @@ void CMainFrame::OnMissingRoms() {
     dlg.exec();
 }
 
+void CMainFrame::OnHaveRoms() {
+    const CDatVerifier* pVerifier = m_pView->GetDatVerifier();
+    if (pVerifier == nullptr) return;
+    CHaveRomsDlg dlg({m_doc, ListOrder(m_pView->GetSearch().GetRows()), pVerifier, pVerifier},
+                     this);
+    dlg.exec();
+}
+
+void CMainFrame::OnRenamePlan() {
+    const CDatVerifier* pVerifier = m_pView->GetDatVerifier();
+    if (pVerifier == nullptr) return;
+    CRenamePlanDlg dlg(CRenamePlan::Make(m_doc, *pVerifier, {}), this);
+    dlg.exec();
+}
+
 void CMainFrame::ConnectCommands() {
     connect(GetAction(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
     connect(GetAction(ID_HELP_FINDER), &QAction::triggered, this, &CMainFrame::OnHelpFinder);
@@ -331,6 +358,10 @@ void CMainFrame::ConnectCommands() {
     connect(GetAction(ID_SEARCH_ADD), &QAction::triggered, m_pView, &COrbiscoView::OnSearchAdd);
     connect(GetAction(ID_FILE_LAST_REPORT), &QAction::triggered, this, &CMainFrame::OnLastReport);
     connect(GetAction(ID_FILE_EXPORT_LIST), &QAction::triggered, this, &CMainFrame::OnExportList);
+    connect(GetAction(ID_FILE_EXPORT_PLAYLIST), &QAction::triggered, this,
+            [this] { ExportPlaylist(this, *m_pView); });
+    connect(GetAction(ID_FILE_RENAME_PLAN), &QAction::triggered, this, &CMainFrame::OnRenamePlan);
+    connect(GetAction(ID_OPTIONS_HAVEROMS), &QAction::triggered, this, &CMainFrame::OnHaveRoms);
     connect(GetAction(ID_OPTIONS_KEEP_CATALOGUE), &QAction::triggered, m_pView,
             &COrbiscoView::OnKeepCatalogue);
     connect(GetAction(ID_FILE_VERIFY_COLLECTION), &QAction::triggered, m_pView,

@@ -48,6 +48,8 @@ public:
     void OnDirectories();
     void OnDatFiles();
     void OnMissingRoms();
+    void OnHaveRoms();
+    void OnRenamePlan();
     // The list loaded DATs (or none): the DAT pane, the info panel's DAT group and Missing
     // ROMs follow.
     void OnDatsLoaded();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -10,9 +11,12 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "dat/DatVerifier.h"
 #include "display/DisplayText.h"
+#include "report/Fixdat.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/SaveWhole.h"
 
 namespace {
 
@@ -56,10 +60,12 @@ CMissingRomsDlg::CMissingRomsDlg(const CatalogReport& report, QWidget* pParent)
     m_txtMissing->setPlainText(FileNameText(Collect(WriteMissingTsv, report)));
     m_btnCopy = new QPushButton(QStringLiteral("Copy"));
     m_btnSave = new QPushButton(QStringLiteral("Save as..."));
+    m_btnFixdat = new QPushButton(QStringLiteral("Save Fixdat..."));
     auto* pClose = new QPushButton(QStringLiteral("Close"));
     auto* pButtons = new QHBoxLayout;
     pButtons->addWidget(m_btnCopy);
     pButtons->addWidget(m_btnSave);
+    pButtons->addWidget(m_btnFixdat);
     pButtons->addStretch(1);
     pButtons->addWidget(pClose);
     auto* pLayout = new QVBoxLayout(this);
@@ -68,6 +74,7 @@ CMissingRomsDlg::CMissingRomsDlg(const CatalogReport& report, QWidget* pParent)
     resize(640, 400);
     connect(m_btnCopy, &QPushButton::clicked, this, &CMissingRomsDlg::OnCopy);
     connect(m_btnSave, &QPushButton::clicked, this, &CMissingRomsDlg::OnSave);
+    connect(m_btnFixdat, &QPushButton::clicked, this, &CMissingRomsDlg::OnSaveFixdat);
     connect(pClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -88,5 +95,53 @@ void CMissingRomsDlg::OnSave() {
         !file.flush()) {
         ShowOrbiscoMessage(this, FileNameText(QFile::encodeName(strFile).toStdString()) +
                                      QStringLiteral(": ") + file.errorString());
+    }
+}
+
+void CMissingRomsDlg::OnSaveFixdat() {
+    const CDatSet& set = m_report.pDat->GetSet();
+    const std::vector<FixdatFile> files = PlanFixdats(set);
+    if (files.empty()) return;
+    std::vector<QString> paths;
+    if (files.size() == 1) {
+        const FileRequest request{
+            .kind = FileDialogKind::kSave,
+            .strTitle = QStringLiteral("Save Fixdat"),
+            .strStart = QDir::home().filePath(QFile::decodeName(files[0].strFileName.c_str())),
+            .types = {{QStringLiteral("Logiqx DAT"), {QStringLiteral("dat")}}}};
+        const std::optional<FileAnswer> answer = ChooseFile(this, request);
+        if (!answer) return;
+        paths.push_back(answer->GetPath());
+    } else {
+        const FileRequest request{.kind = FileDialogKind::kFolder,
+                                  .strTitle = QStringLiteral("Save Fixdats into"),
+                                  .strStart = QDir::homePath()};
+        const std::optional<FileAnswer> answer = ChooseFile(this, request);
+        if (!answer) return;
+        for (const FixdatFile& file : files) {
+            paths.push_back(QDir(answer->GetPath())
+                                .filePath(QFile::decodeName(file.strFileName.c_str())));
+        }
+        // The save dialog asks before it replaces a file; a folder's choice cannot.
+        for (const QString& strPath : paths) {
+            if (QFile::exists(strPath)) {
+                ShowOrbiscoMessage(this, FileNameText(QFile::encodeName(strPath).toStdString()) +
+                                             QStringLiteral(": the file exists; nothing was saved."));
+                return;
+            }
+        }
+    }
+    const std::vector<std::uint32_t> missing = m_report.pDat->ListMissing(m_report.doc.GetEntryCount());
+    const std::string strDate = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        QString strError;
+        const auto write = [&](const ReportSink& sink) {
+            WriteFixdat(set, files[i].nFile, missing, strDate, sink);
+        };
+        if (!SaveWhole(paths[i], write, strError)) {
+            ShowOrbiscoMessage(this, FileNameText(QFile::encodeName(paths[i]).toStdString()) +
+                                         QStringLiteral(": ") + strError);
+            return;
+        }
     }
 }

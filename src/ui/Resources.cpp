@@ -12,7 +12,7 @@ struct StringEntry {
     std::string_view strText;  // UTF-8
 };
 
-constexpr std::array<StringEntry, 34> kStringTable = {{
+constexpr std::array<StringEntry, 37> kStringTable = {{
     {IDR_MAINFRAME, "Orbisco\n\nOrbi\n\n\nOrbisco.Document\nOrbi Document"},
     {ID_OPTIONS_DIRECTORIES, "Enter ROM directories"},
     {ID_OPTIONS_ROMCHECKS, "File size, CRC, CMP and logo check on/off"},
@@ -23,6 +23,9 @@ constexpr std::array<StringEntry, 34> kStringTable = {{
     {ID_OPTIONS_ARCHIVES, "Look in zip archives on/off\nLook in Archives"},
     {ID_OPTIONS_DATFILES, "Choose the DAT files of known good dumps to check ROMs against"},
     {ID_OPTIONS_MISSINGROMS, "List the DAT entries that no catalogued ROM is"},
+    {ID_OPTIONS_HAVEROMS, "List the DAT entries that catalogued ROMs are, with their files"},
+    {ID_FILE_EXPORT_PLAYLIST, "Save the shown rows as a RetroArch playlist or an EmulationStation gamelist"},
+    {ID_FILE_RENAME_PLAN, "Plan renaming the good dumps as the DATs name them, as a script to run"},
     {ID_OPTIONS_DIAGNOSE, "Today's cartridge names and what would stop a ROM from booting on/off"},
     {ID_VIEW_OVERVIEW,
      "Show what the collection is made of: DAT completeness, damage, types, sizes, "

@@ -287,7 +287,8 @@ private slots:
         for (QAction* pMenu : frame.menuBar()->actions()) {
             menus << pMenu->text();
             for (QAction* pItem : pMenu->menu()->actions()) {
-                // Missing ROMs... is only there while DATs are loaded.
+                // Missing ROMs..., Have ROMs... and Rename Plan... are only there while DATs
+                // are loaded.
                 if (!pItem->isVisible()) continue;
                 items << (pItem->isSeparator() ? QStringLiteral("-") : pItem->text());
             }
@@ -296,7 +297,7 @@ private slots:
         // The program's own items follow the others, after a separator.
         QCOMPARE(items,
                  (QStringList{"&Exit", "-", "&Last Report...", "E&xport List...",
-                              "&Verify Collection...", "&Directories", "DAT &Files...", "-",
+                              "Export &Playlist...", "&Verify Collection...", "&Directories", "DAT &Files...", "-",
                               "&ROM Checks", "Du&pe Check", "&Keep Catalogue", "Look in &Archives",
                               "Dia&gnose Headers", "Report in the &List",
                               "Collection &Overview...", "&Help Topics", "-", "Inf&o about Orbisco..."}));
