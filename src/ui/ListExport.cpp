@@ -31,7 +31,8 @@ bool ExportList(const QString& strPath, const ExportFormat& format, const CCatal
         .messages = findings.GetReports(),
         .features = (bArchives ? kFeatureArchives : kNoFeatures) |
                     (pDat != nullptr ? kFeatureDat : kNoFeatures) |
-                    (model.HasArchiveStatus() ? kFeatureZipStatus : kNoFeatures),
+                    (model.HasArchiveStatus() ? kFeatureZipStatus : kNoFeatures) |
+                    (model.HasDiagnosis() ? kFeatureDiagnosis : kNoFeatures),
         .pAnnotations = pDat,
         .pDat = pDat,
     };

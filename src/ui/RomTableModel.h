@@ -51,6 +51,7 @@ public:
     bool HasArchiveStatus() const { return m_bArchiveStatus; }
     // With the diagnosis on, its columns too, and its marks. Resets the model when it changes.
     void SetDiagnosis(bool bOn);
+    bool HasDiagnosis() const { return m_bDiagnosis; }
     // The finding the rows must have, or none for every row.
     void SetFinding(std::optional<Finding> finding);
     // With one game, one ROM chosen (the annotations give the 1G1R column), the column is one

@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "catalog/OrbiscoDoc.h"
 #include "support/RomFixture.h"
 #include "ui/GameboyInfosFormView.h"
+#include "ui/ListExport.h"
 #include "ui/MainFrame.h"
 #include "ui/MainToolBar.h"
 #include "ui/OrbiscoView.h"
@@ -149,6 +151,34 @@ private slots:
         QCOMPARE(FindColumn(model, "Findings"), -1);
         QVERIFY(info.GetDiagnosisGroup()->isHidden());
         QCOMPARE(uitest::StoredValue(kKeyDiagnose), QStringLiteral("false"));
+    }
+
+    // File, Export List... writes what orbisco-cli --diagnose writes for the shown rows.
+    void exportCarriesTheDiagnosisWhileItIsOn() {
+        const Collection c;
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        Search(frame, c.strRoms);
+        COrbiscoView& view = frame.GetView();
+        const ExportFormat& tsv = GetExportFormats()[1];
+        QCOMPARE(QString::fromLatin1(tsv.szSuffix), QStringLiteral("tsv"));
+        const auto exported = [&] {
+            const QString strPath = Q(c.dir.Str() + "/list.tsv");
+            QString strError;
+            const bool bWritten = ExportList(strPath, tsv, view.GetSearch(), view.GetModel(),
+                                             view.GetFindings(), nullptr, strError);
+            QFile file(strPath);
+            return bWritten && file.open(QIODevice::ReadOnly)
+                       ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))
+                       : QStringList();
+        };
+        QVERIFY(!exported().value(0).contains(QStringLiteral("Findings")));
+        frame.GetAction(ID_OPTIONS_DIAGNOSE)->trigger();
+        view.OnSearch();
+        const QStringList lines = exported();
+        QVERIFY(lines.value(0).endsWith(QStringLiteral("\tCartridge (Today)\tFindings")));
+        QVERIFY(lines.value(2).endsWith(QStringLiteral("\tROM ONLY\theader-checksum")));
+        QVERIFY(lines.value(4).endsWith(QStringLiteral("\tTPP1\ttpp1")));
     }
 
     void theStoredSwitchIsOnAtStart() {
