@@ -148,6 +148,16 @@ void WriteElements(CDatWriter& out, Format format, std::uint64_t nBytes) {
     WriteTail(out, format);
 }
 
+// Games of one rom with no size and no hash ("game ( rom ( ) )"), as many as fit: roms that
+// can match nothing, and once cost a kept rom each.
+void WriteEmptyRoms(CDatWriter& out, Format format, std::uint64_t nBytes) {
+    WriteHead(out, format);
+    const std::string strGame =
+        format == Format::kClrMamePro ? "game ( rom ( ) )\n" : "<game><rom/></game>\n";
+    while (out.GetBytes() < nBytes) out << strGame;
+    WriteTail(out, format);
+}
+
 struct Shape {
     std::string_view strName;
     void (*pWrite)(CDatWriter& out, Format format, std::uint64_t nBytes);
@@ -160,6 +170,7 @@ constexpr Shape kShapes[] = {
     {"field", WriteField},
     {"nesting", WriteNesting},
     {"elements", WriteElements},
+    {"emptyroms", WriteEmptyRoms},
 };
 
 void Load(const std::vector<std::string>& paths) {

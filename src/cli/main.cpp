@@ -285,6 +285,10 @@ std::optional<CDatSet> LoadDats(const std::vector<std::string>& files) {
         } catch (const CFileError& error) {
             ComplainLine(FileNameText(error.what()));
             return std::nullopt;
+        } catch (const std::bad_alloc&) {
+            dats = {};
+            ComplainLine(FileNameText(strFile + ": not enough memory to load it"));
+            return std::nullopt;
         }
     }
     return CDatSet(std::move(dats));

@@ -97,7 +97,7 @@ private:
             },
             [this, &game](const std::string& strKey, int nBlockLine) {
                 if (strKey == "rom") {
-                    game.roms.push_back(ReadRom(nBlockLine));
+                    m_dat.AddRom(game, ReadRom(nBlockLine));
                     return true;
                 }
                 if (strKey != "release") return false;
@@ -111,7 +111,7 @@ private:
                     nullptr);
                 return true;
             });
-        m_dat.m_games.push_back(std::move(game));
+        m_dat.AddGame(std::move(game));
     }
 
     // The fields that name the game, its parent and its release; a later one wins.

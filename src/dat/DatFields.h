@@ -18,5 +18,13 @@ std::optional<std::string> SetDatRomField(DatRom& rom, std::string_view strKey,
 // Marks the rom a bad dump when its name carries a TOSEC bad-dump flag.
 void ApplyTosecFlags(DatRom& rom);
 
+// Whether a rom is worth its memory: one with a size and a hash may match a file, and a
+// nodump one is always missing; any other can match nothing, and a DAT of millions of empty
+// roms would cost gigabytes, so it is counted and left out.
+inline bool IsWorthKeeping(const DatRom& rom) {
+    return (rom.bHasSize && (rom.bHasCrc32 || rom.bHasMd5 || rom.bHasSha1)) ||
+           rom.dump == DatDump::kNoDump;
+}
+
 // TOSEC writes a bad dump as "[b]", "[b2]" or "[b Note]"; "[beta]" is no such flag.
 bool HasTosecBadDumpFlag(std::string_view strName);

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "dat/DatFields.h"
+
 namespace {
 
 struct KnownSource {
@@ -77,4 +79,21 @@ std::string CDatFile::GetLabel() const {
     if (!m_strName.empty()) strLabel += (strLabel.empty() ? "" : ": ") + m_strName;
     if (!m_strVersion.empty()) strLabel += " (" + m_strVersion + ")";
     return strLabel;
+}
+
+void CDatFile::AddRom(DatGame& game, DatRom rom) {
+    if (!IsWorthKeeping(rom)) {
+        ++m_nRomsLeftOut;
+        ++game.nRomsLeftOut;
+        return;
+    }
+    game.roms.push_back(std::move(rom));
+}
+
+void CDatFile::AddGame(DatGame game) {
+    if (game.roms.empty()) {
+        ++m_nGamesLeftOut;
+        return;
+    }
+    m_games.push_back(std::move(game));
 }

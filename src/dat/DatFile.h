@@ -17,8 +17,16 @@ public:
     std::string m_strHomepage;
     std::string m_strUrl;
     std::vector<DatGame> m_games;
+    // What the readers left out as able to match nothing: roms without a size and a hash,
+    // and the games left with no rom.
+    std::size_t m_nRomsLeftOut = 0;
+    std::size_t m_nGamesLeftOut = 0;
 
     std::size_t GetRomCount() const;
+    // What the readers keep: a rom of a game being read when it is worth keeping, and a
+    // game once read when any of its roms is.
+    void AddRom(DatGame& game, DatRom rom);
+    void AddGame(DatGame game);
     // Who made it: a known group named by the header's author, homepage or url, or by the
     // file name ("No-Intro", "TOSEC"), else the first of those three the header gives, else
     // the file name.

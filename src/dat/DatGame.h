@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct DatGame {
     std::string strCloneOfId;
     std::string strRegion;    // region ("USA", or "USA, Europe" from several releases)
     std::string strLanguage;  // language ("En,Fr")
+    // Roms of the game left out as able to match nothing: a game with any is never had.
+    std::uint32_t nRomsLeftOut = 0;
 
     bool operator==(const DatGame&) const = default;
 };

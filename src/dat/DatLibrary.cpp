@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "dat/DatError.h"
 #include "dat/DatReader.h"
@@ -9,6 +10,8 @@
 #include "platform/FileError.h"
 
 namespace {
+
+constexpr const char* kNoMemoryReason = "not enough memory to load it";
 
 DatFileStatus Loaded(const std::string& strPath, const std::vector<CDatFile>& dats,
                      std::size_t nFirst) {
@@ -21,7 +24,10 @@ DatFileStatus Loaded(const std::string& strPath, const std::vector<CDatFile>& da
                          .bRepeated = false,
                          .nFirstDat = nFirst,
                          .nDats = dats.size() - nFirst};
-    for (std::size_t i = nFirst; i < dats.size(); ++i) status.nRoms += dats[i].GetRomCount();
+    for (std::size_t i = nFirst; i < dats.size(); ++i) {
+        status.nRoms += dats[i].GetRomCount();
+        status.nLeftOut += dats[i].m_nRomsLeftOut;
+    }
     return status;
 }
 
@@ -52,12 +58,12 @@ void RefuseRepeats(const std::vector<CDatFile>& dats, const std::vector<CDatFile
 
 }  // namespace
 
-CDatLibrary::CDatLibrary(const std::vector<std::string>& paths) {
+CDatLibrary::CDatLibrary(const std::vector<std::string>& paths, const Append& append) {
     std::vector<CDatFile> files;
     for (const std::string& strPath : paths) {
+        const std::size_t nFirst = files.size();
         try {
-            const std::size_t nFirst = files.size();
-            AppendDats(strPath, files);
+            append(strPath, files);
             m_statuses.push_back(Loaded(strPath, files, nFirst));
         } catch (const CDatRepeat& repeat) {
             m_statuses.push_back(Failed(strPath, repeat.what()));
@@ -66,9 +72,21 @@ CDatLibrary::CDatLibrary(const std::vector<std::string>& paths) {
             m_statuses.push_back(Failed(strPath, error.what()));
         } catch (const CFileError& error) {
             m_statuses.push_back(Failed(strPath, error.what()));
+        } catch (const std::bad_alloc&) {
+            // A DAT too large for the memory there is is told like an unreadable one, and the
+            // program goes on without it (the desktop loads its DATs at every start).
+            files.resize(nFirst);
+            m_statuses.push_back(Failed(strPath, strPath + ": " + kNoMemoryReason));
         }
     }
-    m_set = CDatSet(std::move(files));
+    try {
+        m_set = CDatSet(std::move(files));
+    } catch (const std::bad_alloc&) {
+        for (DatFileStatus& status : m_statuses) {
+            if (status.bLoaded)
+                status = Failed(status.strPath, status.strPath + ": " + kNoMemoryReason);
+        }
+    }
 }
 
 void AppendDats(const std::string& strPath, std::vector<CDatFile>& dats) {

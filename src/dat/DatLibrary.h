@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@ struct DatFileStatus {
     bool bRepeated = false;  // refused as a DAT the list loaded already
     std::size_t nFirstDat = 0;
     std::size_t nDats = 0;
+    std::size_t nLeftOut = 0;  // roms without a size and a hash: they match nothing
 };
 
 // Loads the DATs at strPath (LoadDatFiles) after those already in dats. Raises as
@@ -31,8 +33,11 @@ void AppendDats(const std::string& strPath, std::vector<CDatFile>& dats);
 // and one that cannot be read or parsed loads nothing but says why.
 class CDatLibrary {
 public:
+    // Adds the DATs at a path to those loaded before, as AppendDats does.
+    using Append = std::function<void(const std::string& strPath, std::vector<CDatFile>& dats)>;
+
     CDatLibrary() = default;
-    explicit CDatLibrary(const std::vector<std::string>& paths);
+    explicit CDatLibrary(const std::vector<std::string>& paths, const Append& append = AppendDats);
 
     const CDatSet& GetSet() const { return m_set; }
     const std::vector<DatFileStatus>& GetStatuses() const { return m_statuses; }

@@ -14,6 +14,12 @@
 namespace {
 
 bool LooksLikeXml(std::string_view strText) {
+    // UTF-16, with its byte order mark or beginning "<" in either byte order, is XML too: the
+    // text format is never written so.
+    for (const std::string_view start : {std::string_view("\xFF\xFE"), std::string_view("\xFE\xFF"),
+                                         std::string_view("<\0", 2), std::string_view("\0<", 2)}) {
+        if (strText.starts_with(start)) return true;
+    }
     const std::size_t nFirst = strText.find_first_not_of(" \t\r\n");
     return nFirst != std::string_view::npos && strText[nFirst] == '<';
 }

@@ -208,13 +208,17 @@ std::vector<DatCompleteness> CDatVerifier::CountCompleteness(int nEntries) const
     std::uint32_t nRom = 0;
     for (std::size_t f = 0; f < counts.size(); ++f) {
         DatCompleteness& count = counts[f];
-        for (const DatGame& game : m_set.GetFiles()[f].m_games) {
+        const CDatFile& file = m_set.GetFiles()[f];
+        // What the reader left out can match nothing: it counts, and is never had.
+        count.nRoms = file.m_nRomsLeftOut;
+        count.nGames = file.m_nGamesLeftOut;
+        for (const DatGame& game : file.m_games) {
             std::size_t nHad = 0;
             for (std::size_t r = 0; r < game.roms.size(); ++r) nHad += found[nRom++] ? 1 : 0;
             count.nRoms += game.roms.size();
             count.nHaveRoms += nHad;
             ++count.nGames;
-            if (!game.roms.empty() && nHad == game.roms.size()) ++count.nHaveGames;
+            if (nHad == game.roms.size() && game.nRomsLeftOut == 0) ++count.nHaveGames;
         }
     }
     return counts;

@@ -55,10 +55,13 @@ const char* Attribute(const XML_Char** attributes, std::string_view strName) {
 class CReader {
 public:
     CReader(std::string_view strText, const std::string& strPath)
-        : m_strText(strText), m_strPath(strPath), m_parser(XML_ParserCreate("UTF-8")) {
+        // No encoding forced: expat reads the one the document declares (or its byte order
+        // mark shows) among those it knows, and hands every text on as UTF-8.
+        : m_strText(strText), m_strPath(strPath), m_parser(XML_ParserCreate(nullptr)) {
         if (!m_parser) throw std::bad_alloc();
         m_dat.m_strPath = strPath;
         XML_SetUserData(m_parser.get(), this);
+        XML_SetUnknownEncodingHandler(m_parser.get(), OnUnknownEncoding, this);
         XML_SetElementHandler(m_parser.get(), OnStart, OnEnd);
         XML_SetCharacterDataHandler(m_parser.get(), OnText);
         XML_SetEntityDeclHandler(m_parser.get(), OnEntityDecl);
@@ -102,6 +105,11 @@ private:
         Of(pUser).Stop("the document declares the entity \"" + std::string(szName).substr(0, 40) +
                        "\"; a DAT needs none, and none is expanded");
     }
+    // Any encoding but expat's own is refused, named: a reader of DATs has no table for it.
+    static int XMLCALL OnUnknownEncoding(void* pUser, const XML_Char* szName, XML_Encoding*) {
+        Of(pUser).m_strUnknownEncoding = std::string(szName).substr(0, 40);
+        return XML_STATUS_ERROR;
+    }
     // A reference the parser may not resolve (the document names an external DTD, which is
     // never read) stays as it is written.
     static void XMLCALL OnSkippedEntity(void* pUser, const XML_Char* szName, int bParameter) {
@@ -134,7 +142,7 @@ private:
         if (m_strProblem) return;
         if (m_nDepth == 3) m_pText = nullptr;
         if (m_nDepth == 2) {
-            if (m_bInGame) m_dat.m_games.push_back(std::move(m_game));
+            if (m_bInGame) m_dat.AddGame(std::move(m_game));
             m_bHeaderSeen = m_bHeaderSeen || m_bInHeader;
             m_bInHeader = m_bInGame = false;
         }
@@ -226,7 +234,7 @@ private:
             }
         }
         ApplyTosecFlags(rom);
-        m_game.roms.push_back(std::move(rom));
+        m_dat.AddRom(m_game, std::move(rom));
     }
 
     // Ends the parse from inside a handler; Read raises the error once the parser returns.
@@ -239,6 +247,11 @@ private:
 
     [[noreturn]] void FailParse() const {
         if (m_strProblem) Fail(m_nProblemLine, *m_strProblem);
+        if (XML_GetErrorCode(m_parser.get()) == XML_ERROR_UNKNOWN_ENCODING) {
+            Fail(XML_GetCurrentLineNumber(m_parser.get()),
+                 "the encoding \"" + m_strUnknownEncoding +
+                     "\" is not one this reader knows (UTF-8, UTF-16, ISO-8859-1, US-ASCII)");
+        }
         Fail(XML_GetCurrentLineNumber(m_parser.get()),
              "not well-formed XML: " + XmlErrorReason(XML_GetErrorCode(m_parser.get())));
     }
@@ -261,6 +274,7 @@ private:
     DatGame m_game;
     std::string* m_pText = nullptr;  // the header text the character data goes to
     std::optional<std::string> m_strProblem;
+    std::string m_strUnknownEncoding;
     XML_Size m_nProblemLine = 0;
     XML_Size m_nSkippedLines = 0;
 };

@@ -33,13 +33,17 @@ QStringList ChooseFiles(QWidget* pParent) {
     return answer ? answer->paths : QStringList();
 }
 
-// "path: name version, N roms", or "path: why it cannot be used".
+// "path: name version, N roms" (and how many it left out), or "path: why it cannot be used".
 QString DescribeDat(const DatFileStatus& status) {
     if (!status.bLoaded) return FileNameText(status.strError);
     QString strText =
         FileNameText(status.strPath) + QStringLiteral(": ") + FileNameText(status.strName);
     if (!status.strVersion.empty()) strText += QLatin1Char(' ') + FileNameText(status.strVersion);
-    return strText + QStringLiteral(", %1 roms").arg(status.nRoms);
+    strText += QStringLiteral(", %1 roms").arg(status.nRoms);
+    if (status.nLeftOut > 0) {
+        strText += QStringLiteral(" (%1 without a size and a hash left out)").arg(status.nLeftOut);
+    }
+    return strText;
 }
 
 }  // namespace

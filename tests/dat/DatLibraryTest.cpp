@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,3 +64,26 @@ TEST(DatLibrary, TheSettingIsOnePathALine) {
 }
 
 }  // namespace
+
+TEST(DatLibrary, ADatThereIsNoMemoryForIsToldLikeAnUnreadableOneAndTheRestLoad) {
+    const fixture::CTempDir dir;
+    DatRecipe recipe;
+    recipe.games = {{"G", {RomOf("g.gb", Bytes(100, 1))}}};
+    const std::string strText = WriteDat(recipe, DatFormat::kClrMamePro);
+    const std::string strGood = dir.WriteBytes("good.dat", Bytes(strText.begin(), strText.end()));
+    const std::string strHuge = dir.Str() + "/huge.dat";
+    // The huge DAT loads one DAT and then runs out of memory, as a real one would mid-way.
+    const CDatLibrary library({strHuge, strGood},
+                              [&](const std::string& strPath, std::vector<CDatFile>& dats) {
+                                  AppendDats(strPath == strHuge ? strGood : strPath, dats);
+                                  if (strPath == strHuge) throw std::bad_alloc();
+                              });
+    ASSERT_EQ(library.GetStatuses().size(), 2u);
+    EXPECT_FALSE(library.GetStatuses()[0].bLoaded);
+    EXPECT_EQ(library.GetStatuses()[0].strError, strHuge + ": not enough memory to load it");
+    EXPECT_TRUE(library.GetStatuses()[1].bLoaded);
+    // What the failed load had added is gone with it.
+    ASSERT_EQ(library.GetSet().GetFiles().size(), 1u);
+    EXPECT_EQ(library.GetSet().GetFiles()[0].m_strPath, strGood);
+    EXPECT_EQ(library.GetStatuses()[1].nFirstDat, 0u);
+}

@@ -327,7 +327,8 @@ TEST(DatReader, HostileShapesAreReadOrRefusedWithALine) {
         {"a huge text of no use", "<datafile>\n<note>" + strHuge + "</note></datafile>", 0, 0, ""},
         {"one line of games, text", strCmpLine, 20000, 20000, ""},
         {"one line of games, XML", strXmlLine, 20000, 20000, ""},
-        {"deep nesting, text", strCmpDeep, 1, 0, ""},
+        // Its one game holds no rom: it can match nothing and is left out.
+        {"deep nesting, text", strCmpDeep, 0, 0, ""},
         {"deep nesting, XML", strXmlDeep, 0, 0, "h.dat:3: elements nested more than 256 deep"},
     };
     for (const Case& c : cases) {
@@ -345,8 +346,8 @@ TEST(DatReader, HostileShapesAreReadOrRefusedWithALine) {
 
 TEST(DatReader, EmptyHashesAreAbsentAndAnEmptyDatafileHasNoGames) {
     const CDatFile xml = ReadDat(
-        "<datafile><game name=\"g\"><rom name=\"r\" size=\"5\" crc=\"\" sha1=\"\"/></game>"
-        "</datafile>",
+        "<datafile><game name=\"g\"><rom name=\"r\" size=\"5\" crc=\"\" sha1=\"\" "
+        "md5=\"00112233445566778899aabbccddeeff\"/></game></datafile>",
         "x.xml");
     ASSERT_EQ(xml.GetRomCount(), 1u);
     EXPECT_FALSE(xml.m_games[0].roms[0].bHasCrc32);
@@ -395,3 +396,93 @@ TEST(DatReader, LoadsAFileAndReportsOneThatCannotBeRead) {
 }
 
 }  // namespace
+
+TEST(DatReader, RomsWithoutASizeAndAHashAreCountedAndLeftOutWithTheGamesTheyLeaveEmpty) {
+    const Bytes content(64, 0x22);
+    const DatRomRecipe kept = RomOf("Kept.gb", content);
+    const struct {
+        const char* szWhat;
+        DatRomRecipe rom;
+        bool bKept;
+    } cases[] = {
+        {"empty", {}, false},
+        {"a name alone", {"Name.gb", "", "", "", "", ""}, false},
+        {"a size alone", {"Size.gb", "64", "", "", "", ""}, false},
+        {"a CRC-32 without a size", {"Crc.gb", "", kept.strCrc, "", "", ""}, false},
+        {"a SHA-1 without a size", {"Sha.gb", "", "", "", kept.strSha1, ""}, false},
+        {"size and CRC-32", {"SizeCrc.gb", "64", kept.strCrc, "", "", ""}, true},
+        {"size and SHA-1", {"SizeSha.gb", "64", "", "", kept.strSha1, ""}, true},
+        {"size and MD5", {"SizeMd5.gb", "64", "", kept.strMd5, "", ""}, true},
+        {"a nodump entry, always missing", {"Never.gb", "64", "", "", "", "nodump"}, true},
+    };
+    for (const DatFormat format : {DatFormat::kClrMamePro, DatFormat::kLogiqx}) {
+        SCOPED_TRACE(format == DatFormat::kClrMamePro ? "clrmamepro" : "Logiqx");
+        DatRecipe recipe;
+        std::vector<std::string> expectedRoms;
+        std::size_t nLeftOut = 0;
+        for (const auto& c : cases) {
+            // Each in a game of its own, and once more beside a rom that is kept.
+            recipe.games.push_back({std::string("Alone: ") + c.szWhat, {c.rom}});
+            recipe.games.push_back({std::string("Beside: ") + c.szWhat, {kept, c.rom}});
+            if (c.bKept) expectedRoms.push_back(std::string("Alone: ") + c.szWhat);
+            expectedRoms.push_back(std::string("Beside: ") + c.szWhat);
+            if (c.bKept) expectedRoms.push_back(std::string("Beside: ") + c.szWhat);
+            nLeftOut += c.bKept ? 0 : 2;
+        }
+        const CDatFile dat = ReadDat(WriteDat(recipe, format), "left.dat");
+        std::vector<std::string> roms;
+        for (const DatGame& game : dat.m_games) {
+            for (std::size_t i = 0; i < game.roms.size(); ++i) roms.push_back(game.strName);
+        }
+        EXPECT_EQ(roms, expectedRoms);
+        EXPECT_EQ(dat.m_nRomsLeftOut, nLeftOut);
+        EXPECT_EQ(dat.m_nGamesLeftOut, 5u);
+    }
+}
+
+TEST(DatReader, LogiqxIsReadInEachEncodingXmlDeclaresThatTheParserKnows) {
+    // "Café" in the game's name, as each encoding writes it.
+    const auto xml = [](const std::string& strEncoding, const std::string& strName) {
+        return "<?xml version=\"1.0\" encoding=\"" + strEncoding + "\"?>\n<datafile>\n<game name=\"" +
+               strName + "\"><rom name=\"r.gb\" size=\"64\" crc=\"01020304\"/></game>\n</datafile>\n";
+    };
+    // UTF-16 of a text of ASCII and U+00E9, with its byte order mark.
+    const auto utf16 = [](const std::string& strLatin1, bool bBigEndian) {
+        std::string strBytes = bBigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char c : strLatin1) {
+            const char szUnit[2] = {bBigEndian ? '\0' : c, bBigEndian ? c : '\0'};
+            strBytes.append(szUnit, 2);
+        }
+        return strBytes;
+    };
+    const struct {
+        const char* szWhat;
+        std::string strText;
+        std::string strName;  // as read, in UTF-8
+    } cases[] = {
+        {"UTF-8 declared", xml("UTF-8", "Caf\xC3\xA9"), "Caf\xC3\xA9"},
+        {"ISO-8859-1", xml("ISO-8859-1", "Caf\xE9"), "Caf\xC3\xA9"},
+        {"ISO-8859-1 in lower case", xml("iso-8859-1", "Caf\xE9"), "Caf\xC3\xA9"},
+        {"US-ASCII", xml("US-ASCII", "Cafe"), "Cafe"},
+        {"UTF-16, little-endian", utf16(xml("UTF-16", "Caf\xE9"), false), "Caf\xC3\xA9"},
+        {"UTF-16, big-endian", utf16(xml("UTF-16", "Caf\xE9"), true), "Caf\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        const CDatFile dat = ReadDat(c.strText, "e.xml");
+        ASSERT_EQ(dat.m_games.size(), 1u);
+        EXPECT_EQ(dat.m_games[0].strName, c.strName);
+        EXPECT_EQ(dat.GetRomCount(), 1u);
+    }
+    for (const char* szEncoding : {"windows-1252", "Shift_JIS"}) {
+        SCOPED_TRACE(szEncoding);
+        try {
+            ReadDat(xml(szEncoding, "Cafe"), "e.xml");
+            ADD_FAILURE() << "read";
+        } catch (const CDatError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("e.xml:1: the encoding \"") + szEncoding +
+                          "\" is not one this reader knows (UTF-8, UTF-16, ISO-8859-1, US-ASCII)");
+        }
+    }
+}
