@@ -111,9 +111,9 @@ void BM_FindDupes(benchmark::State& state) {
     CCatalogSearch search(*pDoc, host);
     for (auto _ : state) {
         search.FindDupes();
-        benchmark::DoNotOptimize(search.m_nDupeCount);
+        benchmark::DoNotOptimize(search.GetDupeCount());
     }
-    state.SetLabel(std::to_string(search.m_nDupeCount) + " pairs");
+    state.SetLabel(std::to_string(search.GetDupeCount()) + " pairs");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FindDupes)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -187,9 +187,9 @@ void BM_FindDupesCold(benchmark::State& state) {
         benchmark::DoNotOptimize(nSink);
         state.ResumeTiming();
         search.FindDupes();
-        benchmark::DoNotOptimize(search.m_nDupeCount);
+        benchmark::DoNotOptimize(search.GetDupeCount());
     }
-    state.SetLabel(std::to_string(search.m_nDupeCount) + " pairs");
+    state.SetLabel(std::to_string(search.GetDupeCount()) + " pairs");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FindDupesCold)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         CCatalogSearch search(doc, host);
         CDatVerifier verifier(set);
         if (bDats) search.SetContentWork(&verifier);
-        search.m_bRomChecks = bChecks ? 1 : 0;
+        search.SetRomChecks(bChecks);
         const auto scanStart = std::chrono::steady_clock::now();
         CCatalogSession session(strCatalog, false);
         double dBegin = 0;
@@ -81,12 +81,11 @@ int main(int argc, char** argv) {
             }
             dBegin = Seconds(scanStart);
         }
-        if (bSearch) {
-            host.m_selected = MakeComboItem({strDir, true});
-            search.OnSearch();
-        } else {
-            search.ScanDirectoryTree(strDir, false);
-        }
+        // The tree is searched as the programs search it (the walk's own threads reading
+        // ahead); --search is what it always is now.
+        (void)bSearch;
+        host.m_selected = MakeComboItem({strDir, true});
+        search.OnSearch();
         double dFinish = 0;
         if (!strCatalog.empty()) {
             const auto finishStart = std::chrono::steady_clock::now();
@@ -103,8 +102,8 @@ int main(int argc, char** argv) {
             dDupes = Seconds(dupeStart);
         }
         std::printf("entries %d damaged %lld dupes %lld messages %ld scan_s %.6f dupes_s %.6f",
-                    doc.GetEntryCount(), static_cast<long long>(search.m_nDamagedCount),
-                    static_cast<long long>(search.m_nDupeCount), host.m_nMessages, dScan, dDupes);
+                    doc.GetEntryCount(), static_cast<long long>(search.GetDamagedCount()),
+                    static_cast<long long>(search.GetDupeCount()), host.m_nMessages, dScan, dDupes);
         // The catalogue's own parts of the scan's time: opening and loading, then telling
         // the changes and writing the records.
         if (!strCatalog.empty()) {

@@ -244,12 +244,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     host.selected = MakeComboItem({s_root.Str(), false});
     COrbiscoDoc doc;
     CCatalogSearch search(doc, host);
-    search.m_bRomChecks = data.ConsumeBool() ? 1 : 0;
-    search.m_bDupeCheck = data.ConsumeBool() ? 1 : 0;
+    search.SetRomChecks(data.ConsumeBool());
+    search.SetDupeCheck(data.ConsumeBool());
     search.OnSearch();
     Check(doc.GetEntryCount() == nFiles, "every file is catalogued");
 
-    const ReportCounts counts{search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount};
+    const ReportCounts counts{search.GetRomCount(), search.GetDupeCount(),
+                              search.GetDamagedCount()};
     const CatalogReport listed{.doc = doc,
                                .rows = ListOrder(search.GetRows()),
                                .counts = counts,

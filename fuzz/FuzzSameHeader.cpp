@@ -64,7 +64,7 @@ void CheckDupePass(const std::vector<HeaderBlock>& blocks) {
         }
     }
     Check(host.messages == expected, "the dupe pass reports the all-pairs walk's pairs in order");
-    Check(search.m_nDupeCount == static_cast<int>(expected.size()), "one count per pair");
+    Check(search.GetDupeCount() == static_cast<int>(expected.size()), "one count per pair");
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ HeaderBlock ExpectedBlock(const Plan& plan) {
 void CheckOutcome(const CCatalogSearch& search, const fixture::CRecordingHost& host,
                   const Plan& plan, int nFiles) {
     const COrbiscoDoc& doc = search.GetDocument();
-    Check(doc.GetEntryCount() == nFiles && search.m_nRomCount == nFiles,
+    Check(doc.GetEntryCount() == nFiles && search.GetRomCount() == nFiles,
           "every file is catalogued once");
     Check(search.GetRows().GetRowCount() == nFiles, "one row per entry");
     std::vector<bool> seen(static_cast<std::size_t>(nFiles), false);
@@ -102,21 +102,21 @@ void CheckOutcome(const CCatalogSearch& search, const fixture::CRecordingHost& h
               "each damaged file is reported under its name, in catalogue order");
         ++nMessage;
     }
-    Check(search.m_nDamagedCount == nDamaged, "the damaged count counts the damaged entries");
+    Check(search.GetDamagedCount() == nDamaged, "the damaged count counts the damaged entries");
     if (nFiles == 2) {
-        Check(search.m_nDupeCount == 1, "two identical files are one duplicate pair");
+        Check(search.GetDupeCount() == 1, "two identical files are one duplicate pair");
         Check(host.messages.size() == nMessage + 1 &&
                   host.messages.back() == "Found dupes!\n" + doc.GetEntry(0).m_strFileName + " = " +
                                               doc.GetEntry(1).m_strFileName,
               "the pair is reported once, earlier entry first");
     } else {
-        Check(search.m_nDupeCount == 0 && host.messages.size() == nMessage,
+        Check(search.GetDupeCount() == 0 && host.messages.size() == nMessage,
               "a single file has no duplicate");
     }
     Check(!host.panes.empty() &&
               host.panes.back() ==
                   fixture::CRecordingHost::Panes{std::to_string(nFiles) + " ROMs",
-                                                 std::to_string(search.m_nDupeCount) + " Dupes",
+                                                 std::to_string(search.GetDupeCount()) + " Dupes",
                                                  std::to_string(nDamaged) + " damaged ROMs"},
           "the panes show the counters");
     Check(host.nWaitDepth == 0, "every wait cursor ends");
@@ -142,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     host.selected = MakeComboItem({root.string(), (plan.nMode & kModeTree) != 0});
     COrbiscoDoc doc;
     CCatalogSearch search(doc, host);
-    search.m_bRomChecks = 1;
-    search.m_bDupeCheck = 1;
+    search.SetRomChecks(true);
+    search.SetDupeCheck(true);
     search.OnSearch();
     CheckOutcome(search, host, plan, nFiles);
     return 0;

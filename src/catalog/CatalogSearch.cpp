@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "catalog/RomRecall.h"
 #include "catalog/ScopeFlag.h"
 #include "catalog/WalkReadAhead.h"
+#include "catalog/WorkerPolicy.h"
 #include "header/GameboyHeader.h"
 #include "platform/ArchiveError.h"
 #include "platform/FileError.h"
@@ -86,23 +86,24 @@ private:
 }  // namespace
 
 CCatalogSearch::CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host)
-    : m_doc(doc), m_host(host), m_rows(doc), m_nReadAheadThreads(CReadAhead::DefaultThreads()) {
-    const char* szReadAhead = std::getenv("ORBISCO_READ_AHEAD");
-    // "0" turns it off; another number sets the worker count (for measuring).
-    if (szReadAhead != nullptr) {
-        const int nThreads = std::atoi(szReadAhead);
-        m_bReadAhead = nThreads > 0;
-        if (nThreads > 0) m_nReadAheadThreads = static_cast<unsigned>(std::min(nThreads, 16));
-        m_bThreadsFixed = true;
-    }
-}
+    : m_doc(doc),
+      m_host(host),
+      m_rows(doc),
+      m_pCommand(std::make_shared<const SearchSettings>()),
+      // "0" turns it off; another number sets the worker count (for measuring).
+      m_bReadAhead(CWorkerPolicy::FixedByEnvironment().value_or(1) != 0) {}
 
 unsigned CCatalogSearch::GetReadAheadThreads() const {
-    if (m_bThreadsFixed) return m_nReadAheadThreads;
-    unsigned nWanted = 0;
-    if (m_pContentWork != nullptr) nWanted = m_pContentWork->GetWantedThreads();
-    if (m_pRecall != nullptr) nWanted = std::max(nWanted, m_pRecall->GetWantedThreads());
-    return std::max(m_nReadAheadThreads, std::min(nWanted, 16u));
+    unsigned nThreads = CWorkerPolicy::Workers(ReadWork::kHeaders);
+    if (CWorkerPolicy::FixedByEnvironment()) return nThreads;
+    const SearchSettings& settings = Settings();
+    if (settings.pContentWork != nullptr) {
+        nThreads = std::max(nThreads, settings.pContentWork->GetWantedThreads());
+    }
+    if (settings.pRecall != nullptr) {
+        nThreads = std::max(nThreads, settings.pRecall->GetWantedThreads());
+    }
+    return std::min(nThreads, CWorkerPolicy::kMaxWorkers);
 }
 
 CCatalogSearch::~CCatalogSearch() = default;
@@ -119,6 +120,189 @@ public:
 private:
     CCatalogSearch& m_search;
 };
+
+// A source of read slots for the read loop, item by item in the loop's order: the tree walk's
+// ring, the pool of read-ahead workers, or what one opening of an archive read. Where it has
+// none for an item, or an error, the loop reads the item on its own thread.
+class CCatalogSearch::IReadFeed {
+public:
+    virtual ~IReadFeed() = default;
+    // What was read of item k, the next one; null to have the loop read it. The slot is the
+    // loop's until Release.
+    virtual ReadSlot* Take(std::size_t k) = 0;
+    virtual void Release(std::size_t k) = 0;
+    // A wait for the feed's threads was given up (a cancel while a read hangs): the loop ends
+    // and must not wait on the same file itself.
+    virtual bool HasGivenUp() const = 0;
+    // False once the feed has stopped reading ahead (its workers lent to a part of the item).
+    virtual bool IsReading() const { return true; }
+    // What the feed read from item nNext on may be stale: true when it reads those anew,
+    // false when it serves no more and the loop reads the rest itself.
+    virtual bool ReadAgainFrom(std::size_t nNext) = 0;
+    // Whether its readings are a worker's, counted as read ahead.
+    virtual bool IsAhead() const { return true; }
+};
+
+// The tree walk's ring: files and archives found by path in the order the walk listed them.
+class CCatalogSearch::CWalkFeed final : public IReadFeed {
+public:
+    CWalkFeed(CCatalogSearch& search, const std::string& strDirectory,
+              std::function<const std::string&(std::size_t)> pathAt)
+        : m_search(search), m_busy(search.m_bWalkBusy), m_pathAt(std::move(pathAt)) {
+        // A scan started from inside one of this one's message boxes reads for itself: it
+        // would drop the files this one has yet to take.
+        m_search.m_strWalkFolder = strDirectory;
+    }
+    ReadSlot* Take(std::size_t k) override {
+        if (!m_search.m_pWalk) return nullptr;
+        ReadSlot* pSlot = m_search.m_pWalk->Take(m_pathAt(k));
+        m_bGaveUp = pSlot == nullptr && m_search.m_pWalk->HasGivenUp();
+        return pSlot;
+    }
+    void Release(std::size_t) override {
+        CWalkReadAhead& walk = *m_search.m_pWalk;
+        walk.Release();
+        // Out of handles, the walk's threads end first: the loop's own read gets the ones
+        // they held.
+        if (walk.HasGivenWay()) m_search.m_pWalk.reset();
+    }
+    bool HasGivenUp() const override { return m_bGaveUp; }
+    bool IsReading() const override { return m_search.m_pWalk != nullptr; }
+    bool ReadAgainFrom(std::size_t) override {
+        // The walk read across folders: the rest of the tree is read by the scan.
+        m_search.m_pWalk.reset();
+        return false;
+    }
+
+private:
+    CCatalogSearch& m_search;
+    const CScopeFlag m_busy;
+    std::function<const std::string&(std::size_t)> m_pathAt;
+    bool m_bGaveUp = false;
+};
+
+// The read-ahead workers over one folder's list of ROMs, archives, or one archive's parts.
+class CCatalogSearch::CPoolFeed final : public IReadFeed {
+public:
+    enum class Kind { kRoms, kArchives, kArchiveParts };
+
+    CPoolFeed(CCatalogSearch& search, CReadAhead& ahead, const std::string& strDirectory, Kind kind,
+              std::size_t nCount, CReadAhead::LocatorAt locatorAt, std::size_t nPartSize = 0)
+        : m_search(search),
+          m_ahead(ahead),
+          m_strDirectory(strDirectory),
+          m_kind(kind),
+          m_nCount(nCount),
+          m_locatorAt(std::move(locatorAt)),
+          m_nPartSize(nPartSize),
+          m_reader(search.MakeReader()) {
+        ReadAgainFrom(0);
+    }
+    // Whatever leaves the loop (the end, a cancel, a file error) discards what was read ahead
+    // and waits for the reads in flight, before the locators and the reader they use are gone.
+    ~CPoolFeed() override { m_ahead.Stop(); }
+    CPoolFeed(const CPoolFeed&) = delete;
+    CPoolFeed& operator=(const CPoolFeed&) = delete;
+
+    ReadSlot* Take(std::size_t k) override {
+        ReadSlot* pSlot = m_ahead.Take(k);
+        // Null once cancelled while a worker's read would not return.
+        m_bGaveUp = pSlot == nullptr;
+        return pSlot;
+    }
+    void Release(std::size_t k) override { m_ahead.Release(k); }
+    bool HasGivenUp() const override { return m_bGaveUp; }
+    bool IsReading() const override { return m_ahead.IsStarted(); }
+    bool ReadAgainFrom(std::size_t nNext) override {
+        m_ahead.Stop();
+        if (nNext >= m_nCount) return true;
+        const CReadAhead::KeepWaiting keepWaiting = [this] {
+            return m_search.KeepGoing(m_strDirectory);
+        };
+        switch (m_kind) {
+            case Kind::kRoms:
+                m_ahead.Start(m_nCount, m_locatorAt, nNext, m_reader, keepWaiting);
+                break;
+            case Kind::kArchives:
+                m_ahead.StartArchives(m_nCount, m_locatorAt, nNext, m_reader, keepWaiting);
+                break;
+            case Kind::kArchiveParts:
+                m_ahead.StartArchiveParts(m_nCount, m_locatorAt, nNext, m_reader, keepWaiting,
+                                          m_nPartSize);
+                break;
+        }
+        return true;
+    }
+    // Lends the workers to a part of the item at hand; the loop has them read on after it.
+    void Stop() { m_ahead.Stop(); }
+
+private:
+    CCatalogSearch& m_search;
+    CReadAhead& m_ahead;
+    const std::string& m_strDirectory;
+    Kind m_kind;
+    std::size_t m_nCount;
+    CReadAhead::LocatorAt m_locatorAt;
+    std::size_t m_nPartSize;
+    const CRomReader m_reader;
+    bool m_bGaveUp = false;
+};
+
+// The members one opening of an archive read.
+class CCatalogSearch::CMemberFeed final : public IReadFeed {
+public:
+    CMemberFeed(ArchiveReading& archive, bool bAhead) : m_archive(archive), m_bAhead(bAhead) {}
+    ReadSlot* Take(std::size_t k) override {
+        MemberReading& member = m_archive.members[k];
+        std::swap(m_slot.reading, member.reading);
+        m_slot.error = member.error;
+        return &m_slot;
+    }
+    void Release(std::size_t) override { m_slot.Clear(); }
+    bool HasGivenUp() const override { return false; }
+    // The archive may have changed while a box stood open: the rest is read member by member.
+    bool ReadAgainFrom(std::size_t) override { return false; }
+    bool IsAhead() const override { return m_bAhead; }
+
+private:
+    ArchiveReading& m_archive;
+    bool m_bAhead;
+    ReadSlot m_slot;
+};
+
+template <class FromSlot, class ReadHere>
+void CCatalogSearch::ReadLoop(const std::string& strDirectory, std::size_t nCount, IReadFeed* pFeed,
+                              const FromSlot& fromSlot, const ReadHere& readHere) {
+    ReadSlot taken;
+    for (std::size_t k = 0; k < nCount; ++k) {
+        // Per item too: a folder of many archives without ROMs must stay cancellable.
+        if (!KeepGoing(strDirectory)) return;
+        const int nMessagesBefore = m_nMessagesShown;
+        ReadSlot* pSlot = pFeed != nullptr ? pFeed->Take(k) : nullptr;
+        // Cancelled while the feed's threads would not answer: this thread must not wait on
+        // the same file.
+        if (pFeed != nullptr && pFeed->HasGivenUp()) return;
+        const bool bRead = pSlot != nullptr && !pSlot->error;
+        if (bRead) std::swap(taken, *pSlot);
+        if (pSlot != nullptr) pFeed->Release(k);
+        if (bRead) {
+            fromSlot(k, taken, pFeed->IsAhead());
+            taken.Clear();
+        } else {
+            // A worker's error is the scan's own: this thread reads the item again, now, and
+            // raises what that reading raises (or catalogues it, should it read now).
+            if (m_bCancelled) return;
+            readHere(k);
+        }
+        if (m_bCancelled) return;
+        // The user may have changed the files while a box stood open: what was read ahead of
+        // it is read again.
+        if (pFeed != nullptr && (WaitedForUserSince(nMessagesBefore) || !pFeed->IsReading()) &&
+            !pFeed->ReadAgainFrom(k + 1)) {
+            pFeed = nullptr;
+        }
+    }
+}
 
 bool CCatalogSearch::KeepGoing(const std::string& strDirectory) {
     if (m_bCancelled) return false;
@@ -171,24 +355,30 @@ std::uint8_t CCatalogSearch::RunRomChecks(const CRomEntry& entry, const RomReadi
     return status;
 }
 
-CRomReader CCatalogSearch::MakeReader(bool bFilter) const {
-    CRomReader reader(m_bRomChecks == 1, bFilter ? std::optional(m_criteria) : std::nullopt,
-                      m_pContentWork, m_pRecall);
+CRomReader CCatalogSearch::MakeReader() {
+    const SearchSettings& settings = Settings();
+    CRomReader reader(settings.bRomChecks,
+                      settings.bFilter ? std::optional(settings.criteria) : std::nullopt,
+                      settings.pContentWork, settings.pRecall);
     if (m_opener) reader.SetSourceOpener(m_opener);
-    reader.SetZipStatus(m_bZipStatus == 1);
-    reader.SetDiagnose(m_bDiagnose);
-    reader.SetPassChecksums(m_bDupeCheck == 1);
+    reader.SetZipStatus(settings.bZipStatus);
+    reader.SetDiagnose(settings.bDiagnose);
+    reader.SetPassChecksums(settings.bDupeCheck);
+    // The kept records are waited for on this thread as the workers are: the window goes on.
+    if (settings.pRecall != nullptr) {
+        reader.SetLoadWait([this] { return KeepGoing(m_progress.strDirectory); });
+    }
     return reader;
 }
 
-void CCatalogSearch::ScanFile(RomCandidate& candidate, RomReading& reading, bool bFilter) {
-    MakeReader(bFilter).Read(candidate.locator, reading);
-    CatalogFile(candidate, reading, bFilter);
+void CCatalogSearch::ScanFile(RomCandidate& candidate, RomReading& reading) {
+    MakeReader().Read(candidate.locator, reading);
+    CatalogFile(candidate, reading);
 }
 
-void CCatalogSearch::ScanFileOrReport(RomCandidate& candidate, RomReading& reading, bool bFilter) {
+void CCatalogSearch::ScanFileOrReport(RomCandidate& candidate, RomReading& reading) {
     try {
-        ScanFile(candidate, reading, bFilter);
+        ScanFile(candidate, reading);
     } catch (const CArchiveError& error) {
         ReportArchiveError(error);
     }
@@ -202,93 +392,97 @@ void CCatalogSearch::ReportArchiveError(const CArchiveError& error) {
 }
 
 void CCatalogSearch::ScanArchives(const std::string& strDirectory,
-                                  const std::vector<DirectoryMatch>& archives, bool bFilter) {
+                                  const std::vector<DirectoryMatch>& archives) {
     if (archives.empty()) return;
     const CReadAheadScope scope(*this);
     const CWaitCursor wait(m_host);
     // Each archive is opened once, listed and its members read from that opening, by the
     // read-ahead workers where they serve; an archive's message comes where its members would
     // have.
-    std::size_t nFirst = 0;
+    std::vector<RomLocator> locators;
+    std::unique_ptr<IReadFeed> pFeed;
+    CPoolFeed* pPool = nullptr;
     if (m_pWalk && !m_bWalkBusy) {
-        if (ScanArchivesWalked(strDirectory, archives, bFilter, nFirst)) return;
-    }
-    if (nFirst == 0 && archives.size() >= kMinReadAhead) {
+        pFeed = std::make_unique<CWalkFeed>(
+            *this, strDirectory,
+            [&archives](std::size_t k) -> const std::string& { return archives[k].strFullPath; });
+    } else if (archives.size() >= kMinReadAhead) {
         if (CReadAhead* pAhead = GetIdleReadAhead()) {
-            ScanArchivesAhead(*pAhead, strDirectory, archives, bFilter);
-            return;
+            locators.resize(archives.size());
+            for (std::size_t k = 0; k < archives.size(); ++k) {
+                locators[k].strPath = archives[k].strFullPath;
+            }
+            auto pPoolFeed = std::make_unique<CPoolFeed>(
+                *this, *pAhead, strDirectory, CPoolFeed::Kind::kArchives, locators.size(),
+                [&locators](std::size_t k) -> const RomLocator& { return locators[k]; });
+            pPool = pPoolFeed.get();
+            pFeed = std::move(pPoolFeed);
         }
     }
-    for (std::size_t k = nFirst; k < archives.size(); ++k) {
-        // Per archive too: a folder of many archives without ROMs must stay cancellable.
-        if (!KeepGoing(strDirectory)) return;
-        ScanArchive(strDirectory, archives[k].strFullPath, bFilter);
-    }
+    ReadLoop(
+        strDirectory, archives.size(), pFeed.get(),
+        [&](std::size_t, ReadSlot& slot, bool bAhead) {
+            // A large archive's members are read by the workers in parts.
+            if (!slot.archive.IsRead() && pPool != nullptr) pPool->Stop();
+            CatalogArchive(strDirectory, slot.archive, bAhead);
+        },
+        [&](std::size_t k) { ScanArchive(strDirectory, archives[k].strFullPath); });
 }
 
-void CCatalogSearch::ScanArchive(const std::string& strDirectory, const std::string& strPath,
-                                 bool bFilter) {
-    const CRomReader reader = MakeReader(bFilter);
+void CCatalogSearch::ScanArchive(const std::string& strDirectory, const std::string& strPath) {
     ArchiveReading archive;
     try {
-        reader.ReadArchive(strPath, archive);
+        MakeReader().ReadArchive(strPath, archive);
     } catch (const CArchiveError& error) {
         ReportArchiveError(error);
         return;
     }
-    CatalogArchive(strDirectory, archive, reader, false, bFilter);
+    CatalogArchive(strDirectory, archive, false);
 }
 
-bool CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveReading& archive,
-                                    const CRomReader& reader, bool bReadAhead, bool bFilter) {
+void CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveReading& archive,
+                                    bool bReadAhead) {
     if (!archive.IsRead()) {
-        ScanArchiveParts(strDirectory, archive.members, bFilter);
-        return true;
+        ScanArchiveParts(strDirectory, archive.members);
+        return;
     }
-    if (archive.bOnePass) return CatalogOnePass(strDirectory, archive, reader, bReadAhead, bFilter);
-    const int nMessagesBefore = m_nMessagesShown;
-    // A switch changed during a progress report, or a box that waited for the user (the
-    // user may have changed the archive meanwhile): the rest of the members are read anew.
-    const auto serves = [&] {
-        return reader.ChecksContent() == (m_bRomChecks == 1) &&
-               !WaitedForUserSince(nMessagesBefore);
-    };
+    if (archive.bOnePass) {
+        CatalogOnePass(strDirectory, archive, bReadAhead);
+        return;
+    }
+    CMemberFeed feed(archive, bReadAhead);
     RomReading reading;
-    for (MemberReading& member : archive.members) {
-        if (!KeepGoing(strDirectory)) return false;
-        if (!member.error && serves()) {
-            if (bReadAhead) ++m_nFilesReadAhead;
-            CatalogFile(member.candidate, member.reading, bFilter);
-        } else {
+    ReadLoop(
+        strDirectory, archive.members.size(), &feed,
+        [&](std::size_t k, ReadSlot& slot, bool bAhead) {
+            if (bAhead) ++m_nFilesReadAhead;
+            CatalogFile(archive.members[k].candidate, slot.reading);
+            ++m_progress.nFiles;
+        },
+        [&](std::size_t k) {
             // A failed read is the scan's own: this thread reads the member again and
             // reports what that reading raises.
-            ScanFileOrReport(member.candidate, reading, bFilter);
-        }
-        ++m_progress.nFiles;
-    }
-    return serves();
+            ScanFileOrReport(archive.members[k].candidate, reading);
+            ++m_progress.nFiles;
+        });
 }
 
-bool CCatalogSearch::CatalogOnePass(const std::string& strDirectory, ArchiveReading& archive,
-                                    const CRomReader& reader, bool bReadAhead, bool bFilter) {
+void CCatalogSearch::CatalogOnePass(const std::string& strDirectory, ArchiveReading& archive,
+                                    bool bReadAhead) {
+    // The one archive whose members the read loop cannot take one by one: after a box that
+    // waited for a person it is read once more, whole, and catalogued on from the same place.
     const int nMessagesBefore = m_nMessagesShown;
-    const auto serves = [&] {
-        return reader.ChecksContent() == (m_bRomChecks == 1) &&
-               !WaitedForUserSince(nMessagesBefore);
-    };
     bool bReadAgain = false;
     for (std::size_t i = 0; i < archive.members.size(); ++i) {
-        if (!KeepGoing(strDirectory)) return false;
-        if (!bReadAgain && !serves()) {
-            // Its members cannot be read one by one: the archive is read once more, whole, in
-            // the new way, and catalogued on from the same place.
+        if (!KeepGoing(strDirectory)) return;
+        if (!bReadAgain && WaitedForUserSince(nMessagesBefore)) {
             bReadAgain = true;
             const std::string strPath = archive.strPath;
             try {
-                MakeReader(bFilter).ReadArchive(strPath, archive);
+                MakeReader().ReadArchive(strPath, archive);
             } catch (const CArchiveError& error) {
                 ReportArchiveError(error);
-                return false;
+                return;
             }
             if (i >= archive.members.size()) break;
         }
@@ -297,12 +491,11 @@ bool CCatalogSearch::CatalogOnePass(const std::string& strDirectory, ArchiveRead
             ReportKeptError(member.error);
         } else {
             if (bReadAhead && !bReadAgain) ++m_nFilesReadAhead;
-            CatalogFile(member.candidate, member.reading, bFilter);
+            CatalogFile(member.candidate, member.reading);
         }
         ++m_progress.nFiles;
     }
     if (archive.endError) ReportKeptError(archive.endError);
-    return !bReadAgain && serves();
 }
 
 void CCatalogSearch::ReportKeptError(const std::exception_ptr& pError) {
@@ -314,174 +507,66 @@ void CCatalogSearch::ReportKeptError(const std::exception_ptr& pError) {
 }
 
 void CCatalogSearch::ScanArchiveParts(const std::string& strDirectory,
-                                      std::vector<MemberReading>& listed, bool bFilter) {
+                                      std::vector<MemberReading>& listed) {
     // Each part is one opening of the archive: few enough that opening it again and again
     // costs little however many members it holds, enough that the workers share them.
     const std::size_t nPartSize = std::max(
         CRomReader::kMaxMembersRead, (listed.size() + kMaxArchiveParts - 1) / kMaxArchiveParts);
     const std::size_t nParts = (listed.size() + nPartSize - 1) / nPartSize;
     const RomLocator archive{listed.front().candidate.locator.strPath, {}};
-    CReadAhead* const pAhead = nParts >= 2 ? GetIdleReadAhead() : nullptr;
-    CRomReader reader;
-    // Whatever leaves the loop discards what was read ahead and waits for the reads in flight.
-    struct CBatch {
-        CReadAhead* pAhead;
-        ~CBatch() {
-            if (pAhead != nullptr) pAhead->Stop();
-        }
-    } const batch{pAhead};
-    const auto start = [&](std::size_t nFirst) {
-        reader = MakeReader(bFilter);
-        if (pAhead == nullptr) return;
-        pAhead->Stop();
-        if (nFirst >= nParts) return;
-        pAhead->StartArchiveParts(
-            nParts, [&archive](std::size_t) -> const RomLocator& { return archive; }, nFirst,
-            reader, [this, &strDirectory] { return KeepGoing(strDirectory); }, nPartSize);
-    };
-    start(0);
-    for (std::size_t p = 0; p < nParts; ++p) {
+    std::unique_ptr<CPoolFeed> pFeed;
+    if (CReadAhead* pAhead = nParts >= 2 ? GetIdleReadAhead() : nullptr) {
+        pFeed = std::make_unique<CPoolFeed>(
+            *this, *pAhead, strDirectory, CPoolFeed::Kind::kArchiveParts, nParts,
+            [&archive](std::size_t) -> const RomLocator& { return archive; }, nPartSize);
+    }
+    // The archive may have changed since it was listed: what no longer matches the listing is
+    // read member by member.
+    const auto catalogPart = [&](std::size_t p, ArchiveReading* pPart, bool bAhead) {
         const std::size_t nBase = p * nPartSize;
         const std::size_t nEnd = std::min(listed.size(), nBase + nPartSize);
-        const int nMessagesBefore = m_nMessagesShown;
-        ArchiveReading part;
-        bool bRead = false;
-        if (pAhead != nullptr) {
-            // Null once cancelled while a worker's read would not return.
-            ReadSlot* pSlot = pAhead->Take(p);
-            if (pSlot == nullptr) return;
-            bRead = !pSlot->error;
-            if (bRead) part = std::move(pSlot->archive);
-            pAhead->Release(p);
-        } else {
-            try {
-                reader.ReadArchivePart(archive.strPath, nBase, nPartSize, part);
-                bRead = true;
-            } catch (const CArchiveError&) {
-            } catch (const CFileError&) {
-                // Raised by the reads of its members below, as for files.
-            }
+        const bool bListed =
+            pPart != nullptr && pPart->members.size() == nEnd - nBase &&
+            std::equal(pPart->members.begin(), pPart->members.end(), listed.begin() + nBase,
+                       [](const MemberReading& a, const MemberReading& b) {
+                           return a.candidate.locator == b.candidate.locator;
+                       });
+        if (bListed) {
+            CatalogArchive(strDirectory, *pPart, bAhead);
+            return;
         }
-        // The archive may have changed since it was listed: what no longer matches the
-        // listing is read member by member.
-        bRead = bRead && part.members.size() == nEnd - nBase &&
-                std::equal(part.members.begin(), part.members.end(), listed.begin() + nBase,
-                           [](const MemberReading& a, const MemberReading& b) {
-                               return a.candidate.locator == b.candidate.locator;
-                           });
-        bool bServes = true;
-        if (bRead) {
-            bServes = CatalogArchive(strDirectory, part, reader, pAhead != nullptr, bFilter);
-        } else {
-            RomReading reading;
-            for (std::size_t i = nBase; i < nEnd; ++i) {
-                if (!KeepGoing(strDirectory)) return;
-                ScanFileOrReport(listed[i].candidate, reading, bFilter);
-                ++m_progress.nFiles;
-            }
+        RomReading reading;
+        for (std::size_t i = nBase; i < nEnd; ++i) {
+            if (!KeepGoing(strDirectory)) return;
+            ScanFileOrReport(listed[i].candidate, reading);
+            ++m_progress.nFiles;
         }
-        if (m_bCancelled) return;
-        const bool bStale = !bServes || reader.ChecksContent() != (m_bRomChecks == 1) ||
-                            WaitedForUserSince(nMessagesBefore);
-        if (bStale) start(p + 1);
-    }
-}
-
-bool CCatalogSearch::ScanArchivesWalked(const std::string& strDirectory,
-                                        const std::vector<DirectoryMatch>& archives, bool bFilter,
-                                        std::size_t& nFirst) {
-    // A scan started from inside one of this one's message boxes reads for itself.
-    const CScopeFlag busy(m_bWalkBusy);
-    m_strWalkFolder = strDirectory;
-    for (std::size_t k = 0; k < archives.size(); ++k) {
-        if (!KeepGoing(strDirectory)) return true;
-        // A switch changed during a progress report reads on in the new way.
-        if (m_pWalk->GetReader().ChecksContent() != (m_bRomChecks == 1)) {
-            m_pWalk.reset();
-            nFirst = k;
-            return false;
-        }
-        const std::string& strPath = archives[k].strFullPath;
-        const int nMessagesBefore = m_nMessagesShown;
-        ReadSlot* pSlot = m_pWalk->Take(strPath);
-        // Cancelled while the walk's threads would not answer.
-        if (pSlot == nullptr && m_bCancelled) return true;
-        if (pSlot == nullptr) {
-            ScanArchive(strDirectory, strPath, bFilter);
-        } else if (pSlot->error) {
-            m_pWalk->Release();
-            // Out of handles, the walk's threads end first: this read gets the ones they held.
-            if (m_pWalk->HasGivenWay()) m_pWalk.reset();
-            if (m_bCancelled) return true;
-            ScanArchive(strDirectory, strPath, bFilter);
-        } else {
-            ArchiveReading archive = std::move(pSlot->archive);
-            m_pWalk->Release();
-            if (!CatalogArchive(strDirectory, archive, m_pWalk->GetReader(), true, bFilter)) {
-                m_pWalk.reset();
-            }
-        }
-        if (m_bCancelled) return true;
-        // What was read ahead of a box that waited for the user is read again.
-        if (WaitedForUserSince(nMessagesBefore)) m_pWalk.reset();
-        if (!m_pWalk) {
-            nFirst = k + 1;
-            return false;
-        }
-    }
-    return true;
-}
-
-void CCatalogSearch::ScanArchivesAhead(CReadAhead& ahead, const std::string& strDirectory,
-                                       const std::vector<DirectoryMatch>& archives, bool bFilter) {
-    std::vector<RomLocator> locators(archives.size());
-    for (std::size_t k = 0; k < archives.size(); ++k) locators[k].strPath = archives[k].strFullPath;
-    CRomReader reader;
-    // Whatever leaves the loop discards what was read ahead and waits for the reads in flight,
-    // before the locators and the reader the workers use are gone.
-    struct CBatch {
-        CReadAhead& ahead;
-        ~CBatch() { ahead.Stop(); }
-    } const batch{ahead};
-    const auto start = [&](std::size_t nFirst) {
-        ahead.Stop();
-        if (nFirst >= archives.size()) return;
-        reader = MakeReader(bFilter);
-        ahead.StartArchives(
-            locators.size(),
-            [&locators](std::size_t k) -> const RomLocator& { return locators[k]; }, nFirst, reader,
-            [this, &strDirectory] { return KeepGoing(strDirectory); });
     };
-    start(0);
-    for (std::size_t k = 0; k < archives.size(); ++k) {
-        if (!KeepGoing(strDirectory)) return;
-        // A switch changed during a progress report reads on in the new way.
-        if (reader.ChecksContent() != (m_bRomChecks == 1)) start(k);
-        const int nMessagesBefore = m_nMessagesShown;
-        // Null once cancelled while a worker's read would not return.
-        ReadSlot* pSlot = ahead.Take(k);
-        if (pSlot == nullptr) return;
-        ReadSlot& slot = *pSlot;
-        if (slot.error) {
-            ahead.Release(k);
-            ScanArchive(strDirectory, archives[k].strFullPath, bFilter);
-        } else {
-            ArchiveReading archive = std::move(slot.archive);
-            ahead.Release(k);
-            // A large archive's members are read by the workers in parts.
-            if (!archive.IsRead()) ahead.Stop();
-            if (!CatalogArchive(strDirectory, archive, reader, true, bFilter)) ahead.Stop();
-        }
-        if (m_bCancelled) return;
-        const bool bStale =
-            reader.ChecksContent() != (m_bRomChecks == 1) || WaitedForUserSince(nMessagesBefore);
-        if (!ahead.IsStarted() || bStale) start(k + 1);
-    }
+    ReadLoop(
+        strDirectory, nParts, pFeed.get(),
+        [&](std::size_t p, ReadSlot& slot, bool bAhead) { catalogPart(p, &slot.archive, bAhead); },
+        [&](std::size_t p) {
+            ArchiveReading part;
+            try {
+                MakeReader().ReadArchivePart(archive.strPath, p * nPartSize, nPartSize, part);
+            } catch (const CArchiveError&) {
+                catalogPart(p, nullptr, false);
+                return;
+            } catch (const CFileError&) {
+                // Raised by the reads of its members, as for files.
+                catalogPart(p, nullptr, false);
+                return;
+            }
+            catalogPart(p, &part, false);
+        });
 }
 
-void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, bool bFilter) {
-    if (bFilter && !m_criteria.Matches(reading.block)) {
-        if (m_pRecall != nullptr) m_pRecall->OnScanned(candidate.locator, reading, nullptr);
+void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading) {
+    const SearchSettings& settings = Settings();
+    if (settings.bFilter && !settings.criteria.Matches(reading.block)) {
+        if (settings.pRecall != nullptr) {
+            settings.pRecall->OnScanned(candidate.locator, reading, nullptr);
+        }
         return;
     }
     auto pEntry = std::make_unique<CRomEntry>();
@@ -494,7 +579,7 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, b
         pEntry->m_passChecksum = reading.digest.nChecksum;
     }
     std::string strLines;  // one per failed check
-    if (m_bRomChecks == 1) pEntry->m_status = RunRomChecks(*pEntry, reading, strLines);
+    if (settings.bRomChecks) pEntry->m_status = RunRomChecks(*pEntry, reading, strLines);
     if (reading.evidence) {
         pEntry->m_diagnosis =
             CHeaderDiagnosis::Diagnose(pEntry->m_header, pEntry->m_strFileName, *reading.evidence);
@@ -506,12 +591,12 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading, b
     const int nEntry = m_doc.GetEntryCount();
     m_doc.AddEntry(std::move(pEntry));
     m_rows.InsertRow(m_nNextItemData++);
-    if (m_pContentWork != nullptr && reading.pWorkSink) {
-        m_pContentWork->OnCatalogued(m_doc.GetEntry(nEntry), nEntry, *reading.pWorkSink);
+    if (settings.pContentWork != nullptr && reading.pWorkSink) {
+        settings.pContentWork->OnCatalogued(m_doc.GetEntry(nEntry), nEntry, *reading.pWorkSink);
     }
-    if (m_pRecall != nullptr) {
+    if (settings.pRecall != nullptr) {
         const CRomEntry& entry = m_doc.GetEntry(nEntry);
-        m_pRecall->OnScanned(entry.m_locator, reading, &entry);
+        settings.pRecall->OnScanned(entry.m_locator, reading, &entry);
     }
     if (!message.empty()) {
         ++m_nMessagesShown;
@@ -530,134 +615,46 @@ std::vector<RomCandidate> CCatalogSearch::ToCandidates(std::vector<DirectoryMatc
     return candidates;
 }
 
-void CCatalogSearch::ScanDirectory(const std::string& strDirectory, const std::string& strExtension,
-                                   bool bFilter) {
+void CCatalogSearch::ScanDirectory(const std::string& strDirectory,
+                                   const std::string& strExtension) {
     if (m_bCancelled) return;
     const CReadAheadScope scope(*this);
-    ScanCandidates(strDirectory, ToCandidates(ListMatches(ReadFolder(strDirectory), strExtension)),
-                   bFilter);
+    ScanCandidates(strDirectory, ToCandidates(ListMatches(ReadFolder(strDirectory), strExtension)));
 }
 
 void CCatalogSearch::ScanCandidates(const std::string& strDirectory,
-                                    std::vector<RomCandidate> candidates, bool bFilter) {
+                                    std::vector<RomCandidate> candidates) {
     if (candidates.empty()) return;
     const CReadAheadScope scope(*this);
     const CWaitCursor wait(m_host);
-    std::size_t nFirst = 0;
+    std::unique_ptr<IReadFeed> pFeed;
     // The walk's threads read files it lists; archive members are read ahead per folder.
     if (m_pWalk && !m_bWalkBusy && !candidates.front().locator.IsMember()) {
-        if (ScanCandidatesWalked(strDirectory, candidates, bFilter, nFirst)) return;
-    }
-    if (nFirst == 0 && candidates.size() >= kMinReadAhead) {
+        pFeed = std::make_unique<CWalkFeed>(*this, strDirectory,
+                                            [&candidates](std::size_t k) -> const std::string& {
+                                                return candidates[k].locator.strPath;
+                                            });
+    } else if (candidates.size() >= kMinReadAhead) {
         if (CReadAhead* pAhead = GetIdleReadAhead()) {
-            ScanCandidatesAhead(*pAhead, strDirectory, candidates, bFilter);
-            return;
+            pFeed = std::make_unique<CPoolFeed>(*this, *pAhead, strDirectory,
+                                                CPoolFeed::Kind::kRoms, candidates.size(),
+                                                [&candidates](std::size_t k) -> const RomLocator& {
+                                                    return candidates[k].locator;
+                                                });
         }
     }
     RomReading reading;
-    for (std::size_t k = nFirst; k < candidates.size(); ++k) {
-        if (!KeepGoing(strDirectory)) return;
-        ScanFileOrReport(candidates[k], reading, bFilter);
-        ++m_progress.nFiles;
-    }
-}
-
-bool CCatalogSearch::ScanCandidatesWalked(const std::string& strDirectory,
-                                          std::vector<RomCandidate>& candidates, bool bFilter,
-                                          std::size_t& nFirst) {
-    // A scan started from inside one of this one's message boxes reads for itself: it would
-    // drop the files this one has yet to take.
-    const CScopeFlag busy(m_bWalkBusy);
-    m_strWalkFolder = strDirectory;
-    RomReading reading;
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        if (!KeepGoing(strDirectory)) return true;
-        // A switch changed during a progress report reads on in the new way.
-        if (m_pWalk->GetReader().ChecksContent() != (m_bRomChecks == 1)) {
-            m_pWalk.reset();
-            nFirst = k;
-            return false;
-        }
-        RomCandidate& candidate = candidates[k];
-        const int nMessagesBefore = m_nMessagesShown;
-        ReadSlot* pSlot =
-            candidate.locator.IsMember() ? nullptr : m_pWalk->Take(candidate.locator.strPath);
-        // Cancelled while the walk's threads would not answer: this thread must not wait on
-        // the same file.
-        if (pSlot == nullptr && m_bCancelled) return true;
-        if (pSlot == nullptr) {
-            ScanFileOrReport(candidate, reading, bFilter);
-        } else if (pSlot->error) {
-            // The error is the scan's own: this thread reads the file again and raises what
-            // that reading raises.
-            m_pWalk->Release();
-            // Out of handles, the walk's threads end first: this read gets the ones they held.
-            if (m_pWalk->HasGivenWay()) m_pWalk.reset();
-            if (m_bCancelled) return true;
-            ScanFileOrReport(candidate, reading, bFilter);
-        } else {
-            std::swap(reading, pSlot->reading);
-            m_pWalk->Release();
-            ++m_nFilesReadAhead;
-            CatalogFile(candidate, reading, bFilter);
-        }
-        ++m_progress.nFiles;
-        // What was read ahead of a box that waited for the user is read again.
-        if (WaitedForUserSince(nMessagesBefore)) m_pWalk.reset();
-        if (!m_pWalk) {
-            nFirst = k + 1;
-            return false;
-        }
-    }
-    return true;
-}
-
-void CCatalogSearch::ScanCandidatesAhead(CReadAhead& ahead, const std::string& strDirectory,
-                                         std::vector<RomCandidate>& candidates, bool bFilter) {
-    CRomReader reader;
-    // Whatever leaves the loop (the end, a cancel, a file error) discards what was read ahead
-    // and waits for the reads in flight, before the reader they use is gone.
-    struct CBatch {
-        CReadAhead& ahead;
-        ~CBatch() { ahead.Stop(); }
-    } const batch{ahead};
-    const auto start = [&](std::size_t nFirst) {
-        ahead.Stop();
-        reader = MakeReader(bFilter);
-        ahead.Start(
-            candidates.size(),
-            [&candidates](std::size_t k) -> const RomLocator& { return candidates[k].locator; },
-            nFirst, reader, [this, &strDirectory] { return KeepGoing(strDirectory); });
-    };
-    start(0);
-    RomReading reading;
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        if (!KeepGoing(strDirectory)) return;
-        // A switch changed during a progress report reads on in the new way.
-        if (reader.ChecksContent() != (m_bRomChecks == 1)) start(k);
-        // Null once cancelled while a worker's read would not return.
-        ReadSlot* pSlot = ahead.Take(k);
-        if (pSlot == nullptr) return;
-        ReadSlot& slot = *pSlot;
-        const int nMessagesBefore = m_nMessagesShown;
-        if (slot.error) {
-            // The error is the scan's own: this thread reads the file again, now, and
-            // raises what that reading raises (or catalogues it, should it read now).
-            ahead.Release(k);
-            ScanFileOrReport(candidates[k], reading, bFilter);
-        } else {
-            std::swap(reading, slot.reading);
-            ahead.Release(k);
-            ++m_nFilesReadAhead;
-            CatalogFile(candidates[k], reading, bFilter);
-        }
-        ++m_progress.nFiles;
-        // The user may have changed the files while a box stood open: what was read ahead
-        // of it is read again.
-        if (k + 1 < candidates.size() && WaitedForUserSince(nMessagesBefore)) {
-            start(k + 1);
-        }
-    }
+    ReadLoop(
+        strDirectory, candidates.size(), pFeed.get(),
+        [&](std::size_t k, ReadSlot& slot, bool bAhead) {
+            if (bAhead) ++m_nFilesReadAhead;
+            CatalogFile(candidates[k], slot.reading);
+            ++m_progress.nFiles;
+        },
+        [&](std::size_t k) {
+            ScanFileOrReport(candidates[k], reading);
+            ++m_progress.nFiles;
+        });
 }
 
 DirectoryEntries CCatalogSearch::ReadFolder(const std::string& strDirectory, bool bFirst) {
@@ -696,7 +693,7 @@ void CCatalogSearch::ForgetScannedIndex() {
     m_nIndexed = 0;
 }
 
-void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFilter) {
+void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory) {
     const CReadAheadScope scope(*this);
     // A tree of many folders and few ROMs must keep the window alive and cancellable too.
     if (!KeepGoing(strDirectory)) return;
@@ -712,25 +709,25 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
     DirectoryEntries entries = ReadFolder(strDirectory, true);
     if (!IsScanned(strDirectory)) {
         if (m_bCancelled) return;
-        ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gb")), bFilter);
+        ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gb")));
         if (m_bCancelled) return;
         // After a message box that waited for the user the directory is read again: the
         // user may have changed it while the box stood open.
         if (WaitedForUserSince(nMessagesAtRead)) entries = ReadFolder(strDirectory);
         const int nMessagesAtGbc = m_nMessagesShown;
-        ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gbc")), bFilter);
+        ScanCandidates(strDirectory, ToCandidates(ListMatches(entries, "gbc")));
         if (m_bCancelled) return;
         if (WaitedForUserSince(nMessagesAtGbc)) entries = ReadFolder(strDirectory);
-        if (m_bArchives == 1) {
+        if (Settings().bArchives) {
             const int nMessagesAtZip = m_nMessagesShown;
-            ScanArchives(strDirectory, ListArchives(entries), bFilter);
+            ScanArchives(strDirectory, ListArchives(entries));
             if (m_bCancelled) return;
             if (WaitedForUserSince(nMessagesAtZip)) entries = ReadFolder(strDirectory);
         }
         m_scannedDirs.push_back(strDirectory);
     }
     for (const DirectoryMatch& sub : ListSubdirectories(entries)) {
-        ScanDirectoryTree(sub.strFullPath, bFilter);
+        ScanDirectoryTree(sub.strFullPath);
         if (m_bCancelled) return;
     }
 }
@@ -738,8 +735,7 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory, bool bFi
 CReadAhead* CCatalogSearch::GetIdleReadAhead(unsigned nWantedThreads) {
     // A pass started from inside a message box of another one reads for itself.
     if (!m_bReadAhead || (m_pReadAhead != nullptr && m_pReadAhead->IsStarted())) return nullptr;
-    const unsigned nThreads =
-        m_bThreadsFixed ? m_nReadAheadThreads : std::max(GetReadAheadThreads(), nWantedThreads);
+    const unsigned nThreads = std::max(GetReadAheadThreads(), nWantedThreads);
     // Idle workers that are too few make way for more.
     if (m_pReadAhead && m_pReadAhead->GetThreadCount() < nThreads) m_pReadAhead.reset();
     if (!m_pReadAhead) m_pReadAhead = std::make_unique<CReadAhead>(nThreads);
@@ -769,34 +765,35 @@ void CCatalogSearch::FindDupes() {
         m_host.NoteReportEntries(nFirst, nSecond);
         m_host.ShowMessageLines({"Found dupes!", std::move(strPair)});
     };
-    // The pass opens and sums whole files one after another, which scales with threads where
-    // the scan's reads did not: twelve sum the 55,000 files a collection of 100,000 with 30%
-    // copies needs in half the time four take. For a few hundred files, starting more
-    // threads would cost more than they save.
     const CDupePass::GetReadAhead getReadAhead = [this](std::size_t nReads) {
-        constexpr std::size_t kManyReads = 1000;
-        const unsigned nCores = std::thread::hardware_concurrency();
-        const unsigned nWanted = nReads >= kManyReads && nCores > 1 ? std::min(12u, nCores - 1) : 0;
-        return GetIdleReadAhead(nWanted);
+        return GetIdleReadAhead(CWorkerPolicy::DupeWorkers(nReads, GetReadAheadThreads()));
     };
     pass.Run(keepGoing, onPair, getReadAhead, m_host.IsMessageModal());
     m_nChecksumsReadAhead += pass.GetChecksumsReadAhead();
 }
 
+void CCatalogSearch::FixSettings() {
+    // The switches as the command began; the criteria as the dialog holds them now.
+    SearchSettings settings = *m_pCommand;
+    settings.bFilter = m_host.IsSearchDialogOpen();
+    if (settings.bFilter) {
+        m_host.GatherCriteria(m_next.criteria);
+        settings.criteria = m_next.criteria;
+    }
+    m_pCommand = std::make_shared<const SearchSettings>(std::move(settings));
+}
+
 void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
     // The workers serve the scan and then the dupe pass.
     const CReadAheadScope scope(*this);
-    bool bFilter = false;
-    if (m_host.IsSearchDialogOpen()) {
-        m_host.GatherCriteria(m_criteria);
-        bFilter = true;
-    }
+    FixSettings();
     if (item.nItemData == kScanWithSubdirectories) {
         const std::string strRoot = GetComboItemDir(item).strPath;
-        const bool bWalkAhead = m_bReadAhead && m_nReadAheadThreads > 0 && !m_pWalk;
+        const unsigned nThreads = GetReadAheadThreads();
+        const bool bWalkAhead = m_bReadAhead && nThreads > 0 && !m_pWalk;
         if (bWalkAhead) {
             m_pWalk = std::make_unique<CWalkReadAhead>(
-                strRoot, MakeReader(bFilter), GetReadAheadThreads(), m_bArchives == 1,
+                strRoot, MakeReader(), nThreads, Settings().bArchives,
                 [this] { return KeepGoing(m_strWalkFolder); });
         }
         // The walk's threads end with it, before the dupe pass takes the other workers.
@@ -807,19 +804,19 @@ void CCatalogSearch::ScanSelectedItem(const ComboItem& item) {
                 if (bMine) pWalk.reset();
             }
         } const walkEnd{m_pWalk, bWalkAhead};
-        ScanDirectoryTree(strRoot, bFilter);
+        ScanDirectoryTree(strRoot);
     } else {
-        ScanFlatDirectory(item.strText, bFilter);
+        ScanFlatDirectory(item.strText);
         if (!m_bCancelled) m_scannedDirs.push_back(item.strText);
     }
-    if (!m_bCancelled && m_bDupeCheck == 1) FindDupes();
+    if (!m_bCancelled && Settings().bDupeCheck) FindDupes();
 }
 
-void CCatalogSearch::ScanFlatDirectory(const std::string& strDirectory, bool bFilter) {
-    ScanDirectory(strDirectory, "gb", bFilter);
-    ScanDirectory(strDirectory, "gbc", bFilter);
-    if (m_bArchives == 1 && !m_bCancelled) {
-        ScanArchives(strDirectory, ListArchives(ReadFolder(strDirectory)), bFilter);
+void CCatalogSearch::ScanFlatDirectory(const std::string& strDirectory) {
+    ScanDirectory(strDirectory, "gb");
+    ScanDirectory(strDirectory, "gbc");
+    if (Settings().bArchives && !m_bCancelled) {
+        ScanArchives(strDirectory, ListArchives(ReadFolder(strDirectory)));
     }
 }
 
@@ -827,7 +824,7 @@ void CCatalogSearch::WritePaneTexts() {
     m_host.SetPaneTexts(std::to_string(m_nRomCount) + " ROMs",
                         std::to_string(m_nDupeCount) + " Dupes",
                         std::to_string(m_nDamagedCount) + " damaged ROMs");
-    if (m_bArchives == 1) {
+    if (Settings().bArchives) {
         m_host.SetArchiveErrorPane(std::to_string(m_nArchiveErrorCount) + " archive errors");
     }
 }
@@ -838,6 +835,9 @@ void CCatalogSearch::BeginCommand() {
     m_progress = {};
     m_nLastReportedFiles = 0;
     m_nLastReportTicks = NowMillis();
+    SearchSettings settings = m_next;
+    settings.bFilter = false;
+    m_pCommand = std::make_shared<const SearchSettings>(std::move(settings));
 }
 
 void CCatalogSearch::OnSearch() {

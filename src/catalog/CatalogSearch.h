@@ -12,6 +12,7 @@
 #include "catalog/RomReader.h"
 #include "catalog/SearchCriteria.h"
 #include "catalog/SearchHost.h"
+#include "catalog/SearchSettings.h"
 #include "platform/DirectoryListing.h"
 
 class CArchiveError;
@@ -24,7 +25,8 @@ class IRomRecall;
 // directory scan, the tree walk, the dupe pass, Search and Search & Add. File errors
 // (CFileError) leave these operations uncaught; what was catalogued until then stays. With
 // Look in Archives on, each folder's zip archives follow its gb and gbc files; an archive
-// error (CArchiveError) is a message of its own, counted, and the search goes on.
+// error (CArchiveError) is a message of its own, counted, and the search goes on. The
+// setters are for the next command: one that runs keeps the settings it began with.
 class CCatalogSearch {
 public:
     CCatalogSearch(COrbiscoDoc& doc, ISearchHost& host);
@@ -36,28 +38,33 @@ public:
     // progress reports) does nothing: it would pull the catalogue from under the scan.
     void OnSearch();
     void OnSearchAdd();
-
-    void ScanDirectory(const std::string& strDirectory, const std::string& strExtension,
-                       bool bFilter);
-    void ScanDirectoryTree(const std::string& strDirectory, bool bFilter);
-    // The ROM members of the archives, the archives in the order given and each one's members
-    // in ascending byte order of their paths.
-    void ScanArchives(const std::string& strDirectory, const std::vector<DirectoryMatch>& archives,
-                      bool bFilter);
-    // Catalogues the ROMs in order, as a directory's matches are: the way in for ROMs that a
-    // folder holds in other forms (archive members after its gb and gbc files).
-    void ScanCandidates(const std::string& strDirectory, std::vector<RomCandidate> candidates,
-                        bool bFilter);
+    // The dupe pass over the catalogue as it stands.
     void FindDupes();
     // The three counters as they stand, to the host's panes.
     void WritePaneTexts();
 
+    void SetRomChecks(bool bOn) { m_next.bRomChecks = bOn; }
+    bool GetRomChecks() const { return m_next.bRomChecks; }
+    void SetDupeCheck(bool bOn) { m_next.bDupeCheck = bOn; }
+    bool GetDupeCheck() const { return m_next.bDupeCheck; }
+    void SetArchives(bool bOn) { m_next.bArchives = bOn; }
+    bool GetArchives() const { return m_next.bArchives; }
+    void SetZipStatus(bool bOn) { m_next.bZipStatus = bOn; }
+    bool GetZipStatus() const { return m_next.bZipStatus; }
+    void SetDiagnose(bool bOn) { m_next.bDiagnose = bOn; }
+    bool GetDiagnose() const { return m_next.bDiagnose; }
+    // The criteria the search dialog's window filters with; a command with the window open
+    // gathers them from the host first.
+    void SetCriteria(const SearchCriteria& criteria) { m_next.criteria = criteria; }
+    const SearchCriteria& GetCriteria() const { return m_next.criteria; }
     // Further work every scanned ROM's one read does (null for none); it must outlive the
     // searches it serves.
-    void SetContentWork(IContentWork* pWork) { m_pContentWork = pWork; }
+    void SetContentWork(IContentWork* pWork) { m_next.pContentWork = pWork; }
     // What earlier searches kept (null for nothing): it may stand in for reading a ROM and
     // learns what the scans read. The catalogue and rows are the same either way.
-    void SetRecall(IRomRecall* pRecall) { m_pRecall = pRecall; }
+    void SetRecall(IRomRecall* pRecall) { m_next.pRecall = pRecall; }
+    // The settings of the running command, or of the last one.
+    const SearchSettings& GetCommandSettings() const { return *m_pCommand; }
 
     // How the scans open ROMs (OpenRomSource unless set); a test's source stands in here.
     void SetSourceOpener(CRomReader::SourceOpener opener) { m_opener = std::move(opener); }
@@ -79,61 +86,68 @@ public:
     const COrbiscoDoc& GetDocument() const { return m_doc; }
 
     // 64-bit: n copies of one file make n(n-1)/2 pairs, past 2^31 from 65,537 copies on.
-    std::int64_t m_nRomCount = 0;
-    std::int64_t m_nDupeCount = 0;
-    std::int64_t m_nDamagedCount = 0;
-    std::int64_t m_nArchiveErrorCount = 0;
-    std::uint8_t m_bRomChecks = 0;
-    std::uint8_t m_bDupeCheck = 0;
-    std::uint8_t m_bArchives = 0;
-    // With Look in Archives: each zip's canonical form (TorrentZip, RVZSTD) is read for its
-    // members' entries.
-    std::uint8_t m_bZipStatus = 0;
-    // Each entry gets its header diagnosis, from the same read as the checks.
-    bool m_bDiagnose = false;
-    std::vector<std::string> m_scannedDirs;
-    int m_nNextItemData = 0;
-    SearchCriteria m_criteria;
+    std::int64_t GetRomCount() const { return m_nRomCount; }
+    std::int64_t GetDupeCount() const { return m_nDupeCount; }
+    std::int64_t GetDamagedCount() const { return m_nDamagedCount; }
+    std::int64_t GetArchiveErrorCount() const { return m_nArchiveErrorCount; }
+    // Tests start the counters near the edge of their width instead of making them that large.
+    void PresetCounts(std::int64_t nRoms, std::int64_t nDupes, std::int64_t nDamaged) {
+        m_nRomCount = nRoms;
+        m_nDupeCount = nDupes;
+        m_nDamagedCount = nDamaged;
+    }
+    // The folders searched since the last Search, in order.
+    const std::vector<std::string>& GetScannedDirs() const { return m_scannedDirs; }
+    // The item data the next catalogued ROM's row takes.
+    int GetNextItemData() const { return m_nNextItemData; }
 
 private:
+    // Where the read loop takes each item's reading from.
+    class IReadFeed;
+    class CWalkFeed;
+    class CPoolFeed;
+    class CMemberFeed;
+
     void BeginCommand();
     void ScanSelectedItem(const ComboItem& item);
+    // Adds to the command's settings the criteria, gathered from the host when its dialog is
+    // open: just before the scan, as the window's own search always did.
+    void FixSettings();
+    const SearchSettings& Settings() const { return *m_pCommand; }
+    void ScanDirectory(const std::string& strDirectory, const std::string& strExtension);
+    void ScanDirectoryTree(const std::string& strDirectory);
+    // The ROM members of the archives, the archives in the order given and each one's members
+    // in ascending byte order of their paths.
+    void ScanArchives(const std::string& strDirectory, const std::vector<DirectoryMatch>& archives);
+    // Catalogues the ROMs in order, as a directory's matches are: the way in for ROMs that a
+    // folder holds in other forms (archive members after its gb and gbc files).
+    void ScanCandidates(const std::string& strDirectory, std::vector<RomCandidate> candidates);
+    // The one read loop: items 0 to nCount - 1, in order, each catalogued by fromSlot from
+    // what the feed read while it serves (null: none), otherwise read here by readHere.
+    template <class FromSlot, class ReadHere>
+    void ReadLoop(const std::string& strDirectory, std::size_t nCount, IReadFeed* pFeed,
+                  const FromSlot& fromSlot, const ReadHere& readHere);
     // The matches' strings move into the entries.
     static std::vector<RomCandidate> ToCandidates(std::vector<DirectoryMatch> matches);
-    CRomReader MakeReader(bool bFilter) const;
-    void ScanFile(RomCandidate& candidate, RomReading& reading, bool bFilter);
+    CRomReader MakeReader();
+    void ScanFile(RomCandidate& candidate, RomReading& reading);
     // ScanFile, with a damaged member reported instead of ending the scan.
-    void ScanFileOrReport(RomCandidate& candidate, RomReading& reading, bool bFilter);
+    void ScanFileOrReport(RomCandidate& candidate, RomReading& reading);
     void ReportArchiveError(const CArchiveError& error);
-    void ScanFlatDirectory(const std::string& strDirectory, bool bFilter);
+    void ScanFlatDirectory(const std::string& strDirectory);
     // The rest of ScanFile once the ROM is read.
-    void CatalogFile(RomCandidate& candidate, RomReading& reading, bool bFilter);
-    // Scans with what the tree walk's workers read; false when they no longer serve the scan
-    // and candidates from nFirst on are still to be scanned.
-    bool ScanCandidatesWalked(const std::string& strDirectory,
-                              std::vector<RomCandidate>& candidates, bool bFilter,
-                              std::size_t& nFirst);
+    void CatalogFile(RomCandidate& candidate, RomReading& reading);
     // Opens, lists and catalogues one archive on the scan's own thread.
-    void ScanArchive(const std::string& strDirectory, const std::string& strPath, bool bFilter);
-    // Catalogues what a reader made of an archive (bReadAhead: a worker); false when what the
-    // workers read further no longer serves the scan.
-    bool CatalogArchive(const std::string& strDirectory, ArchiveReading& archive,
-                        const CRomReader& reader, bool bReadAhead, bool bFilter);
+    void ScanArchive(const std::string& strDirectory, const std::string& strPath);
+    // Catalogues what a reader made of an archive (bReadAhead: a worker).
+    void CatalogArchive(const std::string& strDirectory, ArchiveReading& archive, bool bReadAhead);
     // Catalogues what one pass over a 7z or RAR archive read, its errors reported in place.
-    bool CatalogOnePass(const std::string& strDirectory, ArchiveReading& archive,
-                        const CRomReader& reader, bool bReadAhead, bool bFilter);
+    void CatalogOnePass(const std::string& strDirectory, ArchiveReading& archive,
+                        bool bReadAhead);
     // An archive error a reader kept, reported where it was met.
     void ReportKeptError(const std::exception_ptr& pError);
     // The members of an archive of many ROMs, as listed, read in parts.
-    void ScanArchiveParts(const std::string& strDirectory, std::vector<MemberReading>& listed,
-                          bool bFilter);
-    bool ScanArchivesWalked(const std::string& strDirectory,
-                            const std::vector<DirectoryMatch>& archives, bool bFilter,
-                            std::size_t& nFirst);
-    void ScanArchivesAhead(CReadAhead& ahead, const std::string& strDirectory,
-                           const std::vector<DirectoryMatch>& archives, bool bFilter);
-    void ScanCandidatesAhead(CReadAhead& ahead, const std::string& strDirectory,
-                             std::vector<RomCandidate>& candidates, bool bFilter);
+    void ScanArchiveParts(const std::string& strDirectory, std::vector<MemberReading>& listed);
     // The workers, made when first wanted; null when read-ahead is off, no thread could be
     // started, or they are busy (a scan started from inside a message box of another one).
     // With at least nWantedThreads workers, unless ORBISCO_READ_AHEAD set their number.
@@ -161,6 +175,14 @@ private:
     COrbiscoDoc& m_doc;
     ISearchHost& m_host;
     CRomList m_rows;
+    SearchSettings m_next;  // for the next command
+    std::shared_ptr<const SearchSettings> m_pCommand;
+    std::int64_t m_nRomCount = 0;
+    std::int64_t m_nDupeCount = 0;
+    std::int64_t m_nDamagedCount = 0;
+    std::int64_t m_nArchiveErrorCount = 0;
+    std::vector<std::string> m_scannedDirs;
+    int m_nNextItemData = 0;
     bool m_bCancelled = false;
     bool m_bRunning = false;
     std::unordered_set<std::string> m_scannedIndex;  // the first m_nIndexed of m_scannedDirs
@@ -173,16 +195,12 @@ private:
     std::unordered_set<DirectoryId, DirectoryIdHash> m_walked;  // by the running tree walk
     int m_nWalkDepth = 0;
     bool m_bReadAhead = true;
-    unsigned m_nReadAheadThreads;
-    bool m_bThreadsFixed = false;  // by ORBISCO_READ_AHEAD
     int m_nScanDepth = 0;
     long long m_nFilesReadAhead = 0;
     long long m_nChecksumsReadAhead = 0;
     std::unique_ptr<CReadAhead> m_pReadAhead;  // while a scan runs and a folder wanted it
     std::unique_ptr<CWalkReadAhead> m_pWalk;   // while a tree walk runs and serves it
     bool m_bWalkBusy = false;
-    IContentWork* m_pContentWork = nullptr;
-    IRomRecall* m_pRecall = nullptr;
     CRomReader::SourceOpener m_opener;
     // The folder the tree walk's reading serves, for progress while it is waited for.
     std::string m_strWalkFolder;

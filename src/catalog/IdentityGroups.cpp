@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "catalog/OrbiscoDoc.h"
@@ -19,8 +20,8 @@ using IdentityKey = std::array<std::uint8_t, 32>;
 
 IdentityKey MakeIdentityKey(H::Header header) {
     IdentityKey key{};
-    const char* szTitle = H::GetTitle(header);
-    std::memcpy(key.data(), szTitle, std::strlen(szTitle));  // at most 15 bytes, no NUL inside
+    const std::string strTitle = H::GetTitle(header);
+    std::memcpy(key.data(), strTitle.data(), strTitle.size());  // at most 15 bytes, no NUL inside
     const int nChecksum = H::GetChecksum(header);
     const int nNew = H::GetNewLicensee(header);
     const unsigned nRomBanks = H::GetRomBanks(header);

@@ -10,23 +10,12 @@
 #include <utility>
 
 #include "catalog/ReadLease.h"
+#include "catalog/ReadWait.h"
+#include "catalog/WorkerPolicy.h"
 #include "platform/FileError.h"
 #include "platform/FileHandles.h"
 
 namespace {
-
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// A read takes a few microseconds: the consumer spins about as long before it sleeps, since a
-// sleep and a wake-up per file would cost more than the read.
-constexpr int kSpins = 2000;
-// How long the consumer sleeps before it asks whether to wait on: short enough for a window to
-// answer its Cancel button, long enough to cost nothing.
-constexpr std::chrono::milliseconds kWaitSlice{25};
 
 constexpr std::size_t kRing = 128;
 
@@ -77,9 +66,7 @@ void ReadSlot::Clear() {
 }
 
 unsigned CReadAhead::DefaultThreads() {
-    const unsigned nCores = std::thread::hardware_concurrency();
-    if (nCores <= 1) return 0;
-    return std::min(4u, nCores - 1);
+    return CWorkerPolicy::Workers(ReadWork::kHeaders, std::thread::hardware_concurrency());
 }
 
 unsigned CReadAhead::ThreadsWithinHandles(unsigned nThreads, std::size_t nSpareHandles) {
@@ -92,11 +79,12 @@ unsigned CReadAhead::ThreadsWithinHandles(unsigned nThreads, std::size_t nSpareH
     return static_cast<unsigned>(std::min<std::size_t>(nThreads, nBudget));
 }
 
-CReadAhead::CReadAhead(unsigned nThreads) : m_pShared(std::make_shared<CShared>()) {
+CReadAhead::CReadAhead(unsigned nThreads, CSearchThreads& threads)
+    : m_pShared(std::make_shared<CShared>()) {
     nThreads = ThreadsWithinHandles(nThreads, GetSpareFileHandles());
     try {
         for (unsigned i = 0; i < nThreads; ++i) {
-            m_threads.emplace_back([pShared = m_pShared] { pShared->Work(); });
+            m_threads.push_back(threads.Start([pShared = m_pShared] { pShared->Work(); }));
         }
     } catch (...) {
         // Fewer threads than asked for still read ahead; none leaves the scan to read itself.
@@ -111,7 +99,7 @@ CReadAhead::~CReadAhead() {
         m_pShared->m_bQuit.store(true);
     }
     m_pShared->m_cvWork.notify_all();
-    for (std::thread& thread : m_threads) thread.join();
+    for (CSearchThreads::CThread& thread : m_threads) thread.Join();
 }
 
 bool CReadAhead::CShared::HasWork() const {
@@ -120,14 +108,10 @@ bool CReadAhead::CShared::HasWork() const {
 }
 
 bool CReadAhead::CShared::Claim(std::size_t& k) {
-    k = m_nNextClaim.load();
-    for (;;) {
-        if (!m_bActive.load() || m_bGaveWay.load() || k >= m_nCount ||
-            k >= m_nReleased.load() + kRing) {
-            return false;
-        }
-        if (m_nNextClaim.compare_exchange_weak(k, k + 1)) return true;
-    }
+    return readwait::Claim(m_nNextClaim, k, [this](std::size_t n) {
+        return m_bActive.load() && !m_bGaveWay.load() && n < m_nCount &&
+               n < m_nReleased.load() + kRing;
+    });
 }
 
 void CReadAhead::CShared::Work() {
@@ -230,6 +214,7 @@ void CReadAhead::Begin(std::size_t nCount, LocatorAt locatorAt, std::size_t nFir
     shared.m_nPartSize = nPartSize;
     shared.m_locatorAt = std::move(locatorAt);
     m_keepWaiting = std::move(keepWaiting);
+    shared.m_lease.SetLender(&m_keepWaiting);
     shared.m_nCount = nCount;
     shared.m_nReleased.store(nFirst);
     shared.m_nNextClaim.store(nFirst);
@@ -260,17 +245,9 @@ ReadSlot* CReadAhead::Take(std::size_t k) {
 template <class Predicate>
 bool CReadAhead::SleepUntil(Predicate ready) {
     CShared& shared = *m_pShared;
-    for (;;) {
-        {
-            std::unique_lock lock(shared.m_mutex);
-            shared.m_bConsumerWaiting.store(true);
-            const bool bReady = shared.m_cvReady.wait_for(lock, kWaitSlice, ready);
-            shared.m_bConsumerWaiting.store(false);
-            if (bReady) return true;
-        }
-        // Without the lock: the host may let the window's events through.
-        if (m_keepWaiting && !m_keepWaiting()) return false;
-    }
+    return readwait::SleepInSlices(
+        shared.m_mutex, shared.m_cvReady, ready,
+        [&shared](bool bWaiting) { shared.m_bConsumerWaiting.store(bWaiting); }, m_keepWaiting);
 }
 
 bool CReadAhead::WaitForReadsInFlight() {
@@ -285,17 +262,15 @@ bool CReadAhead::WaitFor(std::size_t k) {
     // No worker has claimed it yet (they are waking, or busy with nothing): reading it here
     // beats waiting for one, and adds this thread to the readers when it has nothing else.
     if (shared.ReadHereIfUnclaimed(k)) return true;
-    for (int i = 0; i < kSpins; ++i) {
-        if (ready.load(std::memory_order_acquire) != 0) return true;
-        // While ROM k is in flight this thread reads a later one instead of spinning: on a
-        // busy machine the processor time spent waiting is taken from the workers.
-        if (std::size_t j = 0; shared.Claim(j)) {
+    return readwait::SpinThenSleep(
+        [&ready] { return ready.load(std::memory_order_acquire) != 0; },
+        [&shared] {
+            std::size_t j = 0;
+            if (!shared.Claim(j)) return false;
             shared.ReadInto(shared.m_locatorAt(j), j);
-            continue;
-        }
-        Pause();
-    }
-    return SleepUntil([&] { return ready.load() != 0; });
+            return true;
+        },
+        [&] { return SleepUntil([&ready] { return ready.load() != 0; }); });
 }
 
 void CReadAhead::Release(std::size_t k) {
@@ -348,7 +323,7 @@ void CReadAhead::Abandon() {
         shared.m_bQuit.store(true);
     }
     shared.m_cvWork.notify_all();
-    for (std::thread& thread : m_threads) thread.detach();
+    for (CSearchThreads::CThread& thread : m_threads) thread.LetGo();
     m_threads.clear();
     m_keepWaiting = nullptr;
     m_bAbandoned = true;

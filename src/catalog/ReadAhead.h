@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/RomReader.h"
+#include "platform/SearchThreads.h"
 
 // What reading one ROM gave: what its reader learns, or the error of the attempt.
 struct ReadSlot {
@@ -26,16 +27,17 @@ struct ReadSlot {
 // A read stuck in the kernel (a server that stopped answering) cannot be interrupted, so the
 // consumer's waits ask the batch's KeepWaiting between slices of a few tens of milliseconds;
 // when it says no, the workers are left to their reads: they own what they read into and the
-// reader, use nothing of the consumer's once its call returns, and end on their own.
+// reader, use nothing of the consumer's once its call returns, and end on their own, to be
+// joined by the owner of the search's threads.
 class CReadAhead {
 public:
-    // The worker count for this machine: none on one core.
+    // The worker count for header reads on this machine: none on one core.
     static unsigned DefaultThreads();
     // As many of nThreads as the spare file handles allow, so the workers never take the
     // handles the rest of the search needs; none when they are scarce.
     static unsigned ThreadsWithinHandles(unsigned nThreads, std::size_t nSpareHandles);
 
-    explicit CReadAhead(unsigned nThreads);
+    explicit CReadAhead(unsigned nThreads, CSearchThreads& threads = CSearchThreads::Process());
     ~CReadAhead();
     CReadAhead(const CReadAhead&) = delete;
     CReadAhead& operator=(const CReadAhead&) = delete;
@@ -88,7 +90,7 @@ private:
     void Abandon();
 
     std::shared_ptr<CShared> m_pShared;
-    std::vector<std::thread> m_threads;
+    std::vector<CSearchThreads::CThread> m_threads;
     KeepWaiting m_keepWaiting;  // the batch's
     bool m_bAbandoned = false;
 };

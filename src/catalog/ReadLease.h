@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 // What a search lends the threads that read ahead for it (its locators, its further work, the
@@ -36,6 +37,19 @@ public:
         return false;
     }
     void Leave() { m_nInside.fetch_sub(1); }
+    bool IsRevoked() const { return m_bRevoked.load(); }
+
+    // The search's own thread reads under the lease too while it waits for the threads: a wait
+    // of its read asks it whether to go on, as the search's other waits do. Set on that thread.
+    void SetLender(const std::function<bool()>* pKeepWaiting) {
+        m_pLenderWait = pKeepWaiting;
+        m_lender.store(std::this_thread::get_id());
+    }
+    // True on any other thread; on the lender's, what its wait says.
+    bool LenderKeepsWaiting() const {
+        if (std::this_thread::get_id() != m_lender.load()) return true;
+        return m_pLenderWait == nullptr || !*m_pLenderWait || (*m_pLenderWait)();
+    }
     void Revoke() {
         m_bRevoked.store(true);
         while (m_nInside.load() != 0) std::this_thread::yield();
@@ -44,4 +58,6 @@ public:
 private:
     std::atomic<unsigned> m_nInside{0};
     std::atomic<bool> m_bRevoked{false};
+    std::atomic<std::thread::id> m_lender;
+    const std::function<bool()>* m_pLenderWait = nullptr;  // read on the lender's thread only
 };

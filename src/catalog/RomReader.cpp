@@ -1,6 +1,7 @@
 #include "catalog/RomReader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "catalog/ContentWork.h"
@@ -66,7 +67,8 @@ CRomReader::CRomReader(bool bChecks, std::optional<SearchCriteria> filter, ICont
       m_pWork(pWork),
       m_pRecall(pRecall),
       // Asked once: per file it would cost a lookup, or the lease, beside Recall's.
-      m_bMayRecall(pRecall != nullptr && pRecall->MayStandIn() && pRecall->HoldsRecords()) {}
+      m_bMayRecall(pRecall != nullptr && pRecall->MayStandIn() && pRecall->HoldsRecords()),
+      m_pLoad(pRecall != nullptr ? pRecall->GetLoadProgress() : nullptr) {}
 
 CRomReader CRomReader::ForChecksum() {
     CRomReader reader;
@@ -83,8 +85,7 @@ void CRomReader::Read(const RomLocator& locator, RomReading& reading, CReadLease
     // A member's record is kept against its archive, which its source does not stamp.
     if (m_pRecall != nullptr && (m_bMayRecall || locator.IsMember())) {
         reading.stamp = TakeStamp(locator.strPath);
-        const CReadLease::CHold hold(pLease);
-        if (!hold || Recall(locator, reading)) return;
+        if (RecallLeased(locator, reading, pLease)) return;
     }
     const std::unique_ptr<IRomSource> pSource =
         m_opener ? m_opener(locator) : OpenRomSource(locator);
@@ -136,9 +137,8 @@ void CRomReader::ReadOnePass(const std::string& strPath, ArchiveReading& archive
             bool bRecalled = false;
             if (m_pRecall != nullptr) {
                 member.reading.stamp = stamp;
-                const CReadLease::CHold hold(pLease);
-                if (!hold) return;
-                bRecalled = Recall(member.candidate.locator, member.reading);
+                bRecalled = RecallLeased(member.candidate.locator, member.reading, pLease);
+                if (pLease != nullptr && pLease->IsRevoked()) return;
             }
             if (!bRecalled) ReadSource(*pSource, member.reading, pLease, m_bPassChecksums);
         } catch (const CArchiveError&) {
@@ -189,9 +189,8 @@ void CRomReader::ReadMembers(const std::string& strPath, std::size_t nFirst, std
             bool bRecalled = false;
             if (m_pRecall != nullptr) {
                 member.reading.stamp = stamp;
-                const CReadLease::CHold hold(pLease);
-                if (!hold) return;
-                bRecalled = Recall(member.candidate.locator, member.reading);
+                bRecalled = RecallLeased(member.candidate.locator, member.reading, pLease);
+                if (pLease != nullptr && pLease->IsRevoked()) return;
             }
             if (!bRecalled) {
                 CZipMemberSource source(pZip, members[nFirstOfPath]);
@@ -269,16 +268,39 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease*
     }
 }
 
-bool CRomReader::Recall(const RomLocator& locator, RomReading& reading) const {
+bool CRomReader::RecallLeased(const RomLocator& locator, RomReading& reading,
+                              CReadLease* pLease) const {
+    // How long a worker waits for the load before it looks at its lease again.
+    constexpr std::chrono::milliseconds kLoadSlice{25};
+    for (;;) {
+        const std::uint64_t nSteps = m_pLoad ? m_pLoad->GetSteps() : 0;
+        RecallAnswer answer = RecallAnswer::kRead;
+        {
+            const CReadLease::CHold hold(pLease);
+            if (!hold) return true;
+            answer = Recall(locator, reading);
+        }
+        if (answer != RecallAnswer::kNotYetKnown) return answer == RecallAnswer::kStandsIn;
+        if (!m_pLoad || (pLease == nullptr && !m_loadWait)) return false;
+        while (!m_pLoad->WaitPast(nSteps, kLoadSlice)) {
+            if (pLease != nullptr && pLease->IsRevoked()) return true;
+            // Cancelled: the file is read, as if nothing were kept of it.
+            const bool bGoOn = pLease != nullptr ? pLease->LenderKeepsWaiting() : m_loadWait();
+            if (!bGoOn) return false;
+        }
+    }
+}
+
+RecallAnswer CRomReader::Recall(const RomLocator& locator, RomReading& reading) const {
     const unsigned nDigests = (m_pWork != nullptr ? m_pWork->GetDigestKinds() : 0u) |
                               (m_bDiagnose ? unsigned{kNeedDiagnosis} : 0u);
-    if (!m_pRecall->Recall(locator, m_bChecks, nDigests, reading)) return false;
-    if (m_pWork == nullptr) return true;
+    const RecallAnswer answer = m_pRecall->Recall(locator, m_bChecks, nDigests, reading);
+    if (answer != RecallAnswer::kStandsIn || m_pWork == nullptr) return answer;
     reading.pWorkSink = m_pWork->Conclude(reading.nLength, reading.digest);
-    if (reading.pWorkSink) return true;
+    if (reading.pWorkSink) return answer;
     // The work needs the content itself: it is read as if nothing were kept, but for the stamp.
     std::optional<FileStamp> stamp = std::move(reading.stamp);
     reading.Clear();
     reading.stamp = std::move(stamp);
-    return false;
+    return RecallAnswer::kRead;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog/ContentDigest.h"
+#include "catalog/RomRecall.h"
 #include "catalog/SearchCriteria.h"
 #include "header/HeaderBlock.h"
 #include "header/HeaderDiagnosis.h"
@@ -19,7 +20,6 @@
 
 class CReadLease;
 class IContentWork;
-class IRomRecall;
 
 // One ROM a scan catalogues: where its bytes are and the name its row shows.
 struct RomCandidate {
@@ -90,6 +90,10 @@ public:
     // Opens a ROM that is a file of its own: OpenRomSource unless another opener is set.
     using SourceOpener = std::function<std::unique_ptr<IRomSource>(const RomLocator&)>;
     void SetSourceOpener(SourceOpener opener) { m_opener = std::move(opener); }
+    // Asked between the slices of a wait for the kept records on a read without a lease (the
+    // scan's own thread); false stops waiting, and the ROM is read.
+    using KeepWaiting = std::function<bool()>;
+    void SetLoadWait(KeepWaiting keepWaiting) { m_loadWait = std::move(keepWaiting); }
 
     // Raises CFileError as opening or reading the ROM does. With a lease, the search's work and
     // kept catalogue are used only while it holds: a read the search walked away from ends,
@@ -118,8 +122,12 @@ public:
     IContentWork* GetWork() const { return m_pWork; }
 
 private:
-    // True when a kept record stands in for reading, for the work as well.
-    bool Recall(const RomLocator& locator, RomReading& reading) const;
+    // Whether a kept record stands in for reading, for the work as well.
+    RecallAnswer Recall(const RomLocator& locator, RomReading& reading) const;
+    // Asks the kept catalogue, under the lease; a record not loaded yet is waited for outside
+    // it, in slices: a worker looks at its lease between them, the scan's own thread asks its
+    // load wait. True when a record stood in, or the lease was revoked.
+    bool RecallLeased(const RomLocator& locator, RomReading& reading, CReadLease* pLease) const;
     // bWhole: the checksum is taken whatever the checks, for the dupe pass, which cannot
     // reach the member again but through the whole archive.
     void ReadSource(IRomSource& source, RomReading& reading, CReadLease* pLease,
@@ -141,5 +149,7 @@ private:
     IContentWork* m_pWork = nullptr;
     const IRomRecall* m_pRecall = nullptr;
     bool m_bMayRecall = false;  // a record may stand in for a ROM of this search
+    std::shared_ptr<CLoadProgress> m_pLoad;  // of the kept records, while they load
     SourceOpener m_opener;
+    KeepWaiting m_loadWait;
 };

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "catalog/ReadLease.h"
+#include "catalog/ReadWait.h"
+#include "catalog/WorkerPolicy.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileError.h"
 #include "platform/FileHandles.h"
@@ -20,23 +22,10 @@
 
 namespace {
 
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-constexpr int kSpins = 2000;
 constexpr int kMaxDepth = 256;
-// Threads that wait on the disk for a cold folder's small files: the device answered best
-// with 16 to 32 requests in flight. Whole files are left to the workers and the kernel's own
-// read-ahead within each file, which measured no slower than fetching them too.
-constexpr unsigned kFetchThreads = 16;
 // Files whose every byte is read are listed this far ahead: further, and the disk is busy
 // with files the scan needs later while the next one waits behind them.
 constexpr std::size_t kWholeFileLead = 64;
-// How long the scan sleeps before it asks whether to wait on.
-constexpr std::chrono::milliseconds kWaitSlice{25};
 constexpr std::size_t kRing = 1024;
 // Listings kept for the scan at most (a tree of empty folders lists far ahead of it), and how
 // many of them the scan looks through for its folder.
@@ -59,8 +48,9 @@ struct CWalkReadAhead::CShared : std::enable_shared_from_this<CShared> {
         ReadSlot slot;
     };
 
-    CShared(std::string strRoot, CRomReader reader, bool bArchives)
-        : m_strRoot(std::move(strRoot)),
+    CShared(std::string strRoot, CRomReader reader, bool bArchives, CSearchThreads& threads)
+        : m_threads(threads),
+          m_strRoot(std::move(strRoot)),
           m_reader(std::move(reader)),
           m_bArchives(bArchives),
           m_nLead(ReadsWholeFiles(m_reader) ? kWholeFileLead : kRing) {}
@@ -80,6 +70,7 @@ struct CWalkReadAhead::CShared : std::enable_shared_from_this<CShared> {
     // The last thing each of the walk's threads does.
     void EndThread();
 
+    CSearchThreads& m_threads;
     std::string m_strRoot;
     CRomReader m_reader;
     bool m_bArchives;
@@ -109,7 +100,7 @@ struct CWalkReadAhead::CShared : std::enable_shared_from_this<CShared> {
     // reading each a second time.
     std::mutex m_listingMutex;
     std::deque<DirectoryEntries> m_listings;
-    std::vector<std::thread> m_workers;  // started by the lister, under the lock
+    std::vector<CSearchThreads::CThread> m_workers;  // started by the lister, under the lock
     // Made by the lister, which offers it every folder it lists.
     std::unique_ptr<CFolderPrefetch> m_pFetch;
 };
@@ -120,10 +111,13 @@ CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned 
                      bArchives, std::move(keepWaiting)) {}
 
 CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads,
-                               std::size_t nSpareHandles, bool bArchives, KeepWaiting keepWaiting)
-    : m_pShared(std::make_shared<CShared>(std::move(strRoot), std::move(reader), bArchives)),
+                               std::size_t nSpareHandles, bool bArchives, KeepWaiting keepWaiting,
+                               CSearchThreads& threads)
+    : m_pShared(
+          std::make_shared<CShared>(std::move(strRoot), std::move(reader), bArchives, threads)),
       m_keepWaiting(std::move(keepWaiting)) {
     CShared& shared = *m_pShared;
+    shared.m_lease.SetLender(&m_keepWaiting);
     // The workers' handles first, then the fetchers' from what is left; the lister holds a
     // folder's, within the reserve.
     shared.m_nWorkers = CReadAhead::ThreadsWithinHandles(nThreads, nSpareHandles);
@@ -132,12 +126,12 @@ CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned 
     // only add to.
     if (!ReadsWholeFiles(shared.m_reader) && !shared.m_reader.MayRecall()) {
         shared.m_nFetchers = CReadAhead::ThreadsWithinHandles(
-            kFetchThreads,
+            CWorkerPolicy::kColdFetchThreads,
             nSpareHandles - std::min<std::size_t>(nSpareHandles, 2 * shared.m_nWorkers));
     }
     ++shared.m_nLive;
     try {
-        m_lister = std::thread([pShared = m_pShared] {
+        m_lister = threads.Start([pShared = m_pShared] {
             pShared->List();
             pShared->EndThread();
         });
@@ -159,15 +153,15 @@ CWalkReadAhead::~CWalkReadAhead() {
     }
     if (bEnded) {
         // Once the lister has ended no worker is started any more.
-        if (m_lister.joinable()) m_lister.join();
-        for (std::thread& thread : shared.m_workers) thread.join();
+        m_lister.Join();
+        for (CSearchThreads::CThread& thread : shared.m_workers) thread.Join();
         return;
     }
     // Left to the calls they wait in: waits only for threads between two of them.
     shared.m_lease.Revoke();
-    if (m_lister.joinable()) m_lister.detach();
+    m_lister.LetGo();
     const std::lock_guard lock(shared.m_mutex);
-    for (std::thread& thread : shared.m_workers) thread.detach();
+    for (CSearchThreads::CThread& thread : shared.m_workers) thread.LetGo();
 }
 
 const CRomReader& CWalkReadAhead::GetReader() const {
@@ -200,17 +194,18 @@ void CWalkReadAhead::CShared::StartWorkers() {
     // Started here, not by the scan: making a score of threads took longer on a busy machine
     // than the scan's first progress report may wait.
     try {
-        m_pFetch = std::make_unique<CFolderPrefetch>(ReadsWholeFiles(m_reader), m_nFetchers);
+        m_pFetch =
+            std::make_unique<CFolderPrefetch>(ReadsWholeFiles(m_reader), m_nFetchers, m_threads);
         for (unsigned i = 0; i < m_nWorkers; ++i) {
             // Under the lock, so the scan's end sees every worker there is.
             const std::lock_guard lock(m_mutex);
             if (m_bQuit.load()) return;
             ++m_nLive;
             try {
-                m_workers.emplace_back([pShared = shared_from_this()] {
+                m_workers.push_back(m_threads.Start([pShared = shared_from_this()] {
                     pShared->Work();
                     pShared->EndThread();
-                });
+                }));
             } catch (...) {
                 --m_nLive;
                 throw;
@@ -240,17 +235,16 @@ void CWalkReadAhead::CShared::Wake(std::condition_variable& cv,
 template <class Predicate>
 bool CWalkReadAhead::SleepUntil(Predicate ready) {
     CShared& shared = *m_pShared;
-    for (;;) {
-        {
-            std::unique_lock lock(shared.m_mutex);
-            ++shared.m_nScanWaiting;
-            const bool bReady = shared.m_cvReady.wait_for(lock, kWaitSlice, ready);
-            --shared.m_nScanWaiting;
-            if (bReady) return true;
-        }
-        // Without the lock: the host may let the window's events through.
-        if (m_keepWaiting && !m_keepWaiting()) return false;
-    }
+    return readwait::SleepInSlices(
+        shared.m_mutex, shared.m_cvReady, ready,
+        [&shared](bool bWaiting) {
+            if (bWaiting) {
+                ++shared.m_nScanWaiting;
+            } else {
+                --shared.m_nScanWaiting;
+            }
+        },
+        m_keepWaiting);
 }
 
 void CWalkReadAhead::CShared::List() {
@@ -320,11 +314,9 @@ void CWalkReadAhead::CShared::Publish(std::vector<DirectoryMatch> matches, bool 
 }
 
 bool CWalkReadAhead::CShared::Claim(std::size_t& k) {
-    k = m_nNextClaim.load();
-    for (;;) {
-        if (m_bGaveWay.load() || k >= m_nListed.load()) return false;
-        if (m_nNextClaim.compare_exchange_weak(k, k + 1)) return true;
-    }
+    return readwait::Claim(m_nNextClaim, k, [this](std::size_t n) {
+        return !m_bGaveWay.load() && n < m_nListed.load();
+    });
 }
 
 void CWalkReadAhead::CShared::Work() {
@@ -362,17 +354,15 @@ void CWalkReadAhead::CShared::ReadEntry(std::size_t k) {
 bool CWalkReadAhead::WaitReady(std::size_t k) {
     CShared& shared = *m_pShared;
     std::atomic<std::uint8_t>& ready = shared.m_ready[k % kRing];
-    for (int i = 0; i < kSpins; ++i) {
-        if (ready.load(std::memory_order_acquire) != 0) return true;
-        // While entry k is in flight this thread reads a later one instead of spinning: on a
-        // busy machine the processor time spent waiting is taken from the workers.
-        if (std::size_t j = 0; shared.Claim(j)) {
+    return readwait::SpinThenSleep(
+        [&ready] { return ready.load(std::memory_order_acquire) != 0; },
+        [&shared] {
+            std::size_t j = 0;
+            if (!shared.Claim(j)) return false;
             shared.ReadEntry(j);
-            continue;
-        }
-        Pause();
-    }
-    return SleepUntil([&ready] { return ready.load() != 0; });
+            return true;
+        },
+        [&] { return SleepUntil([&ready] { return ready.load() != 0; }); });
 }
 
 bool CWalkReadAhead::Drop(std::size_t nUpTo) {
@@ -397,7 +387,7 @@ ReadSlot* CWalkReadAhead::Take(const std::string& strPath) {
         }
         // Listed files the scan does not ask for are of folders it reaches another way: the
         // file it asks for is not where the listing is.
-        if (nListed > nHead || shared.m_bListed.load() || !m_lister.joinable()) return nullptr;
+        if (nListed > nHead || shared.m_bListed.load() || !m_lister.IsStarted()) return nullptr;
         m_bGaveUp =
             !SleepUntil([&] { return shared.m_nListed.load() > nHead || shared.m_bListed.load(); });
         if (m_bGaveUp) return nullptr;

@@ -9,6 +9,7 @@
 #include "catalog/ReadAhead.h"
 #include "catalog/RomReader.h"
 #include "platform/DirectoryListing.h"
+#include "platform/SearchThreads.h"
 
 // Reads the files of a tree walk ahead of the scan across its folders. One thread lists the
 // tree in the walk's order (depth first, names in byte order, a folder's "gb" then its "gbc"
@@ -30,7 +31,8 @@ public:
                    KeepWaiting keepWaiting);
     // With nSpareHandles file handles to spare: the threads are as many as they allow.
     CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned nThreads,
-                   std::size_t nSpareHandles, bool bArchives, KeepWaiting keepWaiting);
+                   std::size_t nSpareHandles, bool bArchives, KeepWaiting keepWaiting,
+                   CSearchThreads& threads = CSearchThreads::Process());
     ~CWalkReadAhead();
     CWalkReadAhead(const CWalkReadAhead&) = delete;
     CWalkReadAhead& operator=(const CWalkReadAhead&) = delete;
@@ -39,6 +41,8 @@ public:
     // A read found no file handle left: the walk's threads should end before the scan reads
     // the file again.
     bool HasGivenWay() const;
+    // KeepWaiting gave up a wait: the walk serves the scan no more.
+    bool HasGivenUp() const { return m_bGaveUp; }
 
     // What was read of the file at strPath, the next the scan takes; null when the scan must
     // read it itself, or when KeepWaiting gave up a wait (from then on, always). The slot is
@@ -60,7 +64,7 @@ private:
     bool SleepUntil(Predicate ready);
 
     std::shared_ptr<CShared> m_pShared;
-    std::thread m_lister;
+    CSearchThreads::CThread m_lister;
     KeepWaiting m_keepWaiting;
     bool m_bGaveUp = false;
 };

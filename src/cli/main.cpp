@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Version.h"
@@ -27,6 +27,7 @@
 #include "dat/DigestWork.h"
 #include "display/DisplayText.h"
 #include "platform/FileError.h"
+#include "platform/SearchThreads.h"
 #include "platform/TimeZone.h"
 #include "report/CatalogReport.h"
 #include "report/CollectionSummary.h"
@@ -101,15 +102,20 @@ bool HasSilentChange(const std::vector<CatalogChange>& changes) {
 // Ends the catalogue session and frees what it and its changes hold on a thread of its own,
 // while the report is written: freeing 100,000 records or observations one by one took a
 // tenth of a search. Done here when no thread can be had.
-std::jthread ReleaseAside(std::unique_ptr<CCatalogSession> pSession,
-                          std::vector<CatalogChange> changes) {
-    auto release = [pSession = std::move(pSession), changes = std::move(changes)]() mutable {
-        pSession.reset();
-        changes = {};
-    };
+CSearchThreads::CThread ReleaseAside(std::unique_ptr<CCatalogSession> pSession,
+                                     std::vector<CatalogChange> changes) {
+    // Shared, so the work is still there to do here when no thread could be started.
+    auto pWork =
+        std::make_shared<std::pair<std::unique_ptr<CCatalogSession>, std::vector<CatalogChange>>>(
+            std::move(pSession), std::move(changes));
     try {
-        return std::jthread(std::move(release));
+        return CSearchThreads::Process().Start([pWork] {
+            pWork->first.reset();
+            pWork->second = {};
+        });
     } catch (const std::system_error&) {
+        pWork->first.reset();
+        pWork->second = {};
         return {};
     }
 }
@@ -158,11 +164,11 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     CTerminalHost host(options, format.bMessagesToStderr, ::isatty(STDERR_FILENO) == 1);
     COrbiscoDoc doc;
     CCatalogSearch search(doc, host);
-    search.m_bRomChecks = options.bRomChecks ? 1 : 0;
-    search.m_bDupeCheck = options.bDupeCheck ? 1 : 0;
-    search.m_bArchives = options.bArchives ? 1 : 0;
-    search.m_bZipStatus = options.bZipStatus ? 1 : 0;
-    search.m_bDiagnose = options.bDiagnose;
+    search.SetRomChecks(options.bRomChecks);
+    search.SetDupeCheck(options.bDupeCheck);
+    search.SetArchives(options.bArchives);
+    search.SetZipStatus(options.bZipStatus);
+    search.SetDiagnose(options.bDiagnose);
     std::optional<CDatVerifier> verifier;
     // Without DATs, the files that name ROMs by their hashes have them taken on their own.
     std::optional<CDigestWork> digests;
@@ -194,7 +200,7 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     bool bChanges = false;
     bool bSilent = false;
     std::vector<ReportChange> reportChanges;
-    std::jthread released;
+    CSearchThreads::CThread released;
     if (session) {
         const std::size_t nShown = session->GetMessages().size();
         std::optional<std::vector<CatalogChange>> changes =
@@ -226,8 +232,8 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
                                                    pDat, options.datStatuses),
                                      doc, options.findings),
                          pOneGame, options.bOnlyKept),
-        .counts = {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount,
-                   search.m_nArchiveErrorCount},
+        .counts = {search.GetRomCount(), search.GetDupeCount(), search.GetDamagedCount(),
+                   search.GetArchiveErrorCount()},
         .pMessageSpool = &host.GetMessages(),
         .strError = strError,
         .features = (options.bArchives ? kFeatureArchives : kNoFeatures) |
@@ -266,8 +272,8 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
             return Finish(out, kExitFileError);
         }
     }
-    const bool bFindings = search.m_nDamagedCount > 0 || search.m_nDupeCount > 0 ||
-                           search.m_nArchiveErrorCount > 0 || bSilent ||
+    const bool bFindings = search.GetDamagedCount() > 0 || search.GetDupeCount() > 0 ||
+                           search.GetArchiveErrorCount() > 0 || bSilent ||
                            HasDatFindings(pDat, doc.GetEntryCount());
     return Finish(out, bFindings ? kExitFindings : kExitClean);
 }

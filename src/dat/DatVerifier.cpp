@@ -1,8 +1,8 @@
 #include "dat/DatVerifier.h"
 
 #include <optional>
-#include <thread>
 
+#include "catalog/WorkerPolicy.h"
 #include "dat/HashSink.h"
 #include "platform/ArchiveError.h"
 #include "platform/FileError.h"
@@ -108,8 +108,7 @@ std::unique_ptr<IContentSink> CDatVerifier::Conclude(std::uint64_t nLength,
 }
 
 unsigned CDatVerifier::GetWantedThreads() const {
-    const unsigned nCores = std::thread::hardware_concurrency();
-    return nCores > 1 ? nCores - 1 : 0;
+    return CWorkerPolicy::Workers(ReadWork::kWholeFiles);
 }
 
 void CDatVerifier::OnCatalogued(const CRomEntry& /*entry*/, int nEntry, IContentSink& sink) {

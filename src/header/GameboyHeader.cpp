@@ -145,16 +145,15 @@ bool HasFlag(CGameboyHeader::Header header, unsigned flag) {
 
 }  // namespace
 
-const char* CGameboyHeader::GetTitle(Header header) {
-    static char s_szTitle[16] = {};
-    std::size_t n = 0;
+std::string CGameboyHeader::GetTitle(Header header) {
+    // At most 15 bytes: short enough to live inside the string, with no allocation.
+    std::string strTitle;
     for (std::size_t i = 0x0134; i <= 0x0142; ++i) {
         const std::uint8_t byte = header[i];
         if (byte == 0x00) break;
-        s_szTitle[n++] = static_cast<char>(byte <= 0x20 ? 0x20 : byte);
+        strTitle.push_back(static_cast<char>(byte <= 0x20 ? 0x20 : byte));
     }
-    s_szTitle[n] = '\0';
-    return s_szTitle;
+    return strTitle;
 }
 
 std::uint8_t CGameboyHeader::GetVersion(Header header) {

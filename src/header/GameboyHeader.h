@@ -15,9 +15,8 @@ class CGameboyHeader {
 public:
     using Header = const std::uint8_t*;
 
-    // The title lives in one 16-byte buffer that every call shares and overwrites; copy it
-    // before the next call.
-    static const char* GetTitle(Header header);
+    // At most 15 bytes, none of them NUL.
+    static std::string GetTitle(Header header);
     static std::uint8_t GetVersion(Header header);
     static int GetOldLicensee(Header header);
     static int GetNewLicensee(Header header);

@@ -42,19 +42,20 @@ bool IsCached(int fd) {
 
 }  // namespace
 
-CFolderPrefetch::CFolderPrefetch(bool bWholeFiles, unsigned nThreads)
+CFolderPrefetch::CFolderPrefetch(bool bWholeFiles, unsigned nThreads, CSearchThreads& threads)
     : m_pQueue(std::make_shared<CQueue>()) {
     m_pQueue->m_bWholeFiles = bWholeFiles;
 #ifndef _WIN32
     try {
         for (unsigned i = 0; i < nThreads; ++i) {
-            m_threads.emplace_back([pQueue = m_pQueue] { pQueue->Fetch(); });
+            m_threads.push_back(threads.Start([pQueue = m_pQueue] { pQueue->Fetch(); }));
         }
     } catch (...) {
         // Fewer threads fetch less ahead; the readers read everything themselves anyway.
     }
 #else
     (void)nThreads;
+    (void)threads;
 #endif
 }
 
@@ -64,7 +65,7 @@ CFolderPrefetch::~CFolderPrefetch() {
         m_pQueue->m_bQuit = true;
     }
     m_pQueue->m_cvWork.notify_all();
-    for (std::thread& thread : m_threads) thread.detach();
+    for (CSearchThreads::CThread& thread : m_threads) thread.LetGo();
 }
 
 long long CFolderPrefetch::GetFilesFetched() const {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/SearchThreads.h"
+
 // Brings a folder's files into the page cache ahead of the threads that read them, when they
 // are not there yet: many threads each open a file (the inode read is what waits) and ask for
 // its content without waiting for it, so the device sees a deep queue however few threads
@@ -18,9 +20,11 @@
 class CFolderPrefetch {
 public:
     // bWholeFiles: the readers read every byte, not only the header.
-    CFolderPrefetch(bool bWholeFiles, unsigned nThreads);
+    CFolderPrefetch(bool bWholeFiles, unsigned nThreads,
+                    CSearchThreads& threads = CSearchThreads::Process());
     // Does not wait for the threads: one may be stuck opening a file on a server that stopped
-    // answering. They share only the queue, and end once their file is open.
+    // answering. They share only the queue, end once their file is open, and are joined by
+    // the owner of the search's threads.
     ~CFolderPrefetch();
     CFolderPrefetch(const CFolderPrefetch&) = delete;
     CFolderPrefetch& operator=(const CFolderPrefetch&) = delete;
@@ -46,5 +50,5 @@ private:
     };
 
     std::shared_ptr<CQueue> m_pQueue;
-    std::vector<std::thread> m_threads;
+    std::vector<CSearchThreads::CThread> m_threads;
 };

@@ -13,6 +13,7 @@
 
 #include "catalog/RomEntry.h"
 #include "catalog/RomReader.h"
+#include "catalog/WorkerPolicy.h"
 #include "header/GameboyHeader.h"
 #include "store/DigestSink.h"
 #include "store/EarlyWriter.h"
@@ -26,7 +27,8 @@ CCatalogMemory::~CCatalogMemory() {
     // What was written early is kept only by Keep; a load still running stops at its next
     // batch.
     DropWritten();
-    m_loader = {};
+    m_bStopLoad.store(true);
+    m_loader.Join();
 }
 
 void CCatalogMemory::DropWritten() {
@@ -36,7 +38,9 @@ void CCatalogMemory::DropWritten() {
 }
 
 void CCatalogMemory::Begin(std::vector<SearchedFolder> folders, std::int64_t nStartNs) {
-    m_loader = {};
+    m_bStopLoad.store(true);
+    m_loader.Join();
+    m_bStopLoad.store(false);
     m_keys = CFolderKeys(folders);
     m_folders = m_keys.GetKeyFolders();
     m_nStartNs = nStartNs;
@@ -53,11 +57,12 @@ void CCatalogMemory::Begin(std::vector<SearchedFolder> folders, std::int64_t nSt
     const std::int64_t nLastId = m_store.GetLastId();
     m_nLastId = nLastId;
     m_records.Start(static_cast<std::size_t>(nLastId));
-    const auto load = [this, nLastId](const std::stop_token& stop) {
+    const auto load = [this, nLastId] {
         try {
             m_store.LoadUnder(m_folders, nLastId, [&](std::vector<CatalogRecord> batch) {
+                if (m_beforeBatch) m_beforeBatch();
                 m_records.Add(std::move(batch));
-                return !stop.stop_requested();
+                return !m_bStopLoad.load();
             });
         } catch (...) {
             m_loadError = std::current_exception();
@@ -65,32 +70,39 @@ void CCatalogMemory::Begin(std::vector<SearchedFolder> folders, std::int64_t nSt
         m_records.End();
     };
     try {
-        m_loader = std::jthread(load);
+        m_loader = CSearchThreads::Process().Start(load);
     } catch (const std::system_error&) {
-        load(std::stop_token());  // no thread to spare: loaded before the search
+        load();  // no thread to spare: loaded before the search
     }
 }
 
-void CCatalogMemory::EndLoad() {
-    if (m_loader.joinable()) m_loader.join();
+void CCatalogMemory::EndLoad(bool bStop) {
+    if (bStop) m_bStopLoad.store(true);
+    m_loader.Join();
     if (m_loadError) std::rethrow_exception(m_loadError);
 }
 
-bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
-                            RomReading& reading) const {
-    if (!reading.stamp) return false;  // the read that follows raises the error
-    if (m_bReverify) return false;
+std::shared_ptr<CLoadProgress> CCatalogMemory::GetLoadProgress() const {
+    return m_records.GetProgress();
+}
+
+RecallAnswer CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
+                                    RomReading& reading) const {
+    if (!reading.stamp) return RecallAnswer::kRead;  // the read that follows raises the error
+    if (m_bReverify) return RecallAnswer::kRead;
     // Each reading thread keeps the buffer its keys are made in.
     thread_local std::string tKey;
-    const CatalogRecord* pKept =
-        m_records.FindPlace(LocatorPlace(m_keys.KeyOf(locator.strPath, tKey), locator.strMember));
-    if (pKept == nullptr) return false;
+    bool bKnown = false;
+    const CatalogRecord* pKept = m_records.FindPlace(
+        LocatorPlace(m_keys.KeyOf(locator.strPath, tKey), locator.strMember), bKnown);
+    if (!bKnown) return RecallAnswer::kNotYetKnown;
+    if (pKept == nullptr) return RecallAnswer::kRead;
     const CatalogRecord& kept = *pKept;
     // The checks compare the checksum only for a file of the right size.
     const HeaderBlock block = kept.header.Widen();
     const bool bChecksum = bChecks && CGameboyHeader::IsSizeValid(block.data(), kept.nLength);
     const unsigned nNeeds = nDigests | (bChecksum ? unsigned{kNeedChecksum} : 0u);
-    if (!CTrustRule::IsTrusted(kept, *reading.stamp, nNeeds)) return false;
+    if (!CTrustRule::IsTrusted(kept, *reading.stamp, nNeeds)) return RecallAnswer::kRead;
     reading.block = block;
     reading.nLength = kept.nLength;
     reading.digest = kept.digest;
@@ -98,7 +110,7 @@ bool CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, unsigned nD
     if ((nDigests & kNeedDiagnosis) != 0) reading.evidence = kept.diagnosis->Widen(kept.nLength);
     reading.bRecalled = true;
     reading.nRecallTag = kept.nId;
-    return true;
+    return RecallAnswer::kStandsIn;
 }
 
 std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource&, bool bContentRead,
@@ -113,14 +125,9 @@ std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource&, bool b
 }
 
 unsigned CCatalogMemory::GetWantedThreads() const {
-    const unsigned nCores = std::thread::hardware_concurrency();
-    if (nCores <= 1) return 0;
-    // Re-verification hashes every byte, which scales with the cores as DAT hashing does.
-    if (m_bReverify) return nCores - 1;
-    // Each read also takes the file's stamp and hashes what it read: with the default four
-    // readers the scan's thread fell behind them and read files itself (measured on a first
-    // fill of 100,000 files: 0.21 s with eight against 0.31 s with four).
-    return std::min(8u, nCores - 1);
+    // Re-verification hashes every byte, which scales with the cores as DAT hashing does; a
+    // record that stands in costs a status call, a lookup and a hash.
+    return CWorkerPolicy::Workers(m_bReverify ? ReadWork::kWholeFiles : ReadWork::kRecords);
 }
 
 void CCatalogMemory::OnScanned(const RomLocator& locator, RomReading& reading,
@@ -154,8 +161,11 @@ bool CCatalogMemory::WriteEarly(const Observation& seen) {
     // A file read where a record is kept replaces that record whatever else changed; one with
     // none may be a move from a record elsewhere, told only once the searches have ended,
     // unless the file holds no records at all.
-    const CatalogRecord* pPrevious = m_records.Find(seen.locator);
-    if (pPrevious == nullptr && m_nLastId != 0) return false;
+    // A place whose records are not loaded yet is left for Keep, which the load has reached:
+    // the scan's thread never waits for it.
+    bool bKnown = false;
+    const CatalogRecord* pPrevious = m_records.Find(seen.locator, bKnown);
+    if (!bKnown || (pPrevious == nullptr && m_nLastId != 0)) return false;
     if (!m_pWriter) {
         if (m_bNoWriter) return false;
         try {

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalog/RomRecall.h"
+#include "platform/SearchThreads.h"
 #include "store/CatalogRecord.h"
 #include "store/CatalogStore.h"
 #include "store/ChangeClassifier.h"
@@ -35,8 +37,9 @@ public:
     // searches run; the store is that thread's until Classify. Raises CStoreError.
     void Begin(std::vector<SearchedFolder> folders, std::int64_t nStartNs);
 
-    bool Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
-                RomReading& reading) const override;
+    RecallAnswer Recall(const RomLocator& locator, bool bChecks, unsigned nDigests,
+                        RomReading& reading) const override;
+    std::shared_ptr<CLoadProgress> GetLoadProgress() const override;
     bool MayStandIn() const override { return !m_bReverify; }
     bool HoldsRecords() const override { return m_nLastId != 0; }
     std::unique_ptr<IContentSink> MakeSink(const IRomSource& source, bool bContentRead,
@@ -57,8 +60,13 @@ public:
     // ROMs whose record stood in for reading them in this session.
     long long GetRecalledCount() const { return m_nRecalled; }
 
-    // Waits for the records to be loaded; raises the CStoreError of a load that failed.
-    void EndLoad();
+    // Waits for the records to be loaded (with bStop, only for the batch at hand: the rest is
+    // not wanted); raises the CStoreError of a load that failed.
+    void EndLoad(bool bStop = false);
+    // Tests hold the load here: called on the loading thread before each batch is added.
+    void SetBeforeBatch(std::function<void()> beforeBatch) {
+        m_beforeBatch = std::move(beforeBatch);
+    }
 
 private:
     // Hands the record of a file just read to the early writer when nothing that comes later
@@ -79,7 +87,9 @@ private:
     // join them for the classification.
     CRecordIndex m_records;
     std::vector<CatalogRecord> m_sources;
-    std::jthread m_loader;
+    CSearchThreads::CThread m_loader;
+    std::atomic<bool> m_bStopLoad{false};
+    std::function<void()> m_beforeBatch;
     std::exception_ptr m_loadError;
     std::int64_t m_nLastId = 0;
     // A deque: the early writer reads observations in place while more are added.

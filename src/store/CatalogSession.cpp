@@ -77,7 +77,8 @@ IRomRecall* CCatalogSession::GetRecall() {
 std::optional<std::vector<CatalogChange>> CCatalogSession::Finish(bool bComplete) {
     if (!m_pMemory) return std::nullopt;
     try {
-        m_pMemory->EndLoad();
+        // A search that did not finish wants no more records: the load stops at its batch.
+        m_pMemory->EndLoad(!bComplete);
     } catch (const CStoreError& error) {
         GiveUp(error, kRunsWithout);
         return std::nullopt;

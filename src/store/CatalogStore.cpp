@@ -404,7 +404,7 @@ void CCatalogStore::Upsert(CSqlStatement& upsert, const CatalogRecord& record) {
 }
 
 void CCatalogStore::PutEarly(const CatalogRecord& record) {
-    if (m_checkpoint.joinable()) m_checkpoint.join();
+    m_checkpoint.Join();
     if (!m_pEarly) {
         auto pEarly = std::make_unique<Early>();
         pEarly->pDb = Connect(false);
@@ -443,7 +443,7 @@ void CCatalogStore::DropEarly() {
 
 void CCatalogStore::Write(const std::vector<CatalogRecord>& put,
                           const std::vector<RomLocator>& remove) {
-    if (m_checkpoint.joinable()) m_checkpoint.join();
+    m_checkpoint.Join();
     const bool bEarly = m_pEarly && m_pEarly->bStaged;
     sqlite3* pDb = bEarly ? m_pEarly->pDb.get() : Db();
     // The one time a search holds the file's write lock, as briefly as the copy takes.
@@ -482,7 +482,7 @@ void CCatalogStore::StartCheckpoint(sqlite3* pDb) {
     // the disk twice) goes on while the program reports what the search found, and the next
     // use of the file, or closing it, waits for it.
     try {
-        m_checkpoint = std::jthread([this, pDb] { Checkpoint(pDb); });
+        m_checkpoint = CSearchThreads::Process().Start([this, pDb] { Checkpoint(pDb); });
     } catch (const std::system_error&) {
         Checkpoint(pDb);
     }
@@ -497,7 +497,7 @@ void CCatalogStore::Checkpoint(sqlite3* pDb) const {
 }
 
 sqlite3* CCatalogStore::Db() const {
-    if (m_checkpoint.joinable()) m_checkpoint.join();
+    m_checkpoint.Join();
     return m_pDb.get();
 }
 

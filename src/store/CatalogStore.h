@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/RomSource.h"
+#include "platform/SearchThreads.h"
 #include "store/CatalogRecord.h"
 #include "store/SearchedFolder.h"
 
@@ -127,5 +127,5 @@ private:
     std::unique_ptr<sqlite3, CloseDb> m_pDb;
     std::unique_ptr<Early> m_pEarly;
     // Copies the last write into the file; ended before the connection is used or closed.
-    mutable std::jthread m_checkpoint;
+    mutable CSearchThreads::CThread m_checkpoint;
 };

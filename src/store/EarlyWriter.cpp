@@ -4,7 +4,9 @@
 #include "store/RecordHistory.h"
 
 CEarlyWriter::CEarlyWriter(CCatalogStore& store, std::int64_t nSearchStartNs)
-    : m_store(store), m_nSearchStartNs(nSearchStartNs), m_thread([this] { Run(); }) {}
+    : m_store(store),
+      m_nSearchStartNs(nSearchStartNs),
+      m_thread(CSearchThreads::Process().Start([this] { Run(); })) {}
 
 CEarlyWriter::~CEarlyWriter() {
     {
@@ -13,7 +15,7 @@ CEarlyWriter::~CEarlyWriter() {
         m_queue.clear();  // what is not written yet is not wanted any more
     }
     m_cvWork.notify_one();
-    if (m_thread.joinable()) m_thread.join();
+    m_thread.Join();
 }
 
 void CEarlyWriter::Push(const Observation& seen, const CatalogRecord* pPrevious) {
@@ -34,7 +36,7 @@ void CEarlyWriter::Finish() {
         m_bEnd = true;
     }
     m_cvWork.notify_one();
-    if (m_thread.joinable()) m_thread.join();
+    m_thread.Join();
     if (m_error) std::rethrow_exception(m_error);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/SearchThreads.h"
 #include "store/CatalogRecord.h"
 #include "store/Observation.h"
 
@@ -45,5 +46,5 @@ private:
     bool m_bEnd = false;
     bool m_bWaiting = false;  // the writer sleeps until a batch is queued
     std::exception_ptr m_error;
-    std::thread m_thread;
+    CSearchThreads::CThread m_thread;
 };

@@ -9,6 +9,7 @@ void CRecordIndex::Start(std::size_t nRecords) {
     m_batches.clear();
     m_places.reserve(nRecords);
     m_bEnded.store(false);
+    m_pProgress = std::make_shared<CLoadProgress>();
 }
 
 void CRecordIndex::Add(std::vector<CatalogRecord> batch) {
@@ -21,7 +22,7 @@ void CRecordIndex::Add(std::vector<CatalogRecord> batch) {
             m_places.insert(nBatch << kPosBits | i);
         }
     }
-    m_cvAdded.notify_all();
+    m_pProgress->Step();
 }
 
 void CRecordIndex::End() {
@@ -29,17 +30,25 @@ void CRecordIndex::End() {
         const std::unique_lock lock(m_mutex);
         m_bEnded.store(true);
     }
-    m_cvAdded.notify_all();
+    if (m_pProgress) m_pProgress->End();
+}
+
+const CatalogRecord* CRecordIndex::FindPlace(const LocatorPlace& place, bool& bKnown) const {
+    const std::shared_lock lock(m_mutex);
+    const auto it = m_places.find(place);
+    // Ended is read under the lock: a batch added before the end is in the set.
+    bKnown = it != m_places.end() || m_bEnded.load();
+    return it != m_places.end() ? &RecordOf(*it) : nullptr;
 }
 
 const CatalogRecord* CRecordIndex::FindPlace(const LocatorPlace& place) const {
-    std::shared_lock lock(m_mutex);
-    for (;;) {
-        const auto it = m_places.find(place);
-        if (it != m_places.end()) return &RecordOf(*it);
-        if (m_bEnded.load()) return nullptr;
-        m_cvAdded.wait(lock);
-    }
+    bool bKnown = false;
+    return FindPlace(place, bKnown);
+}
+
+std::shared_ptr<CLoadProgress> CRecordIndex::GetProgress() const {
+    const std::shared_lock lock(m_mutex);
+    return m_pProgress;
 }
 
 std::vector<const CatalogRecord*> CRecordIndex::GetAll() const {

@@ -1,22 +1,23 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <shared_mutex>
 #include <unordered_set>
 #include <vector>
 
+#include "catalog/LoadProgress.h"
 #include "platform/RomSource.h"
 #include "store/CatalogRecord.h"
 #include "store/LocatorPlace.h"
 
 // The records a session loads, in catalogue order, found by their place (path and member)
 // without making a key string. They arrive in batches from a loading thread while the search
-// already asks for them on its read-ahead threads: a place not loaded yet is waited for until
-// it comes or the load has ended, so a search need not wait for the whole load first. Each
-// batch is kept as it came, so a record never moves once loaded.
+// already asks for them on its read-ahead threads, which never wait for the load here: a place
+// not loaded yet is not known yet, and the load's progress is what a reader waits on outside
+// its lease. Each batch is kept as it came, so a record never moves once loaded.
 class CRecordIndex {
 public:
     CRecordIndex() : m_places(0, Hash{this}, Equal{this}) {}
@@ -29,9 +30,17 @@ public:
     void Add(std::vector<CatalogRecord> batch);
     // The loading thread's: no more records come.
     void End();
-    // Safe on any thread at any time; null when no record is at the place.
+    // Safe on any thread at any time, and never waits: null when no record is at the place,
+    // with bKnown false while the load may still bring one.
+    const CatalogRecord* Find(const RomLocator& locator, bool& bKnown) const {
+        return FindPlace(Place(locator), bKnown);
+    }
+    const CatalogRecord* FindPlace(const LocatorPlace& place, bool& bKnown) const;
+    // Only once the load has ended: null when no record is at the place.
     const CatalogRecord* Find(const RomLocator& locator) const { return FindPlace(Place(locator)); }
     const CatalogRecord* FindPlace(const LocatorPlace& place) const;
+    // The progress of the load started last.
+    std::shared_ptr<CLoadProgress> GetProgress() const;
 
     // Only once the load has ended: every record, in catalogue order.
     std::vector<const CatalogRecord*> GetAll() const;
@@ -66,8 +75,8 @@ private:
     static Place ToPlace(const Place& place) { return place; }
 
     mutable std::shared_mutex m_mutex;
-    mutable std::condition_variable_any m_cvAdded;  // a batch added, or the end
     std::atomic<bool> m_bEnded{true};
+    std::shared_ptr<CLoadProgress> m_pProgress;
     // Moving a batch moves no record in it: what Find gave stays where it is.
     std::vector<std::vector<CatalogRecord>> m_batches;
     std::unordered_set<std::uint64_t, Hash, Equal> m_places;

@@ -22,12 +22,12 @@ bool ExportList(const QString& strPath, const ExportFormat& format, const CCatal
     std::vector<int> rows;
     rows.reserve(static_cast<std::size_t>(model.rowCount()));
     for (int nRow = 0; nRow < model.rowCount(); ++nRow) rows.push_back(model.GetItemData(nRow));
-    const bool bArchives = search.m_bArchives == 1;
+    const bool bArchives = search.GetArchives();
     const CatalogReport report{
         .doc = search.GetDocument(),
         .rows = std::move(rows),
-        .counts = {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount,
-                   search.m_nArchiveErrorCount},
+        .counts = {search.GetRomCount(), search.GetDupeCount(), search.GetDamagedCount(),
+                   search.GetArchiveErrorCount()},
         .messages = findings.GetReports(),
         .features = (bArchives ? kFeatureArchives : kNoFeatures) |
                     (pDat != nullptr ? kFeatureDat : kNoFeatures) |

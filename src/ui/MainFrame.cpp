@@ -434,7 +434,7 @@ void CMainFrame::OnDirectories() {
 CCollectionSummary CMainFrame::MakeSummary() const {
     const CatalogReport report{
         .doc = m_doc, .rows = CatalogueOrder(m_doc), .pDat = m_pView->GetDatVerifier()};
-    const bool bDupes = m_pView->GetSearch().m_bDupeCheck == 1;
+    const bool bDupes = m_pView->GetSearch().GetDupeCheck();
     return CCollectionSummary(report, bDupes ? &m_pView->GetFindings().GetCopies() : nullptr);
 }
 

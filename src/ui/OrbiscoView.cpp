@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 #include "catalog/ColumnTable.h"
@@ -109,18 +110,18 @@ COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent
 COrbiscoView::~COrbiscoView() = default;
 
 void COrbiscoView::OnInitialUpdate() {
-    m_search.m_bRomChecks = ReadSwitch(kKeyRomChecks) ? 1 : 0;
-    m_frame.GetAction(ID_OPTIONS_ROMCHECKS)->setChecked(m_search.m_bRomChecks == 1);
-    m_search.m_bDupeCheck = ReadSwitch(kKeyDupeCheck) ? 1 : 0;
-    m_frame.GetAction(ID_OPTIONS_DUPECHECK)->setChecked(m_search.m_bDupeCheck == 1);
+    m_search.SetRomChecks(ReadSwitch(kKeyRomChecks));
+    m_frame.GetAction(ID_OPTIONS_ROMCHECKS)->setChecked(m_search.GetRomChecks());
+    m_search.SetDupeCheck(ReadSwitch(kKeyDupeCheck));
+    m_frame.GetAction(ID_OPTIONS_DUPECHECK)->setChecked(m_search.GetDupeCheck());
     m_bKeepCatalogue = ReadSwitch(kKeyKeepCatalogue) ? 1 : 0;
     m_frame.GetAction(ID_OPTIONS_KEEP_CATALOGUE)->setChecked(m_bKeepCatalogue == 1);
     m_frame.EnableSearchCommands(!m_bSearching);
     m_bReportInList = ReadSwitch(kKeyReportInList);
     m_frame.GetAction(ID_OPTIONS_REPORT_IN_LIST)->setChecked(m_bReportInList);
-    m_search.m_bArchives = ReadSwitch(kKeyArchives) ? 1 : 0;
-    m_frame.GetAction(ID_OPTIONS_ARCHIVES)->setChecked(m_search.m_bArchives == 1);
-    m_frame.GetArchivePane()->setVisible(m_search.m_bArchives == 1);
+    m_search.SetArchives(ReadSwitch(kKeyArchives));
+    m_frame.GetAction(ID_OPTIONS_ARCHIVES)->setChecked(m_search.GetArchives());
+    m_frame.GetArchivePane()->setVisible(m_search.GetArchives());
     FollowArchives();
     m_bDiagnose = ReadSwitch(kKeyDiagnose) ? 1 : 0;
     m_frame.GetAction(ID_OPTIONS_DIAGNOSE)->setChecked(m_bDiagnose == 1);
@@ -129,9 +130,9 @@ void COrbiscoView::OnInitialUpdate() {
 }
 
 void COrbiscoView::FollowArchives() {
-    m_search.m_bZipStatus = m_search.m_bArchives;
-    if (m_model.HasArchiveStatus() != (m_search.m_bArchives == 1)) {
-        m_model.SetArchiveStatus(m_search.m_bArchives == 1);
+    m_search.SetZipStatus(m_search.GetArchives());
+    if (m_model.HasArchiveStatus() != (m_search.GetArchives())) {
+        m_model.SetArchiveStatus(m_search.GetArchives());
         ApplyColumnWidths();
     }
 }
@@ -225,22 +226,26 @@ QString COrbiscoView::MakeDatCountsText() const {
     return parts.join(QStringLiteral(", "));
 }
 
-void COrbiscoView::ToggleSwitch(std::uint8_t& bSwitch, CommandId nCommand, const char* szKey) {
-    bSwitch = bSwitch == 1 ? 0 : 1;
-    m_frame.GetAction(nCommand)->setChecked(bSwitch == 1);
-    WriteSwitch(szKey, bSwitch == 1);
+bool COrbiscoView::ToggleSwitch(bool bWasOn, CommandId nCommand, const char* szKey) {
+    const bool bOn = !bWasOn;
+    m_frame.GetAction(nCommand)->setChecked(bOn);
+    WriteSwitch(szKey, bOn);
+    return bOn;
 }
 
 void COrbiscoView::OnRomChecks() {
-    ToggleSwitch(m_search.m_bRomChecks, ID_OPTIONS_ROMCHECKS, kKeyRomChecks);
+    m_search.SetRomChecks(
+        ToggleSwitch(m_search.GetRomChecks(), ID_OPTIONS_ROMCHECKS, kKeyRomChecks));
 }
 
 void COrbiscoView::OnDupeCheck() {
-    ToggleSwitch(m_search.m_bDupeCheck, ID_OPTIONS_DUPECHECK, kKeyDupeCheck);
+    m_search.SetDupeCheck(
+        ToggleSwitch(m_search.GetDupeCheck(), ID_OPTIONS_DUPECHECK, kKeyDupeCheck));
 }
 
 void COrbiscoView::OnKeepCatalogue() {
-    ToggleSwitch(m_bKeepCatalogue, ID_OPTIONS_KEEP_CATALOGUE, kKeyKeepCatalogue);
+    m_bKeepCatalogue =
+        ToggleSwitch(m_bKeepCatalogue == 1, ID_OPTIONS_KEEP_CATALOGUE, kKeyKeepCatalogue) ? 1 : 0;
     m_frame.EnableSearchCommands(!m_bSearching);
 }
 
@@ -254,22 +259,22 @@ void COrbiscoView::OnVerifyCollection() {
 }
 
 void COrbiscoView::OnDiagnose() {
-    ToggleSwitch(m_bDiagnose, ID_OPTIONS_DIAGNOSE, kKeyDiagnose);
+    m_bDiagnose = ToggleSwitch(m_bDiagnose == 1, ID_OPTIONS_DIAGNOSE, kKeyDiagnose) ? 1 : 0;
     ApplyDiagnosis();
     ApplyColumnWidths();
 }
 
 void COrbiscoView::ApplyDiagnosis() {
     // The switch is locked while a search runs: every entry of a search is diagnosed or none.
-    m_search.m_bDiagnose = m_bDiagnose == 1;
+    m_search.SetDiagnose(m_bDiagnose == 1);
     m_model.SetDiagnosis(m_bDiagnose == 1);
     m_frame.ShowDiagnosis(m_bDiagnose == 1);
     m_frame.UpdateShownPane();
 }
 
 void COrbiscoView::OnArchives() {
-    ToggleSwitch(m_search.m_bArchives, ID_OPTIONS_ARCHIVES, kKeyArchives);
-    m_frame.GetArchivePane()->setVisible(m_search.m_bArchives == 1);
+    m_search.SetArchives(ToggleSwitch(m_search.GetArchives(), ID_OPTIONS_ARCHIVES, kKeyArchives));
+    m_frame.GetArchivePane()->setVisible(m_search.GetArchives());
     FollowArchives();
 }
 
@@ -337,20 +342,34 @@ void COrbiscoView::EndCatalogue(CCatalogSession& session, bool bComplete) {
         return;
     }
     const std::vector<ReportChange> reportChanges = ToReportChanges(*changes);
-    for (std::size_t i = 0; i < changes->size(); ++i) {
-        if ((*changes)[i].kind != ChangeKind::kSilent) continue;
-        const std::string strPath = (*changes)[i].locator.GetDisplayPath();
-        for (int nEntry = 0; nEntry < m_doc.GetEntryCount(); ++nEntry) {
-            if (m_doc.GetEntry(nEntry).m_locator.GetDisplayPath() == strPath)
-                m_findings.NoteSilentChange(nEntry, reportChanges[i].strDetail);
-        }
-    }
-    delete m_pChangesDlg;
+    NoteSilentChanges(*changes, reportChanges);
     m_pChangesDlg =
         new CLastReportDlg(this, QStringLiteral("Changes"), MakeChangesText(reportChanges),
                            QStringLiteral("orbisco-changes.txt"));
     m_pChangesDlg->setAttribute(Qt::WA_DeleteOnClose);
     m_pChangesDlg->show();
+}
+
+void COrbiscoView::NoteSilentChanges(const std::vector<CatalogChange>& changes,
+                                     const std::vector<ReportChange>& reportChanges) {
+    const auto isSilent = [](const CatalogChange& change) {
+        return change.kind == ChangeKind::kSilent;
+    };
+    if (std::none_of(changes.begin(), changes.end(), isSilent)) return;
+    // The entries by the path they show, once: matching each change against every entry cost
+    // a pass over the catalogue per change.
+    std::unordered_multimap<std::string, int> entries;
+    entries.reserve(static_cast<std::size_t>(m_doc.GetEntryCount()));
+    for (int nEntry = 0; nEntry < m_doc.GetEntryCount(); ++nEntry) {
+        entries.emplace(m_doc.GetEntry(nEntry).m_locator.GetDisplayPath(), nEntry);
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (!isSilent(changes[i])) continue;
+        const auto [itFirst, itEnd] = entries.equal_range(changes[i].locator.GetDisplayPath());
+        for (auto it = itFirst; it != itEnd; ++it) {
+            m_findings.NoteSilentChange(it->second, reportChanges[i].strDetail);
+        }
+    }
 }
 
 void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList,
@@ -363,12 +382,12 @@ void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesLi
         m_frame.EnableSearchCommands(false);
         const std::optional<ComboItem> item = GetSelectedItem();
         const bool bScanned =
-            item && std::find(m_search.m_scannedDirs.begin(), m_search.m_scannedDirs.end(),
-                              item->strText) != m_search.m_scannedDirs.end();
-        const std::int64_t nRomsBefore = bEmptiesList ? 0 : m_search.m_nRomCount;
+            item && std::find(m_search.GetScannedDirs().begin(), m_search.GetScannedDirs().end(),
+                              item->strText) != m_search.GetScannedDirs().end();
+        const std::int64_t nRomsBefore = bEmptiesList ? 0 : m_search.GetRomCount();
         if (item) {
             m_findings.ClearReports();
-            if (bEmptiesList || m_search.m_bDupeCheck == 1) m_findings.ClearDupes();
+            if (bEmptiesList || m_search.GetDupeCheck()) m_findings.ClearDupes();
         }
         if (bEmptiesList) {
             m_nSelectedItemData = -1;
@@ -436,7 +455,7 @@ void COrbiscoView::HintAfterCommand(const std::optional<ComboItem>& item, std::i
         return;
     }
     // A folder searched alone that holds no ROMs but subfolders: most likely they hold them.
-    if (item->nItemData != 0 || bScanned || m_search.m_nRomCount != nRomsBefore) return;
+    if (item->nItemData != 0 || bScanned || m_search.GetRomCount() != nRomsBefore) return;
     const int nSubfolders = CountSubfolders(item->strText);
     if (nSubfolders == 0) return;
     m_frame.ShowStatusHint(
@@ -446,7 +465,7 @@ void COrbiscoView::HintAfterCommand(const std::optional<ComboItem>& item, std::i
 }
 
 void COrbiscoView::OnCertainRoms() {
-    m_pSearchDlg->Create(m_search.m_criteria);
+    m_pSearchDlg->Create(m_search.GetCriteria());
 }
 
 void COrbiscoView::OnSearchRequest(CSearchDlg::Request request) {
@@ -456,7 +475,9 @@ void COrbiscoView::OnSearchRequest(CSearchDlg::Request request) {
     }
     // Gathering now would change the criteria under the running scan's filter.
     if (m_bSearching) return;
-    GatherCriteria(m_search.m_criteria);
+    SearchCriteria criteria = m_search.GetCriteria();
+    GatherCriteria(criteria);
+    m_search.SetCriteria(criteria);
     if (request == CSearchDlg::Request::kSearch) {
         OnSearch();
     } else {

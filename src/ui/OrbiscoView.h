@@ -22,6 +22,8 @@
 #include "ui/SearchProgressDlg.h"
 
 class CCatalogSession;
+struct CatalogChange;
+struct ReportChange;
 
 class CMainFrame;
 class QMenu;
@@ -156,6 +158,9 @@ private:
     void EndCatalogue(CCatalogSession& session, bool bComplete);
     // Last Report as a window of its own, beside the list.
     void ShowLastReport();
+    // Marks the entries whose content changed silently, each change looked up once.
+    void NoteSilentChanges(const std::vector<CatalogChange>& changes,
+                           const std::vector<ReportChange>& reportChanges);
     void HintAfterCommand(const std::optional<ComboItem>& item, std::int64_t nRomsBefore,
                           bool bScanned);
     void RefreshModel();
@@ -164,7 +169,8 @@ private:
     int GetSelectedRow() const;
     void OnRowMenu(const QPoint& pos);
     void CreateEmptyHint();
-    void ToggleSwitch(std::uint8_t& bSwitch, CommandId nCommand, const char* szKey);
+    // The switch turned the other way, its check mark and setting with it: the new state.
+    bool ToggleSwitch(bool bWasOn, CommandId nCommand, const char* szKey);
     void ApplyDiagnosis();
     void OnHeaderMenu(const QPoint& pos);
     void ApplyColumnWidths();

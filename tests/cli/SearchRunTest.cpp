@@ -84,7 +84,7 @@ TEST(SearchRun, EndsWhereTheSearchCannotGoOn) {
         host.onMessage = c.onMessage;
         COrbiscoDoc doc;
         CCatalogSearch search(doc, host);
-        search.m_bRomChecks = 1;
+        search.SetRomChecks(true);
         const std::optional<std::string> strError =
             RunSearches(search, {dir.Str() + "/one", dir.Str() + "/two"}, false,
                         [&host](const ComboItem& item) { host.selected = item; });

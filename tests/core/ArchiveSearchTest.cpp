@@ -89,17 +89,17 @@ TEST(ArchiveSearch, MembersFollowEachFolderLooseRomsInByteOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szWhat);
         CSearchRig rig;
-        rig.search.m_bArchives = c.bArchives;
-        rig.search.m_bRomChecks = 1;
+        rig.search.SetArchives(c.bArchives);
+        rig.search.SetRomChecks(true);
         rig.Search(c.nItemData == 1 ? strTop + "/..." : strTop, c.nItemData);
         EXPECT_EQ(DisplayPaths(rig), c.expected);
         EXPECT_TRUE(rig.host.messages.empty());
-        EXPECT_EQ(rig.search.m_nArchiveErrorCount, 0);
+        EXPECT_EQ(rig.search.GetArchiveErrorCount(), 0);
         EXPECT_EQ(rig.host.archivePanes,
                   c.bArchives == 1 ? Strings{"0 archive errors"} : Strings{});
     }
     CSearchRig rig;
-    rig.search.m_bArchives = 1;
+    rig.search.SetArchives(true);
     rig.Search(strTop);
     // The File Name column shows the member's last path part.
     EXPECT_EQ(rig.EntryNames(), (Strings{"b.gb", "a.gbc", "q.gb", "m.GBC", "y.gb"}));
@@ -119,8 +119,8 @@ TEST(ArchiveSearch, ChecksReadTheUncompressedBytes) {
                        {"sum.gb", fixture::MakeRomImage(badSum), true},
                        {"size.gb", fixture::MakeRomImage(shortRom), false}});
     CSearchRig rig;
-    rig.search.m_bArchives = 1;
-    rig.search.m_bRomChecks = 1;
+    rig.search.SetArchives(true);
+    rig.search.SetRomChecks(true);
     rig.Search(dir.Str());
     ASSERT_EQ(rig.EntryNames(), (Strings{"good.gb", "size.gb", "sum.gb"}));
     EXPECT_EQ(rig.doc.GetEntry(0).m_status, kRomSound);
@@ -128,8 +128,8 @@ TEST(ArchiveSearch, ChecksReadTheUncompressedBytes) {
     EXPECT_EQ(rig.doc.GetEntry(2).m_status, kRomBadChecksum);
     EXPECT_EQ(rig.host.messages,
               (Strings{"size.gb\nFile size incorrect!", "sum.gb\nChecksum incorrect!"}));
-    EXPECT_EQ(rig.search.m_nDamagedCount, 2);
-    EXPECT_EQ(rig.search.m_nArchiveErrorCount, 0);
+    EXPECT_EQ(rig.search.GetDamagedCount(), 2);
+    EXPECT_EQ(rig.search.GetArchiveErrorCount(), 0);
 }
 
 TEST(ArchiveSearch, DamagedArchivesAreCountedMessagesAndTheSearchGoesOn) {
@@ -147,8 +147,8 @@ TEST(ArchiveSearch, DamagedArchivesAreCountedMessagesAndTheSearchGoesOn) {
     for (const std::uint8_t bChecks : {0, 1}) {
         SCOPED_TRACE(bChecks);
         CSearchRig rig;
-        rig.search.m_bArchives = 1;
-        rig.search.m_bRomChecks = bChecks;
+        rig.search.SetArchives(true);
+        rig.search.SetRomChecks(bChecks);
         rig.Search(dir.Str());
         // With the checks off only the header block is read, so a CRC-32 fault past it
         // goes unseen.
@@ -164,8 +164,8 @@ TEST(ArchiveSearch, DamagedArchivesAreCountedMessagesAndTheSearchGoesOn) {
         }
         EXPECT_EQ(rig.EntryNames(), expectedNames);
         EXPECT_EQ(rig.host.messages, expectedMessages);
-        EXPECT_EQ(rig.search.m_nArchiveErrorCount, static_cast<int>(expectedMessages.size()));
-        EXPECT_EQ(rig.search.m_nDamagedCount, 0);
+        EXPECT_EQ(rig.search.GetArchiveErrorCount(), static_cast<int>(expectedMessages.size()));
+        EXPECT_EQ(rig.search.GetDamagedCount(), 0);
         EXPECT_EQ(rig.host.archivePanes,
                   Strings{std::to_string(expectedMessages.size()) + " archive errors"});
     }
@@ -176,7 +176,7 @@ TEST(ArchiveSearch, AnArchiveTheSystemCannotReadIsAFileError) {
     dir.MakeDir("folder.zip");
     dir.WriteRom("a.gb", {});
     CSearchRig rig;
-    rig.search.m_bArchives = 1;
+    rig.search.SetArchives(true);
     EXPECT_THROW(rig.Search(dir.Str()), CFileError);
     EXPECT_EQ(rig.EntryNames(), Strings{"a.gb"});
 }
@@ -193,13 +193,13 @@ TEST(ArchiveSearch, TheDupePassComparesMembersAndFilesAlike) {
     other[0x4001] ^= 0xFF;
     fixture::WriteZip(strAt + "d.zip", {{"other.gb", other, true}});
     CSearchRig rig;
-    rig.search.m_bArchives = 1;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetArchives(true);
+    rig.search.SetDupeCheck(true);
     rig.Search(dir.Str());
     EXPECT_EQ(rig.host.messages,
               (Strings{"Found dupes!\nloose.gb = inside.gb", "Found dupes!\nloose.gb = also.gb",
                        "Found dupes!\ninside.gb = also.gb"}));
-    EXPECT_EQ(rig.search.m_nDupeCount, 3);
+    EXPECT_EQ(rig.search.GetDupeCount(), 3);
 }
 
 TEST(ArchiveSearch, AMemberDamagedAfterTheScanPairsWithNone) {
@@ -216,15 +216,15 @@ TEST(ArchiveSearch, AMemberDamagedAfterTheScanPairsWithNone) {
         broken.nCrc = 1;
         dir.WriteBytes("b.zip", fixture::BuildRawZip({broken}));
     };
-    rig.search.m_bArchives = 1;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetArchives(true);
+    rig.search.SetDupeCheck(true);
     rig.Search(dir.Str());
     EXPECT_EQ(rig.EntryNames(), (Strings{"loose.gb", "inside.gb"}));
     EXPECT_EQ(rig.host.messages,
               (Strings{strAt + "z.zip\nNot a zip archive",
                        strAt + "b.zip#inside.gb\nData does not match its CRC-32 00000001"}));
-    EXPECT_EQ(rig.search.m_nDupeCount, 0);
-    EXPECT_EQ(rig.search.m_nArchiveErrorCount, 2);
+    EXPECT_EQ(rig.search.GetDupeCount(), 0);
+    EXPECT_EQ(rig.search.GetArchiveErrorCount(), 2);
 }
 
 TEST(ArchiveSearch, TheFilterAppliesToMembers) {
@@ -232,7 +232,7 @@ TEST(ArchiveSearch, TheFilterAppliesToMembers) {
     fixture::WriteZip(dir.Str() + "/s.zip",
                       {{"keep.gb", Rom(1, "KEEP"), true}, {"drop.gb", Rom(2, "DROP"), true}});
     CSearchRig rig;
-    rig.search.m_bArchives = 1;
+    rig.search.SetArchives(true);
     rig.host.bDialogOpen = true;
     rig.host.dialogCriteria.m_strCrc = "";
     RomRecipe keep;
@@ -259,8 +259,8 @@ TEST(ArchiveSearch, ManyOneGameArchivesReadAheadInOrder) {
     dir.WriteBytes("g20.zip", {'b', 'a', 'd'});
     expected.erase(expected.begin() + 20);
     CSearchRig rig;
-    rig.search.m_bArchives = 1;
-    rig.search.m_bRomChecks = 1;
+    rig.search.SetArchives(true);
+    rig.search.SetRomChecks(true);
     rig.Search(dir.Str());
     EXPECT_EQ(DisplayPaths(rig), expected);
     EXPECT_EQ(rig.host.messages, Strings{dir.Str() + "/g20.zip\nNot a zip archive"});
@@ -321,9 +321,9 @@ ArchiveOutcome SearchArchives(const std::string& strText, int nItemData, std::ui
                               bool bReadAhead) {
     CSearchRig rig;
     rig.search.SetReadAhead(bReadAhead);
-    rig.search.m_bArchives = 1;
-    rig.search.m_bRomChecks = bChecks;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetArchives(true);
+    rig.search.SetRomChecks(bChecks);
+    rig.search.SetDupeCheck(true);
     rig.Search(strText, nItemData);
     ArchiveOutcome outcome;
     outcome.paths = DisplayPaths(rig);
@@ -335,9 +335,9 @@ ArchiveOutcome SearchArchives(const std::string& strText, int nItemData, std::ui
     for (const std::string& call : rig.host.calls) {
         if (call != "progress") outcome.calls.push_back(call);
     }
-    outcome.nRoms = rig.search.m_nRomCount;
-    outcome.nDamaged = rig.search.m_nDamagedCount;
-    outcome.nArchiveErrors = rig.search.m_nArchiveErrorCount;
+    outcome.nRoms = rig.search.GetRomCount();
+    outcome.nDamaged = rig.search.GetDamagedCount();
+    outcome.nArchiveErrors = rig.search.GetArchiveErrorCount();
     outcome.nReadAhead = rig.search.GetFilesReadAhead();
     return outcome;
 }
@@ -403,7 +403,7 @@ TEST(ArchiveSearch, AnArchiveChangedWhileABoxStoodOpenIsReadAgain) {
         WriteOneGameArchives(dir, "top", 24);
         dir.WriteBytes("top/g03.zip", {'n', 'o'});
         CSearchRig rig;
-        rig.search.m_bArchives = 1;
+        rig.search.SetArchives(true);
         // The box about g03 stands open while g05 is rewritten: the workers read it before.
         rig.host.onMessage = [&](const std::string&) {
             fixture::WriteZip(dir.Str() + "/top/g05.zip",
@@ -428,7 +428,7 @@ TEST(ArchiveSearch, AnArchiveTheSystemCannotReadEndsTheSearchAfterTheArchivesBef
         SCOPED_TRACE(bReadAhead);
         CSearchRig rig;
         rig.search.SetReadAhead(bReadAhead);
-        rig.search.m_bArchives = 1;
+        rig.search.SetArchives(true);
         EXPECT_THROW(rig.Search(dir.Str() + "/top"), CFileError);
         EXPECT_EQ(rig.EntryNames(), (Strings{"rom.gb", "rom.gb", "rom.gb", "rom.gb"}));
     }

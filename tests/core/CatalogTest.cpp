@@ -24,13 +24,13 @@ int Sign(int n) {
 // The invariants that hold between commands.
 void ExpectConsistent(const CSearchRig& rig) {
     const int nCount = rig.doc.GetEntryCount();
-    EXPECT_EQ(rig.search.m_nRomCount, nCount);
-    EXPECT_EQ(rig.search.m_nNextItemData, nCount);
+    EXPECT_EQ(rig.search.GetRomCount(), nCount);
+    EXPECT_EQ(rig.search.GetNextItemData(), nCount);
     std::vector<int> items = rig.RowItemData();
     ASSERT_EQ(static_cast<int>(items.size()), nCount);
     int nDamaged = 0;
     for (int i = 0; i < nCount; ++i) nDamaged += IsDamaged(rig.doc.GetEntry(i).m_status) ? 1 : 0;
-    EXPECT_EQ(rig.search.m_nDamagedCount, nDamaged);
+    EXPECT_EQ(rig.search.GetDamagedCount(), nDamaged);
     // Display order: names without regard to case, equal names in catalogue order.
     for (std::size_t nRow = 1; nRow < items.size(); ++nRow) {
         const std::string& strPrev = rig.doc.GetEntry(items[nRow - 1]).m_strFileName;
@@ -120,7 +120,7 @@ TEST(Catalog, SearchAndAddNumbersAcrossCommandsWhileRowsAreSortedByName) {
     dir.WriteRom("two/zelda.gb");
 
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
+    rig.search.SetRomChecks(true);
     rig.SearchAdd(dir.Str() + "/one");  // the very first command numbers from 0
     ExpectConsistent(rig);
     rig.SearchAdd(dir.Str() + "/two");
@@ -132,7 +132,7 @@ TEST(Catalog, SearchAndAddNumbersAcrossCommandsWhileRowsAreSortedByName) {
     EXPECT_EQ(rig.RowPaths(),
               (Strings{two + "alpha.gbc", one + "broken.gb", one + "mario.gb", two + "same.gb",
                        one + "Same.gbc", two + "SAME.GBC", one + "Zelda.gb", two + "zelda.gb"}));
-    EXPECT_EQ(rig.search.m_nDamagedCount, 1);
+    EXPECT_EQ(rig.search.GetDamagedCount(), 1);
 }
 
 TEST(Catalog, SearchEmptiesTheCatalogueAndNumbersFromZero) {
@@ -151,7 +151,7 @@ TEST(Catalog, SearchEmptiesTheCatalogueAndNumbersFromZero) {
     rig.Search(dir.Str() + "/two");
     EXPECT_EQ(rig.EntryNames(), Strings{"c.gb"});
     EXPECT_EQ(rig.RowItemData(), std::vector<int>{0});
-    EXPECT_EQ(rig.search.m_scannedDirs, Strings{dir.Str() + "/two"});
+    EXPECT_EQ(rig.search.GetScannedDirs(), Strings{dir.Str() + "/two"});
     EXPECT_NE(rig.search.GetRows().GetGeneration(), nGeneration);
     EXPECT_EQ(rig.doc.m_nSelected, 1);  // the selection is not Search's to reset
     ExpectConsistent(rig);
@@ -162,8 +162,8 @@ TEST(Catalog, SearchEmptiesTheCatalogueAndNumbersFromZero) {
     rig.Search(dir.Str() + "/empty");
     EXPECT_EQ(rig.doc.GetEntryCount(), 0);
     EXPECT_EQ(rig.search.GetRows().GetRowCount(), 0);
-    EXPECT_EQ(rig.search.m_nRomCount + rig.search.m_nDupeCount + rig.search.m_nDamagedCount +
-                  rig.search.m_nNextItemData,
+    EXPECT_EQ(rig.search.GetRomCount() + rig.search.GetDupeCount() + rig.search.GetDamagedCount() +
+                  rig.search.GetNextItemData(),
               0);
 }
 

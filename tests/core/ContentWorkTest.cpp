@@ -77,9 +77,10 @@ Outcome Scan(const CTempDir& dir, bool bReadAhead, bool bChecks, bool bFilter,
     CSearchRig rig;
     rig.search.SetReadAhead(bReadAhead);
     rig.search.SetContentWork(pWork);
-    rig.search.m_bRomChecks = bChecks ? 1 : 0;
-    rig.search.m_criteria.m_bJapan = 1;
-    rig.search.ScanDirectoryTree(dir.Str(), bFilter);
+    rig.search.SetRomChecks(bChecks);
+    rig.host.bDialogOpen = bFilter;
+    rig.host.dialogCriteria.m_bJapan = 1;
+    rig.Search(dir.Str() + "/...", kScanWithSubdirectories);
     Outcome outcome;
     for (int i = 0; i < rig.doc.GetEntryCount(); ++i) {
         outcome.names.push_back(rig.doc.GetEntry(i).m_strFileName);

@@ -31,9 +31,8 @@ TEST(CounterWidth, SearchCountsOnPastTwoToTheThirtyOne) {
     damaged.bLogo = false;
     dir.WriteRom("a.gb", damaged);
     fixture::CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
-    rig.search.m_nRomCount = kPast32Bits - 1;
-    rig.search.m_nDamagedCount = kPast32Bits - 1;
+    rig.search.SetRomChecks(true);
+    rig.search.PresetCounts(kPast32Bits - 1, 0, kPast32Bits - 1);
     rig.host.selected = MakeComboItem({dir.Str(), false});
 
     rig.search.OnSearchAdd();

@@ -65,9 +65,9 @@ TEST(DirectoryScan, GbBeforeGbcInByteOrderWithCaseInsensitiveExtensions) {
     Strings expectedPaths;
     for (const std::string& strName : expected) expectedPaths.push_back(Join(dir.Str(), strName));
     EXPECT_EQ(rig.EntryPaths(), expectedPaths);
-    EXPECT_EQ(rig.search.m_nRomCount, 7);
-    EXPECT_EQ(rig.search.m_nNextItemData, 7);
-    EXPECT_EQ(rig.search.m_scannedDirs, Strings{dir.Str()});
+    EXPECT_EQ(rig.search.GetRomCount(), 7);
+    EXPECT_EQ(rig.search.GetNextItemData(), 7);
+    EXPECT_EQ(rig.search.GetScannedDirs(), Strings{dir.Str()});
     // One wait cursor per extension that matched, ended each time.
     EXPECT_EQ(rig.host.Count("begin-wait"), 2);
     EXPECT_EQ(rig.host.nWaitDepth, 0);
@@ -79,11 +79,12 @@ TEST(DirectoryScan, DirectoryWithoutMatchesChangesNothingAndShowsNoWaitCursor) {
     dir.MakeDir("sub");
     dir.WriteRom("sub/deep.gb");
     CSearchRig rig;
-    rig.search.ScanDirectory(dir.Str(), "gb", false);
-    rig.search.ScanDirectory(dir.Str() + "/missing", "gb", false);
+    rig.Search(dir.Str());
+    rig.SearchAdd(dir.Str() + "/missing");
     EXPECT_EQ(rig.doc.GetEntryCount(), 0);
-    EXPECT_EQ(rig.search.m_nRomCount, 0);
-    EXPECT_TRUE(rig.host.calls.empty());
+    EXPECT_EQ(rig.search.GetRomCount(), 0);
+    EXPECT_EQ(rig.host.Count("begin-wait"), 0);
+    EXPECT_TRUE(rig.host.messages.empty());
 }
 
 TEST(DirectoryScan, StatusCodesAndMessages) {
@@ -120,7 +121,7 @@ TEST(DirectoryScan, StatusCodesAndMessages) {
     for (const std::uint8_t bRomChecks : {0, 1}) {
         SCOPED_TRACE(int{bRomChecks});
         CSearchRig rig;
-        rig.search.m_bRomChecks = bRomChecks;
+        rig.search.SetRomChecks(bRomChecks);
         rig.Search(dir.Str());
 
         ASSERT_EQ(rig.doc.GetEntryCount(), static_cast<int>(cases.size()) + 1);
@@ -143,8 +144,8 @@ TEST(DirectoryScan, StatusCodesAndMessages) {
             ++nDamaged;
         }
         EXPECT_EQ(rig.host.messages, expectedMessages);
-        EXPECT_EQ(rig.search.m_nDamagedCount, nDamaged);
-        EXPECT_EQ(rig.search.m_nRomCount, rig.doc.GetEntryCount());
+        EXPECT_EQ(rig.search.GetDamagedCount(), nDamaged);
+        EXPECT_EQ(rig.search.GetRomCount(), rig.doc.GetEntryCount());
         ASSERT_FALSE(rig.host.panes.empty());
         EXPECT_EQ(rig.host.panes.back().strDamaged, std::to_string(nDamaged) + " damaged ROMs");
     }
@@ -154,20 +155,20 @@ TEST(DirectoryScan, MessageBoxComesAfterTheEntryIsCatalogued) {
     CTempDir dir;
     dir.WriteRom("a.gb", NoLogo({}));
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
+    rig.search.SetRomChecks(true);
     int nEntriesAtMessage = -1;
     int nRowsAtMessage = -1;
     int nDamagedAtMessage = -1;
     rig.host.onMessage = [&](const std::string&) {
         nEntriesAtMessage = rig.doc.GetEntryCount();
         nRowsAtMessage = rig.search.GetRows().GetRowCount();
-        nDamagedAtMessage = rig.search.m_nDamagedCount;
+        nDamagedAtMessage = rig.search.GetDamagedCount();
     };
     rig.Search(dir.Str());
     EXPECT_EQ(nEntriesAtMessage, 1);
     EXPECT_EQ(nRowsAtMessage, 1);
     EXPECT_EQ(nDamagedAtMessage, 0);  // counted once the box is closed
-    EXPECT_EQ(rig.search.m_nDamagedCount, 1);
+    EXPECT_EQ(rig.search.GetDamagedCount(), 1);
 }
 
 TEST(DirectoryScan, FilterRejectsLeaveNoTrace) {
@@ -182,7 +183,7 @@ TEST(DirectoryScan, FilterRejectsLeaveNoTrace) {
     dir.WriteRom("d.gbc", japanese);
 
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
+    rig.search.SetRomChecks(true);
     rig.host.bDialogOpen = true;
     rig.host.dialogCriteria.m_bJapan = 1;
     rig.Search(dir.Str());
@@ -190,9 +191,9 @@ TEST(DirectoryScan, FilterRejectsLeaveNoTrace) {
     EXPECT_EQ(rig.EntryNames(), (Strings{"a.gb", "d.gbc"}));
     EXPECT_EQ(rig.RowItemData(), (std::vector<int>{0, 1}));
     EXPECT_EQ(rig.host.messages, Strings{"a.gb\nNintendo Logo incorrect!"});
-    EXPECT_EQ(rig.search.m_nRomCount, 2);
-    EXPECT_EQ(rig.search.m_nNextItemData, 2);
-    EXPECT_EQ(rig.search.m_nDamagedCount, 1);
+    EXPECT_EQ(rig.search.GetRomCount(), 2);
+    EXPECT_EQ(rig.search.GetNextItemData(), 2);
+    EXPECT_EQ(rig.search.GetDamagedCount(), 1);
 }
 
 TEST(DirectoryScan, RowTexts) {
@@ -293,7 +294,7 @@ TEST(DirectoryScan, LengthsOfFourGibibytesDoNotWrap) {
     const std::string strPath = dir.WriteRom("huge.gb");
     std::filesystem::resize_file(strPath, 0x100008000ULL);
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
+    rig.search.SetRomChecks(true);
     rig.Search(dir.Str());
     ASSERT_EQ(rig.doc.GetEntryCount(), 1);
     EXPECT_EQ(rig.doc.GetEntry(0).m_status, kRomBadSize);
@@ -318,8 +319,8 @@ TEST(DirectoryTree, WalksDepthFirstPreOrder) {
     EXPECT_EQ(rig.EntryPaths(),
               (Strings{root + "/b.gb", root + "/a.gbc", root + "/Z/g.gb", root + "/m/c.gb",
                        root + "/m/x/e.gb", root + "/m/x/d.gbc", root + "/n/f.gb"}));
-    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{root, root + "/Z", root + "/m", root + "/m/x",
-                                                 root + "/n", root + "/n/empty"}));
+    EXPECT_EQ(rig.search.GetScannedDirs(), (Strings{root, root + "/Z", root + "/m", root + "/m/x",
+                                                    root + "/n", root + "/n/empty"}));
     EXPECT_EQ(rig.RowItemData().size(), 7u);
     for (int nRow = 0; nRow < 7; ++nRow) {
         const int nItem = rig.search.GetRows().GetItemData(nRow);
@@ -340,10 +341,10 @@ TEST(DirectoryTree, ScannedDirectoriesKeepTheirFilesButTheirSubdirectoriesAreVis
     EXPECT_EQ(rig.EntryNames(), Strings{"top.gb"});
     rig.SearchAdd(root + "/...", 1);
     EXPECT_EQ(rig.EntryNames(), (Strings{"top.gb", "inner.gb", "deepest.gbc"}));
-    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{root, root + "/sub", root + "/sub/deeper"}));
+    EXPECT_EQ(rig.search.GetScannedDirs(), (Strings{root, root + "/sub", root + "/sub/deeper"}));
     rig.SearchAdd(root + "/...", 1);
     EXPECT_EQ(rig.doc.GetEntryCount(), 3);
-    EXPECT_EQ(rig.search.m_scannedDirs.size(), 3u);
+    EXPECT_EQ(rig.search.GetScannedDirs().size(), 3u);
 }
 
 TEST(DirectoryTree, SearchForgetsTheFoldersOfTheCatalogueItEmptied) {
@@ -358,7 +359,7 @@ TEST(DirectoryTree, SearchForgetsTheFoldersOfTheCatalogueItEmptied) {
     rig.Search(root + "/b");  // empties the catalogue: "a" counts as unscanned again
     rig.SearchAdd(root + "/...", 1);
     EXPECT_EQ(rig.EntryNames(), (Strings{"b.gb", "a.gb"}));
-    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{root + "/b", root, root + "/a"}));
+    EXPECT_EQ(rig.search.GetScannedDirs(), (Strings{root + "/b", root, root + "/a"}));
 }
 
 TEST(DirectoryTree, WhatTheUserAddsWhileAMessageBoxIsOpenIsFound) {
@@ -370,7 +371,7 @@ TEST(DirectoryTree, WhatTheUserAddsWhileAMessageBoxIsOpenIsFound) {
     dir.WriteRom("bad.gb", WrongSize({}));
     dir.WriteRom("old/first.gb");
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
+    rig.search.SetRomChecks(true);
     rig.host.onMessage = [&](const std::string&) {
         if (rig.host.messages.size() > 1) return;
         dir.WriteRom("late.gbc");
@@ -379,13 +380,13 @@ TEST(DirectoryTree, WhatTheUserAddsWhileAMessageBoxIsOpenIsFound) {
     rig.Search(root + "/...", 1);
     EXPECT_EQ(rig.EntryPaths(), (Strings{root + "/bad.gb", root + "/late.gbc",
                                          root + "/new/inside.gb", root + "/old/first.gb"}));
-    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{root, root + "/new", root + "/old"}));
+    EXPECT_EQ(rig.search.GetScannedDirs(), (Strings{root, root + "/new", root + "/old"}));
 
     // A box during the "gbc" files: the subdirectories are read after it.
     CTempDir second;
     second.WriteRom("bad.gbc", WrongSize({}));
     CSearchRig again;
-    again.search.m_bRomChecks = 1;
+    again.search.SetRomChecks(true);
     again.host.onMessage = [&](const std::string&) { second.WriteRom("sub/found.gb"); };
     again.Search(second.Str() + "/...", 1);
     EXPECT_EQ(again.EntryNames(), (Strings{"bad.gbc", "found.gb"}));
@@ -406,7 +407,7 @@ TEST(DirectoryTree, LinksAreFollowedButEachDirectoryWalkedOnce) {
     CSearchRig rig;
     rig.Search(root + "/...", 1);
     EXPECT_EQ(rig.EntryPaths(), (Strings{root + "/a.gb", root + "/alias/b.gb"}));
-    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{root, root + "/alias"}));
+    EXPECT_EQ(rig.search.GetScannedDirs(), (Strings{root, root + "/alias"}));
 }
 
 TEST(DirectoryScan, UnreadableMatchEndsTheCommandKeepingWhatWasCatalogued) {
@@ -437,8 +438,8 @@ TEST(DirectoryScan, UnreadableMatchEndsTheCommandKeepingWhatWasCatalogued) {
         dir.WriteRom(c.bTree ? "s/d.gbc" : "d.gbc");
 
         CSearchRig rig;
-        rig.search.m_bRomChecks = 1;
-        rig.search.m_bDupeCheck = 1;
+        rig.search.SetRomChecks(true);
+        rig.search.SetDupeCheck(true);
         rig.host.Select(c.bTree ? root + "/..." : root, c.bTree ? 1 : 0);
         try {
             rig.search.OnSearch();
@@ -449,9 +450,9 @@ TEST(DirectoryScan, UnreadableMatchEndsTheCommandKeepingWhatWasCatalogued) {
         }
         EXPECT_EQ(rig.EntryNames(), (Strings{"a.gb", "a2.gb", "a3.gb"}));
         EXPECT_EQ(rig.RowItemData().size(), 3u);
-        EXPECT_EQ(rig.search.m_nRomCount, 3);
-        EXPECT_EQ(rig.search.m_nNextItemData, 3);
-        EXPECT_EQ(rig.search.m_scannedDirs, c.bTree ? Strings{root} : Strings{});
+        EXPECT_EQ(rig.search.GetRomCount(), 3);
+        EXPECT_EQ(rig.search.GetNextItemData(), 3);
+        EXPECT_EQ(rig.search.GetScannedDirs(), c.bTree ? Strings{root} : Strings{});
         EXPECT_TRUE(rig.host.messages.empty());  // no dupe pass
         EXPECT_TRUE(rig.host.panes.empty());
         EXPECT_EQ(rig.host.nWaitDepth, 0);

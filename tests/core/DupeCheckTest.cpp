@@ -171,7 +171,7 @@ TEST(FindDupes, ReportsExactlyTheAllPairsWalkInItsOrder) {
 
     rig.search.FindDupes();
     EXPECT_EQ(rig.host.messages, expected);
-    EXPECT_EQ(rig.search.m_nDupeCount, static_cast<int>(expected.size()));
+    EXPECT_EQ(rig.search.GetDupeCount(), static_cast<int>(expected.size()));
 }
 
 TEST(FindDupes, SoundCopiesArePairedInOrderWithoutReadingTheFiles) {
@@ -181,15 +181,15 @@ TEST(FindDupes, SoundCopiesArePairedInOrderWithoutReadingTheFiles) {
     other.strTitle = "OTHER";
     dir.WriteRom("d.gb", other);
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
+    rig.search.SetRomChecks(true);
     rig.Search(dir.Str());
-    ASSERT_EQ(rig.search.m_nDamagedCount, 0);
+    ASSERT_EQ(rig.search.GetDamagedCount(), 0);
     std::filesystem::remove_all(dir.Path());
 
     rig.search.FindDupes();
     EXPECT_EQ(rig.host.messages,
               (Strings{Dupe("a.gb", "b.gb"), Dupe("a.gb", "c.gb"), Dupe("b.gb", "c.gb")}));
-    EXPECT_EQ(rig.search.m_nDupeCount, 3);
+    EXPECT_EQ(rig.search.GetDupeCount(), 3);
 }
 
 TEST(FindDupes, WholeFileChecksumsDecideForUncheckedOrDamagedEntries) {
@@ -229,12 +229,12 @@ TEST(FindDupes, WholeFileChecksumsDecideForUncheckedOrDamagedEntries) {
         dir.WriteBytes("a.gb", image);
         dir.WriteBytes("b.gb", c.second);
         CSearchRig rig;
-        rig.search.m_bRomChecks = c.bRomChecks;
+        rig.search.SetRomChecks(c.bRomChecks);
         rig.Search(dir.Str());
         rig.host.messages.clear();
         rig.search.FindDupes();
         EXPECT_EQ(rig.host.messages, c.bDupe ? Strings{Dupe("a.gb", "b.gb")} : Strings{});
-        EXPECT_EQ(rig.search.m_nDupeCount, c.bDupe ? 1 : 0);
+        EXPECT_EQ(rig.search.GetDupeCount(), c.bDupe ? 1 : 0);
     }
 }
 
@@ -263,9 +263,9 @@ TEST(FindDupes, FileErrorEndsThePassKeepingThePairsCounted) {
     CTempDir dir;
     for (const char* szName : {"a.gb", "b.gb", "c.gb", "d.gb"}) dir.WriteRom(szName);
     CSearchRig rig;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetDupeCheck(true);
     rig.Search(dir.Str());
-    ASSERT_EQ(rig.search.m_nDupeCount, 6);
+    ASSERT_EQ(rig.search.GetDupeCount(), 6);
     const std::size_t nPanes = rig.host.panes.size();
     rig.host.messages.clear();
 
@@ -279,7 +279,7 @@ TEST(FindDupes, FileErrorEndsThePassKeepingThePairsCounted) {
         EXPECT_EQ(error.GetPath(), c);
     }
     EXPECT_EQ(rig.host.messages, Strings{Dupe("a.gb", "b.gb")});
-    EXPECT_EQ(rig.search.m_nDupeCount, 1);
+    EXPECT_EQ(rig.search.GetDupeCount(), 1);
     EXPECT_EQ(rig.host.panes.size(), nPanes);  // the status bar is not written
     EXPECT_EQ(rig.doc.GetEntryCount(), 4);
 }
@@ -290,9 +290,9 @@ TEST(FindDupes, EmptyOrSingleCatalogueHasNoPairs) {
         if (nFiles == 1) dir.WriteRom("a.gb");
         CSearchRig rig;
         rig.Search(dir.Str());
-        rig.search.m_nDupeCount = 5;
+        rig.search.PresetCounts(rig.search.GetRomCount(), 5, 0);
         rig.search.FindDupes();
-        EXPECT_EQ(rig.search.m_nDupeCount, 0);
+        EXPECT_EQ(rig.search.GetDupeCount(), 0);
         EXPECT_TRUE(rig.host.messages.empty());
     }
 }
@@ -344,14 +344,14 @@ TEST(FindDupes, ReadingAheadFindsWhatTheOneThreadPassFinds) {
             CSearchRig rig;
             rig.search.SetReadAhead(setup.bReadAhead);
             rig.host.bModal = setup.bModal;
-            rig.search.m_bRomChecks = bRomChecks;
+            rig.search.SetRomChecks(bRomChecks);
             rig.Search(dir.Str());
             rig.host.messages.clear();
             const Strings expected = ReferenceDupes(rig.doc);
             ASSERT_GE(expected.size(), 40u);
             rig.search.FindDupes();
             EXPECT_EQ(rig.host.messages, expected);
-            EXPECT_EQ(rig.search.m_nDupeCount, static_cast<int>(expected.size()));
+            EXPECT_EQ(rig.search.GetDupeCount(), static_cast<int>(expected.size()));
             if (setup.bReadAhead && std::thread::hardware_concurrency() > 1) {
                 EXPECT_GT(rig.search.GetChecksumsReadAhead(), 0);
             }
@@ -378,7 +378,7 @@ TEST(FindDupes, AFileGoneWhileABoxStoodOpenFailsWhereTheWalkNeedsIt) {
             outcome.strError = error.GetPath().substr(dir.Str().size());
         }
         outcome.messages = rig.host.messages;
-        outcome.nDupes = rig.search.m_nDupeCount;
+        outcome.nDupes = rig.search.GetDupeCount();
         return outcome;
     };
     for (const char* szGone : {"r110a.gb", "r139c.gb", "r100b.gb"}) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "header/GameboyHeader.h"
@@ -50,13 +52,27 @@ TEST(GameboyHeaderTitle, FollowsTheTitleRule) {
     }
 }
 
-TEST(GameboyHeaderTitle, SharesOneBufferBetweenCalls) {
+TEST(GameboyHeaderTitle, EachCallGivesATitleOfItsOwn) {
     const HeaderBlock first = WithTitle({'O', 'N', 'E'});
     const HeaderBlock second = WithTitle({'T', 'W', 'O', '!'});
-    const char* pFirst = H::GetTitle(first.data());
-    const char* pSecond = H().GetTitle(second.data());
-    EXPECT_EQ(pFirst, pSecond);
-    EXPECT_STREQ(pFirst, "TWO!");
+    const std::string strFirst = H::GetTitle(first.data());
+    const std::string strSecond = H().GetTitle(second.data());
+    EXPECT_EQ(strFirst, "ONE");
+    EXPECT_EQ(strSecond, "TWO!");
+    // Titles taken on several threads at once stay each thread's own.
+    std::vector<std::thread> threads;
+    std::atomic<int> nWrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const HeaderBlock& header = t % 2 == 0 ? first : second;
+            const char* szExpected = t % 2 == 0 ? "ONE" : "TWO!";
+            for (int i = 0; i < 2000; ++i) {
+                if (H::GetTitle(header.data()) != szExpected) ++nWrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(nWrong.load(), 0);
 }
 
 TEST(GameboyHeaderFields, DecodesFlagsAndCodes) {

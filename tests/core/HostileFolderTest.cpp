@@ -202,8 +202,8 @@ void RunCase(const HostileCase& c) {
     host.selected = MakeComboItem({dir.Str(), c.bSubdirs});
     COrbiscoDoc doc;
     CCatalogSearch search(doc, host);
-    search.m_bRomChecks = 1;
-    search.m_bDupeCheck = 1;
+    search.SetRomChecks(true);
+    search.SetDupeCheck(true);
     std::optional<CFileError> error;
     try {
         search.OnSearch();
@@ -235,7 +235,7 @@ void RunCase(const HostileCase& c) {
         EXPECT_EQ(error->GetReason(), want.strReason);
         EXPECT_EQ(std::string(error->what()), strPath + ": " + want.strReason);
         // The command ended where it stood: its directory was not scanned to the end.
-        EXPECT_TRUE(search.m_scannedDirs.empty());
+        EXPECT_TRUE(search.GetScannedDirs().empty());
         EXPECT_TRUE(host.panes.empty());
     }
     if (bExists) {
@@ -260,7 +260,7 @@ TEST(HostileFolder, UnreadableFileEndsTheSearchWithItsName) {
         host.selected = MakeComboItem({dir.Str(), false});
         COrbiscoDoc doc;
         CCatalogSearch search(doc, host);
-        search.m_bRomChecks = 1;
+        search.SetRomChecks(true);
         try {
             search.OnSearch();
         } catch (const CFileError& e) {
@@ -346,7 +346,7 @@ TEST(HostileFolder, FileChangedBetweenScanAndDupePass) {
             strReason = e.GetReason();
         }
         EXPECT_EQ(strReason, c.strReason);
-        EXPECT_EQ(search.m_nDupeCount, c.nDupes);
+        EXPECT_EQ(search.GetDupeCount(), c.nDupes);
         EXPECT_EQ(doc.GetEntryCount(), 2) << "the pass changes nothing but its count";
     }
 }

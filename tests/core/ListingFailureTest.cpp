@@ -44,7 +44,7 @@ SearchOutcome RunSearch(const std::string& strDir, bool bSubdirs) {
     host.selected = MakeComboItem({strDir, bSubdirs});
     COrbiscoDoc doc;
     CCatalogSearch search(doc, host);
-    search.m_bRomChecks = 1;
+    search.SetRomChecks(true);
     SearchOutcome outcome;
     try {
         search.OnSearch();

@@ -67,7 +67,7 @@ TEST(OnePassArchiveSearch, SevenZipAndRarFollowTheZipsInByteOrderOfNames) {
     for (const int nItemData : {0, 1}) {
         SCOPED_TRACE(nItemData == 1 ? "tree" : "flat");
         CSearchRig rig;
-        rig.search.m_bArchives = 1;
+        rig.search.SetArchives(true);
         rig.Search(nItemData == 1 ? strTop + "/..." : strTop, nItemData);
         EXPECT_EQ(DisplayPaths(rig), expected);
         EXPECT_TRUE(rig.host.messages.empty());
@@ -86,16 +86,16 @@ TEST(OnePassArchiveSearch, DamageIsReportedWhereItIsMetAndTheSearchGoesOn) {
     dir.WriteBytes("b.7z", {'n', 'o', 'p', 'e'});
     fixture::Write7z(dir.Str() + "/c.7z", {{"three.gb", Rom(4)}});
     CSearchRig rig;
-    rig.search.m_bArchives = 1;
-    rig.search.m_bRomChecks = 1;
+    rig.search.SetArchives(true);
+    rig.search.SetRomChecks(true);
     rig.Search(dir.Str());
     EXPECT_EQ(rig.EntryNames(), (Strings{"one.gb", "two.gb", "three.gb"}));
     EXPECT_EQ(
         rig.host.messages,
         (Strings{dir.Str() + "/a.rar#locked.gb\nEncrypted member (no password is asked for)",
                  "two.gb\nChecksum incorrect!", dir.Str() + "/b.7z\nNot a 7z or RAR archive"}));
-    EXPECT_EQ(rig.search.m_nArchiveErrorCount, 2);
-    EXPECT_EQ(rig.search.m_nDamagedCount, 1);
+    EXPECT_EQ(rig.search.GetArchiveErrorCount(), 2);
+    EXPECT_EQ(rig.search.GetDamagedCount(), 1);
 }
 
 // Many archives, so the read-ahead workers take them, and a solid one of many members.
@@ -120,12 +120,12 @@ TEST(OnePassArchiveSearch, TheDupePassTakesTheChecksumsOfThePassNeverOpeningAnAr
             return OpenRomSource(locator);
         });
         rig.search.SetReadAhead(bReadAhead);
-        rig.search.m_bArchives = 1;
-        rig.search.m_bDupeCheck = 1;
+        rig.search.SetArchives(true);
+        rig.search.SetDupeCheck(true);
         rig.Search(dir.Str());
         EXPECT_EQ(rig.doc.GetEntryCount(), 50);
         // 20 pairs in the solid archive, 5 among the one-ROM archives.
-        EXPECT_EQ(rig.search.m_nDupeCount, 25);
+        EXPECT_EQ(rig.search.GetDupeCount(), 25);
         EXPECT_EQ(nMemberOpens.load(), 0);
     }
 }
@@ -146,15 +146,15 @@ TEST(OnePassArchiveSearch, ASevenZipSetReportsAsTheSameFilesLoose) {
     fixture::Write7z(strPacked + "/set.7z", entries);
     const auto json = [](const std::string& strFolder) {
         CSearchRig rig;
-        rig.search.m_bArchives = 1;
-        rig.search.m_bRomChecks = 1;
-        rig.search.m_bDupeCheck = 1;
+        rig.search.SetArchives(true);
+        rig.search.SetRomChecks(true);
+        rig.search.SetDupeCheck(true);
         rig.Search(strFolder);
         std::string strText;
         WriteJson({.doc = rig.doc,
                    .rows = ListOrder(rig.search.GetRows()),
-                   .counts = {rig.search.m_nRomCount, rig.search.m_nDupeCount,
-                              rig.search.m_nDamagedCount, rig.search.m_nArchiveErrorCount},
+                   .counts = {rig.search.GetRomCount(), rig.search.GetDupeCount(),
+                              rig.search.GetDamagedCount(), rig.search.GetArchiveErrorCount()},
                    .messages = rig.host.messages,
                    .features = kFeatureArchives},
                   [&](std::string_view piece) { strText += piece; });

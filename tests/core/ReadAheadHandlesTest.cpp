@@ -92,8 +92,8 @@ std::string SearchInChild(const CTempDir& dir, const SqueezeCase& c, bool bReadA
         WarmUpSanitizers();
         CHandleSqueeze squeeze;
         fixture::CSearchRig rig;
-        rig.search.m_bRomChecks = 1;
-        rig.search.m_bDupeCheck = 1;
+        rig.search.SetRomChecks(true);
+        rig.search.SetDupeCheck(true);
         rig.search.SetReadAhead(bReadAhead);
         c.setup(rig, squeeze);
         std::string strCatalogue;

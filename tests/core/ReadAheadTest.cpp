@@ -108,8 +108,8 @@ Outcome RunCase(const ScanCase& scanCase, bool bReadAhead) {
     for (const std::string& call : rig.host.calls) {
         if (call != "progress") outcome.calls.push_back(call);
     }
-    outcome.nRoms = rig.search.m_nRomCount;
-    outcome.nDamaged = rig.search.m_nDamagedCount;
+    outcome.nRoms = rig.search.GetRomCount();
+    outcome.nDamaged = rig.search.GetDamagedCount();
     outcome.nReadAhead = rig.search.GetFilesReadAhead();
     return outcome;
 }
@@ -141,18 +141,14 @@ TEST(ReadAhead, CataloguesWhatTheSingleThreadedScanCatalogues) {
              fs::remove(dir.Path() / "r1500.gb");
              dir.MakeDir("r1500.gb");
          },
-         [](CSearchRig& rig, const CTempDir& dir) {
-             rig.search.ScanDirectory(dir.Str(), "gb", false);
-         }},
+         [](CSearchRig& rig, const CTempDir& dir) { rig.Search(dir.Str()); }},
         {"thousands of heads, a dangling link",
          [](const CTempDir& dir) {
              WriteFolder(dir, "", 3000, false);
              fs::remove(dir.Path() / "r2222.gb");
              fs::create_symlink(dir.Path() / "missing", dir.Path() / "r2222.gb");
          },
-         [](CSearchRig& rig, const CTempDir& dir) {
-             rig.search.ScanDirectory(dir.Str(), "gb", false);
-         }},
+         [](CSearchRig& rig, const CTempDir& dir) { rig.Search(dir.Str()); }},
         {"thousands of heads, all readable, gb and gbc",
          [](const CTempDir& dir) {
              WriteFolder(dir, "", 2000, false);
@@ -163,7 +159,7 @@ TEST(ReadAhead, CataloguesWhatTheSingleThreadedScanCatalogues) {
          [](const CTempDir& dir) { WriteFolder(dir, "", 300, true); },
          [&bChanged](CSearchRig& rig, const CTempDir& dir) {
              bChanged = false;
-             rig.search.m_bRomChecks = 1;
+             rig.search.SetRomChecks(true);
              rig.host.onMessage = ChangeLaterFiles(dir, "", 3, &bChanged);
              rig.Search(dir.Str());
          }},
@@ -175,10 +171,10 @@ TEST(ReadAhead, CataloguesWhatTheSingleThreadedScanCatalogues) {
          },
          [&bChanged](CSearchRig& rig, const CTempDir& dir) {
              bChanged = false;
-             rig.search.m_bRomChecks = 1;
+             rig.search.SetRomChecks(true);
              // b/r0014 and b/r0015 are rewritten in the box of a/r0007.
              rig.host.onMessage = ChangeLaterFiles(dir, "b/", 7, &bChanged);
-             rig.search.ScanDirectoryTree(dir.Str(), false);
+             rig.Search(dir.Str() + "/...", kScanWithSubdirectories);
          }},
     };
     for (const ScanCase& scanCase : cases) {
@@ -241,7 +237,7 @@ TEST(ReadAhead, WalkingATreeCataloguesWhatTheSingleThreadedWalkCatalogues) {
          [&](CSearchRig& rig, const CTempDir& dir) {
              rig.host.bModal = false;
              rig.host.onProgress = [&rig](const SearchProgress& report) {
-                 if (report.nFiles >= 300) rig.search.m_bRomChecks = 1;
+                 if (report.nFiles >= 300) rig.search.SetRomChecks(true);
                  return true;
              };
              searchTree(rig, dir);
@@ -254,7 +250,7 @@ TEST(ReadAhead, WalkingATreeCataloguesWhatTheSingleThreadedWalkCatalogues) {
          },
          [&](CSearchRig& rig, const CTempDir& dir) {
              bChanged = false;
-             rig.search.m_bRomChecks = 1;
+             rig.search.SetRomChecks(true);
              rig.host.onMessage = ChangeLaterFiles(dir, "b/", 7, &bChanged);
              searchTree(rig, dir);
          }},
@@ -306,15 +302,14 @@ TEST(ReadAhead, ErrorIsRaisedWhenTheScanReachesTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
         const std::string strSpoilt = Name("r%04d.gb", c.nAt);
-        const ScanCase scanCase{c.szName,
-                                [&](const CTempDir& dir) {
-                                    WriteFolder(dir, "", 3000, false);
-                                    fs::remove(dir.Path() / strSpoilt);
-                                    c.spoil(dir, strSpoilt);
-                                },
-                                [](CSearchRig& rig, const CTempDir& dir) {
-                                    rig.search.ScanDirectory(dir.Str(), "gb", false);
-                                }};
+        const ScanCase scanCase{
+            c.szName,
+            [&](const CTempDir& dir) {
+                WriteFolder(dir, "", 3000, false);
+                fs::remove(dir.Path() / strSpoilt);
+                c.spoil(dir, strSpoilt);
+            },
+            [](CSearchRig& rig, const CTempDir& dir) { rig.Search(dir.Str()); }};
         const Outcome on = RunCase(scanCase, true);
         EXPECT_EQ(on.strError, "/" + strSpoilt + ": " + c.szReason);
         ASSERT_EQ(on.names.size(), static_cast<std::size_t>(c.nAt));
@@ -329,9 +324,9 @@ TEST(ReadAhead, FilesChangedInABoxAreReadAgain) {
     const ScanCase scanCase{"changed", [](const CTempDir& dir) { WriteFolder(dir, "", 200, true); },
                             [&bChanged](CSearchRig& rig, const CTempDir& dir) {
                                 bChanged = false;
-                                rig.search.m_bRomChecks = 1;
+                                rig.search.SetRomChecks(true);
                                 rig.host.onMessage = ChangeLaterFiles(dir, "", 2, &bChanged);
-                                rig.search.ScanDirectory(dir.Str(), "gb", false);
+                                rig.Search(dir.Str());
                             }};
     const Outcome on = RunCase(scanCase, true);
     // The first damaged file is r0007; r0009 and r0010 were rewritten while its box was open.
@@ -348,9 +343,8 @@ TEST(ReadAhead, CancelKeepsTheFilesBeforeIt) {
     // Where a cancel lands follows the clock; what was catalogued up to it must be the
     // single-threaded catalogue's first files.
     const auto build = [](const CTempDir& dir) { WriteFolder(dir, "", 3000, false); };
-    const ScanCase full{"full", build, [](CSearchRig& rig, const CTempDir& dir) {
-                            rig.search.ScanDirectory(dir.Str(), "gb", false);
-                        }};
+    const ScanCase full{"full", build,
+                        [](CSearchRig& rig, const CTempDir& dir) { rig.Search(dir.Str()); }};
     const Outcome off = RunCase(full, false);
     ASSERT_EQ(off.paths.size(), 3000u);
     for (const int nCancelAt : {1, 1000, 1999}) {
@@ -362,7 +356,7 @@ TEST(ReadAhead, CancelKeepsTheFilesBeforeIt) {
                                          nFilesAtCancel = report.nFiles;
                                          return false;
                                      };
-                                     rig.search.ScanDirectory(dir.Str(), "gb", false);
+                                     rig.Search(dir.Str());
                                      EXPECT_TRUE(rig.search.WasCancelled());
                                  }};
         const Outcome on = RunCase(cancelled, true);

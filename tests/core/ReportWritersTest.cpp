@@ -51,19 +51,19 @@ struct Catalogue {
         dir.WriteRom("tetris.gb", tetris);
         dir.WriteRom("Colour.gbc", colour);
         dir.WriteRom("broken.gb", damaged);
-        rig.search.m_bRomChecks = 1;
+        rig.search.SetRomChecks(true);
         rig.Search(dir.Str());
     }
 
     CatalogReport Report(std::span<const ColumnDef> columns = kColumns,
                          ReportFeatures features = kNoFeatures) const {
-        return {
-            .doc = rig.doc,
-            .rows = ListOrder(rig.search.GetRows()),
-            .counts = {rig.search.m_nRomCount, rig.search.m_nDupeCount, rig.search.m_nDamagedCount},
-            .messages = rig.host.messages,
-            .features = features,
-            .columns = columns};
+        return {.doc = rig.doc,
+                .rows = ListOrder(rig.search.GetRows()),
+                .counts = {rig.search.GetRomCount(), rig.search.GetDupeCount(),
+                           rig.search.GetDamagedCount()},
+                .messages = rig.host.messages,
+                .features = features,
+                .columns = columns};
     }
 };
 

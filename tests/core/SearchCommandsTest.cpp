@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/RomFixture.h"
 #include "support/SearchRig.h"
+#include "support/ZipFixture.h"
 
 using fixture::BlankHeader;
 using fixture::CRecordingHost;
@@ -66,11 +68,11 @@ TEST(SearchCommands, WithoutSelectionOnlyThePanesAreWritten) {
     EXPECT_EQ(rig.host.panes, (std::vector<Panes>{{"0 ROMs", "0 Dupes", "0 damaged ROMs"}}));
 
     rig.host.bDialogOpen = false;
-    rig.search.m_bRomChecks = 1;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetRomChecks(true);
+    rig.search.SetDupeCheck(true);
     rig.Search(dir.Str());
     const Strings paths = rig.EntryPaths();
-    const Strings scanned = rig.search.m_scannedDirs;
+    const Strings scanned = rig.search.GetScannedDirs();
     ASSERT_EQ(rig.host.panes.back(), (Panes{"4 ROMs", "1 Dupes", "1 damaged ROMs"}));
 
     rig.host.selected.reset();
@@ -81,8 +83,8 @@ TEST(SearchCommands, WithoutSelectionOnlyThePanesAreWritten) {
         EXPECT_EQ(rig.host.calls, (Strings{"selected", "panes"}));
         EXPECT_EQ(rig.host.panes.back(), (Panes{"4 ROMs", "1 Dupes", "1 damaged ROMs"}));
         EXPECT_EQ(rig.EntryPaths(), paths);
-        EXPECT_EQ(rig.search.m_scannedDirs, scanned);
-        EXPECT_EQ(rig.search.m_nNextItemData, 4);
+        EXPECT_EQ(rig.search.GetScannedDirs(), scanned);
+        EXPECT_EQ(rig.search.GetNextItemData(), 4);
     }
 }
 
@@ -90,8 +92,8 @@ TEST(SearchCommands, SearchTwiceGivesTheSameCatalogueNumberedFromZero) {
     CTempDir dir;
     WriteSmallCollection(dir);
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetRomChecks(true);
+    rig.search.SetDupeCheck(true);
     rig.Search(dir.Str());
     const Strings paths = rig.EntryPaths();
     const std::vector<int> rows = rig.RowItemData();
@@ -103,8 +105,8 @@ TEST(SearchCommands, SearchTwiceGivesTheSameCatalogueNumberedFromZero) {
     EXPECT_EQ(rig.EntryPaths(), paths);
     EXPECT_EQ(rig.RowItemData(), rows);
     EXPECT_EQ(rig.host.messages, messages);
-    EXPECT_EQ(rig.search.m_scannedDirs, Strings{dir.Str()});
-    EXPECT_EQ(rig.search.m_nNextItemData, 4);
+    EXPECT_EQ(rig.search.GetScannedDirs(), Strings{dir.Str()});
+    EXPECT_EQ(rig.search.GetNextItemData(), 4);
     EXPECT_EQ(rig.host.panes.back(), (Panes{"4 ROMs", "1 Dupes", "1 damaged ROMs"}));
 }
 
@@ -112,8 +114,8 @@ TEST(SearchCommands, SearchAndAddTwiceOnAFlatDirectoryDoesNothingTheSecondTime) 
     CTempDir dir;
     WriteSmallCollection(dir);
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetRomChecks(true);
+    rig.search.SetDupeCheck(true);
     rig.SearchAdd(dir.Str());
     EXPECT_EQ(rig.doc.GetEntryCount(), 4);
     EXPECT_EQ(rig.host.messages.size(), 2u);
@@ -129,7 +131,7 @@ TEST(SearchCommands, SearchAndAddTwiceOnAFlatDirectoryDoesNothingTheSecondTime) 
     rig.host.bDialogOpen = false;
     rig.SearchAdd(dir.Str() + "/");
     EXPECT_EQ(rig.doc.GetEntryCount(), 8);
-    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{dir.Str(), dir.Str() + "/"}));
+    EXPECT_EQ(rig.search.GetScannedDirs(), (Strings{dir.Str(), dir.Str() + "/"}));
 }
 
 TEST(SearchCommands, SubdirectoryItemWalksThePathWithoutItsSuffix) {
@@ -137,9 +139,9 @@ TEST(SearchCommands, SubdirectoryItemWalksThePathWithoutItsSuffix) {
     WriteSmallCollection(dir, "sub");
     const std::string root = dir.Str();
     CSearchRig rig;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetDupeCheck(true);
     rig.SearchAdd(root + "/...", 1);
-    EXPECT_EQ(rig.search.m_scannedDirs, (Strings{root, root + "/sub"}));
+    EXPECT_EQ(rig.search.GetScannedDirs(), (Strings{root, root + "/sub"}));
     EXPECT_EQ(rig.doc.GetEntryCount(), 4);
     EXPECT_EQ(rig.host.messages, Strings{"Found dupes!\na.gb = b.gbc"});
 
@@ -173,7 +175,7 @@ TEST(SearchCommands, OpenSearchDialogIsGatheredBeforeTheScanAndFilters) {
         rig.Search(dir.Str());
         EXPECT_EQ(rig.EntryNames(), bOpen ? Strings{"j.gb"} : (Strings{"i.gb", "j.gb"}));
         EXPECT_EQ(rig.host.Count("gather"), bOpen ? 1 : 0);
-        EXPECT_EQ(rig.search.m_criteria.m_bJapan, bOpen ? 1 : 0);
+        EXPECT_EQ(rig.search.GetCriteria().m_bJapan, bOpen ? 1 : 0);
         const auto gather = std::find(rig.host.calls.begin(), rig.host.calls.end(), "gather");
         const auto wait = std::find(rig.host.calls.begin(), rig.host.calls.end(), "begin-wait");
         if (bOpen) {
@@ -190,13 +192,13 @@ TEST(SearchCommands, SearchAndAddWithDupeCheckOffKeepsTheDupeCount) {
     dir.WriteRom("two/e.gb", more);
     dir.WriteRom("two/f.gb", more);
     CSearchRig rig;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetDupeCheck(true);
     rig.Search(dir.Str() + "/one");
-    EXPECT_EQ(rig.search.m_nDupeCount, 1);
-    rig.search.m_bDupeCheck = 0;
+    EXPECT_EQ(rig.search.GetDupeCount(), 1);
+    rig.search.SetDupeCheck(false);
     rig.SearchAdd(dir.Str() + "/two");
     EXPECT_EQ(rig.host.panes.back(), (Panes{"6 ROMs", "1 Dupes", "0 damaged ROMs"}));
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetDupeCheck(true);
     rig.host.messages.clear();
     rig.SearchAdd(dir.Str() + "/...", 1);  // nothing new; the pass covers the whole catalogue
     EXPECT_EQ(rig.host.messages,
@@ -209,7 +211,7 @@ TEST(SearchCommands, ProgressIsReportedAtLeastEveryThousandFiles) {
     const int nFiles = 2500;
     WriteDistinctFiles(dir, nFiles);
     CSearchRig rig;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetDupeCheck(true);
     rig.Search(dir.Str());
     ASSERT_EQ(rig.doc.GetEntryCount(), nFiles);
     ASSERT_FALSE(rig.host.progress.empty());
@@ -258,9 +260,9 @@ TEST(SearchCommands, TreeWalkThroughFoldersWithoutRomsReportsProgressAndCancels)
         if (c.nCancelAtReport != 0) {
             EXPECT_EQ(static_cast<int>(rig.host.progress.size()), c.nCancelAtReport);
             // The folders entered before the cancel are done; no later one is.
-            EXPECT_EQ(static_cast<int>(rig.search.m_scannedDirs.size()), nLast);
+            EXPECT_EQ(static_cast<int>(rig.search.GetScannedDirs().size()), nLast);
         } else {
-            EXPECT_EQ(static_cast<int>(rig.search.m_scannedDirs.size()), nFolders + 2);
+            EXPECT_EQ(static_cast<int>(rig.search.GetScannedDirs().size()), nFolders + 2);
             EXPECT_GE(nLast, nFolders - 1000);
         }
         EXPECT_EQ(rig.doc.GetEntryCount(), c.bLastCatalogued ? 1 : 0);
@@ -274,7 +276,7 @@ TEST(SearchCommands, CancelDuringTheScanKeepsWhatWasCatalogued) {
     dir.WriteRom("a1.gb");
     dir.WriteRom("z.gbc");
     CSearchRig rig;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetDupeCheck(true);
     int nFilesAtCancel = -1;
     rig.host.onProgress = [&](const SearchProgress& report) {
         nFilesAtCancel = report.nFiles;
@@ -285,10 +287,10 @@ TEST(SearchCommands, CancelDuringTheScanKeepsWhatWasCatalogued) {
     EXPECT_TRUE(rig.search.WasCancelled());
     EXPECT_EQ(rig.doc.GetEntryCount(), nFilesAtCancel);
     EXPECT_LT(nFilesAtCancel, 1202);
-    EXPECT_EQ(rig.search.m_nRomCount, nFilesAtCancel);
+    EXPECT_EQ(rig.search.GetRomCount(), nFilesAtCancel);
     EXPECT_EQ(static_cast<int>(rig.RowItemData().size()), nFilesAtCancel);
     EXPECT_TRUE(rig.host.messages.empty());  // no dupe pass
-    EXPECT_TRUE(rig.search.m_scannedDirs.empty());
+    EXPECT_TRUE(rig.search.GetScannedDirs().empty());
     EXPECT_EQ(rig.host.panes.back(),
               (Panes{std::to_string(nFilesAtCancel) + " ROMs", "0 Dupes", "0 damaged ROMs"}));
     EXPECT_EQ(rig.host.Count("begin-wait"), 1);  // the gbc files are not looked at
@@ -312,7 +314,7 @@ TEST(SearchCommands, CancelDuringTheDupePassKeepsThePairsCounted) {
         }
     }
     CSearchRig rig;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetDupeCheck(true);
     int nEntriesAtCancel = -1;
     rig.host.onProgress = [&](const SearchProgress& report) {
         if (report.nDupeEntries == 0) return true;
@@ -324,7 +326,7 @@ TEST(SearchCommands, CancelDuringTheDupePassKeepsThePairsCounted) {
     EXPECT_TRUE(rig.search.WasCancelled());
     EXPECT_EQ(rig.doc.GetEntryCount(), 2 * nPairs);
     const int nExpected = (nEntriesAtCancel + 1) / 2;  // the pairs whose first entry was done
-    EXPECT_EQ(rig.search.m_nDupeCount, nExpected);
+    EXPECT_EQ(rig.search.GetDupeCount(), nExpected);
     EXPECT_EQ(static_cast<int>(rig.host.messages.size()), nExpected);
     EXPECT_EQ(rig.host.panes.back().strDupes, std::to_string(nExpected) + " Dupes");
 }
@@ -335,7 +337,7 @@ TEST(SearchCommands, CommandStartedInsideARunningCommandDoesNothing) {
     CTempDir other;
     other.WriteRom("z.gb");
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
+    rig.search.SetRomChecks(true);
     rig.host.onMessage = [&](const std::string&) {
         EXPECT_TRUE(rig.search.IsRunning());
         rig.host.Select(other.Str());
@@ -346,4 +348,105 @@ TEST(SearchCommands, CommandStartedInsideARunningCommandDoesNothing) {
     EXPECT_FALSE(rig.search.IsRunning());
     EXPECT_EQ(rig.EntryNames(), (Strings{"a.gb", "c.gb", "d.gb", "b.gbc"}));
     EXPECT_EQ(rig.host.panes.size(), 1u);
+}
+
+namespace {
+
+struct SettingsOutcome {
+    Strings paths;
+    std::vector<int> statuses;
+    Strings messages;
+    std::int64_t nDupes = 0;
+    bool operator==(const SettingsOutcome&) const = default;
+};
+
+SettingsOutcome OutcomeOf(const CSearchRig& rig) {
+    SettingsOutcome outcome{rig.EntryPaths(), {}, rig.host.messages, rig.search.GetDupeCount()};
+    for (int i = 0; i < rig.doc.GetEntryCount(); ++i) {
+        outcome.statuses.push_back(rig.doc.GetEntry(i).m_status);
+    }
+    return outcome;
+}
+
+// More than a thousand small images in two folders (so a progress report comes while the
+// workers have read ahead of the scan), a few copies among them, one in a zip.
+void WriteSwitchCollection(const CTempDir& dir) {
+    for (int i = 0; i < 1100; ++i) {
+        RomRecipe rom;
+        rom.nSeed = static_cast<std::uint32_t>(i % 1000 + 1);
+        rom.nSize = 512;
+        rom.nDestination = i % 2 == 0 ? 0x00 : 0x01;
+        dir.WriteRom(std::string(i < 550 ? "a/" : "b/") + Name(i), rom);
+    }
+    RomRecipe zipped;
+    zipped.nSeed = 5000;
+    fixture::WriteZip(dir.Str() + "/b/z.zip", {{"in.gb", fixture::MakeRomImage(zipped)}});
+}
+
+}  // namespace
+
+// A switch turned while a command runs (in a progress report, as a caller of the core may, or
+// in a message box) is the next command's: the running one keeps what it began with, even for
+// what its workers read after the change.
+TEST(SearchCommands, ACommandKeepsTheSettingsItBeganWithAndTheNextTakesTheNewOnes) {
+    CTempDir dir;
+    WriteSwitchCollection(dir);
+    struct Case {
+        const char* szName;
+        bool bOn;  // the switch as the command begins
+        void (*set)(CCatalogSearch& search, bool bOn);
+        bool bDialog = false;  // the search dialog's window is open
+    };
+    const Case cases[] = {
+        {"ROM checks on", false, [](CCatalogSearch& s, bool b) { s.SetRomChecks(b); }},
+        {"ROM checks off", true, [](CCatalogSearch& s, bool b) { s.SetRomChecks(b); }},
+        {"Dupe Check on", false, [](CCatalogSearch& s, bool b) { s.SetDupeCheck(b); }},
+        {"Look in Archives on", false, [](CCatalogSearch& s, bool b) { s.SetArchives(b); }},
+        {"Look in Archives off", true, [](CCatalogSearch& s, bool b) { s.SetArchives(b); }},
+        {"the criteria", false,
+         [](CCatalogSearch& s, bool b) {
+             SearchCriteria criteria;
+             criteria.m_bJapan = b ? 1 : 0;
+             s.SetCriteria(criteria);
+         },
+         true},
+    };
+    const std::string strTree = dir.Str() + "/...";
+    for (const bool bReadAhead : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.szName) + (bReadAhead ? ", read ahead" : ""));
+            const auto run = [&](bool bOn, bool bTurn) {
+                CSearchRig rig;
+                rig.search.SetReadAhead(bReadAhead);
+                rig.host.bModal = false;
+                rig.host.bDialogOpen = c.bDialog;
+                c.set(rig.search, bOn);
+                // The dialog's criteria are gathered as the command begins.
+                rig.host.dialogCriteria = rig.search.GetCriteria();
+                bool bTurned = false;
+                rig.host.onProgress = [&](const SearchProgress& report) {
+                    if (bTurn && !bTurned && report.nFiles > 0) {
+                        c.set(rig.search, !bOn);
+                        bTurned = true;
+                    }
+                    return true;
+                };
+                rig.Search(strTree, kScanWithSubdirectories);
+                EXPECT_EQ(bTurned, bTurn);
+                SettingsOutcome outcome = OutcomeOf(rig);
+                // The next command takes the switch as it was turned.
+                rig.host.onProgress = nullptr;
+                rig.host.messages.clear();
+                rig.host.dialogCriteria = rig.search.GetCriteria();
+                rig.Search(strTree, kScanWithSubdirectories);
+                return std::pair(std::move(outcome), OutcomeOf(rig));
+            };
+            const SettingsOutcome kept = run(c.bOn, false).first;
+            const SettingsOutcome turned = run(!c.bOn, false).first;
+            ASSERT_NE(kept, turned);
+            const auto [during, next] = run(c.bOn, true);
+            EXPECT_EQ(during, kept);
+            EXPECT_EQ(next, turned);
+        }
+    }
 }

@@ -65,7 +65,7 @@ TEST(DamageTexts, AreTheLinesOfTheDamageReport) {
     dir.WriteRom("a.gb", BadChecksum(1));
     dir.WriteRom("b.gb", both);
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
+    rig.search.SetRomChecks(true);
     rig.Search(dir.Str());
     ASSERT_EQ(rig.host.messages.size(), 2u);
     for (int i = 0; i < 2; ++i) {
@@ -86,8 +86,8 @@ TEST(SearchFindings, TheScanNamesTheEntriesOfEachReportBeforeIt) {
     COrbiscoDoc doc;
     CNotingHost host;
     CCatalogSearch search(doc, host);
-    search.m_bRomChecks = 1;
-    search.m_bDupeCheck = 1;
+    search.SetRomChecks(true);
+    search.SetDupeCheck(true);
     host.Select(dir.Str());
     search.OnSearch();
     ASSERT_EQ(host.messages.size(), 2u);
@@ -101,8 +101,8 @@ TEST(SearchFindings, KeepsReportsWithFullPaths) {
     dir.WriteRom("b.gb");
     dir.WriteRom("sub/b.gb");
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetRomChecks(true);
+    rig.search.SetDupeCheck(true);
     rig.Search(dir.Str() + "/...", 1);
     const Strings paths = rig.EntryPaths();
     ASSERT_EQ(paths.size(), 3u);

@@ -95,10 +95,10 @@ struct Catalogue {
 Catalogue Reference(const CTempDir& dir, const StuckCase& c) {
     CSearchRig rig;
     rig.search.SetReadAhead(false);
-    rig.search.m_bDupeCheck = c.bDupeCheck ? 1 : 0;
+    rig.search.SetDupeCheck(c.bDupeCheck);
     rig.host.bModal = false;
     rig.Search(SearchText(dir, c), c.nItemData);
-    return {rig.EntryPaths(), rig.search.m_nDupeCount};
+    return {rig.EntryPaths(), rig.search.GetDupeCount()};
 }
 
 class StuckRead : public ::testing::TestWithParam<StuckCase> {
@@ -118,7 +118,7 @@ TEST_P(StuckRead, CancelEndsTheSearchAndTheNextOneReadsAnew) {
     const auto pGate = std::make_shared<CStuckGate>(c.nFreeOpens);
     {
         CSearchRig rig;
-        rig.search.m_bDupeCheck = c.bDupeCheck ? 1 : 0;
+        rig.search.SetDupeCheck(c.bDupeCheck);
         rig.host.bModal = false;
         rig.search.SetSourceOpener(pGate->MakeOpener(pGate));
         // The user presses Cancel once a read hangs.
@@ -133,7 +133,7 @@ TEST_P(StuckRead, CancelEndsTheSearchAndTheNextOneReadsAnew) {
         EXPECT_TRUE(std::equal(paths.begin(), paths.end(), expected.paths.begin()));
         if (c.bDupeCheck) {
             EXPECT_EQ(paths.size(), expected.paths.size());
-            EXPECT_LT(rig.search.m_nDupeCount, expected.nDupes);
+            EXPECT_LT(rig.search.GetDupeCount(), expected.nDupes);
         } else {
             EXPECT_LT(paths.size(), expected.paths.size());
         }
@@ -145,7 +145,7 @@ TEST_P(StuckRead, CancelEndsTheSearchAndTheNextOneReadsAnew) {
         ASSERT_TRUE(SearchReturns(rig, SearchText(dir, c), c.nItemData, unused));
         EXPECT_FALSE(rig.search.WasCancelled());
         EXPECT_EQ(rig.EntryPaths(), expected.paths);
-        EXPECT_EQ(rig.search.m_nDupeCount, expected.nDupes);
+        EXPECT_EQ(rig.search.GetDupeCount(), expected.nDupes);
         EXPECT_TRUE(pGate->IsStuck());
     }
     // The search and its catalogue are gone when the hung reads return: under the address
@@ -162,7 +162,7 @@ TEST_P(StuckRead, SlowReadKeepsProgressComingAndChangesNothing) {
 
     const auto pGate = std::make_shared<CStuckGate>(c.nFreeOpens);
     CSearchRig rig;
-    rig.search.m_bDupeCheck = c.bDupeCheck ? 1 : 0;
+    rig.search.SetDupeCheck(c.bDupeCheck);
     rig.host.bModal = false;
     rig.search.SetSourceOpener(pGate->MakeOpener(pGate));
     // The window stays alive while a read hangs: two reports come before it returns.
@@ -175,7 +175,7 @@ TEST_P(StuckRead, SlowReadKeepsProgressComingAndChangesNothing) {
     EXPECT_GE(nReportsWhileStuck, 2);
     EXPECT_FALSE(rig.search.WasCancelled());
     EXPECT_EQ(rig.EntryPaths(), expected.paths);
-    EXPECT_EQ(rig.search.m_nDupeCount, expected.nDupes);
+    EXPECT_EQ(rig.search.GetDupeCount(), expected.nDupes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, StuckRead, ::testing::ValuesIn(kCases),

@@ -99,7 +99,7 @@ TEST(TreeWalkOnce, EachDirectoryIsWalkedOnceByItsFirstPath) {
             paths.push_back(doc.GetEntry(i).m_locator.strPath.substr(dir.Str().size() + 1));
         }
         EXPECT_EQ(paths, c.paths);
-        EXPECT_EQ(search.m_nRomCount, static_cast<int>(c.paths.size()));
+        EXPECT_EQ(search.GetRomCount(), static_cast<int>(c.paths.size()));
     }
 }
 
@@ -111,10 +111,10 @@ TEST(TreeWalkOnce, ASecondWalkWalksAgain) {
     host.selected = MakeComboItem({dir.Str(), true});
     COrbiscoDoc doc;
     CCatalogSearch search(doc, host);
-    search.m_bDupeCheck = 1;
+    search.SetDupeCheck(true);
     search.OnSearch();
     Rom(dir, "b/s.gb", 1);  // a copy in a folder new to the second walk
     search.OnSearchAdd();
     EXPECT_EQ(doc.GetEntryCount(), 2);
-    EXPECT_EQ(search.m_nDupeCount, 1);
+    EXPECT_EQ(search.GetDupeCount(), 1);
 }

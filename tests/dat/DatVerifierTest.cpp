@@ -81,7 +81,7 @@ TEST(DatVerifier, EveryCataloguedRomGetsTheVerdictOfItsWholeContent) {
             CDatVerifier verifier(set);
             rig.search.SetReadAhead(bReadAhead);
             rig.search.SetContentWork(&verifier);
-            rig.search.m_bRomChecks = bChecks ? 1 : 0;
+            rig.search.SetRomChecks(bChecks);
             rig.Search(c.dir.Str() + "/a");
             EXPECT_EQ(Statuses(rig, verifier),
                       (std::vector<std::string>{"big.gb good", "empty.gb unknown", "good.gb good",
@@ -125,16 +125,16 @@ TEST(DatVerifier, TheCatalogueIsTheSameWithVerificationAndWithout) {
     const Collection c;
     const CDatSet set = c.MakeSet();
     CSearchRig plain;
-    plain.search.m_bRomChecks = 1;
+    plain.search.SetRomChecks(true);
     plain.Search(c.dir.Str() + "/a");
     CSearchRig verified;
     CDatVerifier verifier(set);
     verified.search.SetContentWork(&verifier);
-    verified.search.m_bRomChecks = 1;
+    verified.search.SetRomChecks(true);
     verified.Search(c.dir.Str() + "/a");
     EXPECT_EQ(verified.EntryNames(), plain.EntryNames());
     EXPECT_EQ(verified.host.messages, plain.host.messages);
-    EXPECT_EQ(verified.search.m_nDamagedCount, plain.search.m_nDamagedCount);
+    EXPECT_EQ(verified.search.GetDamagedCount(), plain.search.GetDamagedCount());
 }
 
 }  // namespace

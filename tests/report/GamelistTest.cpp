@@ -87,7 +87,7 @@ TEST(Gamelist, IsOneGameListWithAGamePerRomItsPathFromTheFolder) {
     for (const bool bDat : {false, true}) {
         SCOPED_TRACE(bDat ? "with a DAT" : "without DATs");
         fixture::CSearchRig rig;
-        rig.search.m_bArchives = 1;
+        rig.search.SetArchives(true);
         CDatVerifier verifier(set);
         CDigestWork digests(true);
         rig.search.SetContentWork(bDat ? static_cast<IContentWork*>(&verifier) : &digests);

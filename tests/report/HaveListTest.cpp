@@ -57,7 +57,7 @@ struct HaveRun {
         set = CDatSet(std::move(files));
         verifier = std::make_unique<CDatVerifier>(set);
         rig.search.SetContentWork(verifier.get());
-        rig.search.m_bArchives = 1;
+        rig.search.SetArchives(true);
         rig.Search(dir.Str() + "/roms");
     }
     OutputRoms Roms() const {

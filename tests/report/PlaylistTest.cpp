@@ -126,7 +126,7 @@ TEST(Playlist, IsAPlaylistRetroArchReadsWithOrWithoutDats) {
         SCOPED_TRACE(bDat ? "with a DAT" : "without DATs");
         const CDatSet set = c.MakeSet();
         fixture::CSearchRig rig;
-        rig.search.m_bArchives = 1;
+        rig.search.SetArchives(true);
         std::unique_ptr<CDatVerifier> verifier;
         CDigestWork digests(false);
         if (bDat) {

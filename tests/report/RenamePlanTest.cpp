@@ -149,7 +149,7 @@ struct PlanRun {
     PlanRun(CDatSet datSet, const std::string& strDir) : set(std::move(datSet)) {
         verifier = std::make_unique<CDatVerifier>(set);
         rig.search.SetContentWork(verifier.get());
-        rig.search.m_bArchives = 1;
+        rig.search.SetArchives(true);
         rig.Search(strDir);
     }
     CRenamePlan Plan(bool bWindowsNames = false) const {

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "StoreFixture.h"
 #include "header/GameboyHeader.h"
 #include "store/CatalogMemory.h"
-#include "store/KeptHeader.h"
 #include "store/CatalogSession.h"
+#include "store/KeptHeader.h"
 #include "store/RecordHistory.h"
 #include "support/RomFixture.h"
 #include "support/SearchRig.h"
@@ -44,7 +49,8 @@ SearchResult ResultOf(const CSearchRig& rig) {
     }
     result.rows = rig.RowItemData();
     result.messages = rig.host.messages;
-    result.counters = {rig.search.m_nRomCount, rig.search.m_nDupeCount, rig.search.m_nDamagedCount};
+    result.counters = {rig.search.GetRomCount(), rig.search.GetDupeCount(),
+                       rig.search.GetDamagedCount()};
     return result;
 }
 
@@ -88,8 +94,8 @@ struct Switches {
 class CRun {
 public:
     CRun(const CTempDir& dir, const Switches& switches, CCatalogMemory* pMemory) {
-        rig.search.m_bRomChecks = switches.bChecks ? 1 : 0;
-        rig.search.m_bDupeCheck = switches.bDupes ? 1 : 0;
+        rig.search.SetRomChecks(switches.bChecks);
+        rig.search.SetDupeCheck(switches.bDupes);
         rig.search.SetReadAhead(switches.bReadAhead);
         rig.search.m_bDiagnose = switches.bDiagnose;
         if (pMemory != nullptr) {
@@ -350,8 +356,8 @@ TEST(CatalogSession, ARecordFoundDamagedWhileTheSearchRunsIsToldAfterItAndTheFil
     CCatalogSession session(strPath, false);
     ASSERT_TRUE(session.Begin({{dir.Str(), true}}, storefix::NowNs()));
     CSearchRig rig;
-    rig.search.m_bRomChecks = 1;
-    rig.search.m_bDupeCheck = 1;
+    rig.search.SetRomChecks(true);
+    rig.search.SetDupeCheck(true);
     rig.search.SetRecall(session.GetRecall());
     rig.Search(dir.Str() + "/...", 1);
     EXPECT_EQ(ResultOf(rig), without);
@@ -362,4 +368,91 @@ TEST(CatalogSession, ARecordFoundDamagedWhileTheSearchRunsIsToldAfterItAndTheFil
     EXPECT_NE(strMessage.find("It was kept as " + strPath + ".damaged-"), std::string::npos)
         << strMessage;
     EXPECT_FALSE(std::filesystem::exists(strPath));
+}
+
+namespace {
+
+// Holds the load of the kept records at its second batch until released, as a catalogue on a
+// slow disk holds it.
+class CLoadLatch {
+public:
+    void BeforeBatch() {
+        std::unique_lock lock(m_mutex);
+        if (++m_nBatches != 2) return;
+        m_bHeld = true;
+        m_cv.notify_all();
+        m_cv.wait(lock, [this] { return m_bReleased; });
+        m_bHeld = false;
+    }
+    bool IsHeld() {
+        const std::lock_guard lock(m_mutex);
+        return m_bHeld;
+    }
+    void Release() {
+        const std::lock_guard lock(m_mutex);
+        m_bReleased = true;
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_nBatches = 0;
+    bool m_bHeld = false;
+    bool m_bReleased = false;
+};
+
+}  // namespace
+
+// No read waits for the load under the lease the search lends its workers, and the search's
+// own thread waits for it in slices that ask the host: a cancel while the load is held ends
+// the search at once, and the held load ends once let go.
+TEST(CatalogMemory, ACancelWhileTheLoadIsHeldReturnsAtOnce) {
+    CTempDir dir;
+    // Three batches of records, the files after the first batch's in folders of their own.
+    for (int i = 0; i < 700; ++i) {
+        const std::string strName = "f" + std::to_string(i / 100) + "/r" + std::to_string(1000 + i);
+        dir.WriteRom(strName + ".gb", Recipe(static_cast<std::uint32_t>(i + 1), "G"));
+    }
+    for (const std::string& strPath : storefix::ListRoms(dir.Path())) {
+        storefix::AgeFile(strPath, kHour);
+    }
+    CTempDir storeDir;
+    CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+    {
+        CCatalogMemory fill(store, false);
+        CRun(dir, {false, false, true}, &fill);
+        fill.Classify();
+        fill.Keep();
+    }
+    for (const bool bReadAhead : {true, false}) {
+        SCOPED_TRACE(bReadAhead);
+        CLoadLatch latch;
+        CCatalogMemory memory(store, false);
+        memory.SetBeforeBatch([&latch] { latch.BeforeBatch(); });
+        CSearchRig rig;
+        rig.search.SetReadAhead(bReadAhead);
+        rig.host.onProgress = [&latch](const SearchProgress&) { return !latch.IsHeld(); };
+        memory.Begin({{dir.Str(), true}}, storefix::NowNs());
+        rig.search.SetRecall(&memory);
+        std::promise<void> done;
+        std::future<void> returned = done.get_future();
+        std::thread search([&] {
+            rig.Search(dir.Str() + "/...", 1);
+            done.set_value();
+        });
+        const bool bReturned =
+            returned.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        // Held until the search returned: it did not wait for the load.
+        EXPECT_TRUE(latch.IsHeld());
+        latch.Release();
+        search.join();
+        ASSERT_TRUE(bReturned);
+        EXPECT_TRUE(rig.search.WasCancelled());
+        EXPECT_LT(rig.doc.GetEntryCount(), 700);
+        // The first batch's records stood in for their files.
+        EXPECT_GT(memory.GetRecalledCount(), 0);
+        rig.search.SetRecall(nullptr);
+        EXPECT_NO_THROW(memory.EndLoad(true));
+    }
 }

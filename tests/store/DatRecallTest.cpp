@@ -103,7 +103,7 @@ class CDatRun {
 public:
     CDatRun(const Collection& c, const CDatSet* pSet, const Switches& switches,
             CCatalogStore* pStore, bool bReverify = false) {
-        rig.search.m_bRomChecks = switches.bChecks ? 1 : 0;
+        rig.search.SetRomChecks(switches.bChecks);
         rig.search.SetReadAhead(switches.bReadAhead);
         std::optional<CDatVerifier> verifier;
         if (pSet != nullptr) rig.search.SetContentWork(&verifier.emplace(*pSet));
@@ -126,8 +126,8 @@ public:
         const CatalogReport report{
             .doc = rig.doc,
             .rows = CatalogueOrder(rig.doc),
-            .counts = {rig.search.m_nRomCount, rig.search.m_nDupeCount, rig.search.m_nDamagedCount,
-                       rig.search.m_nArchiveErrorCount},
+            .counts = {rig.search.GetRomCount(), rig.search.GetDupeCount(),
+                       rig.search.GetDamagedCount(), rig.search.GetArchiveErrorCount()},
             .messages = rig.host.messages,
             .features = verifier ? kFeatureDat : kNoFeatures,
             .pAnnotations = verifier ? &*verifier : nullptr,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,27 +49,40 @@ TEST(RecordIndex, FindsEachPlaceOnceItsBatchCameAndNothingWhereNoneCame) {
               (std::vector<std::string>{"/r/a.gb", "/r/z.zip#in.gb", "/r/z.zip", "/r/b.gb"}));
 }
 
-TEST(RecordIndex, AskingBeforeTheLoadGotThereWaitsForItsBatchOrTheEnd) {
+TEST(RecordIndex, AskingBeforeTheLoadGotThereIsNotYetKnownAndTheLoadsProgressIsWhatWaits) {
     CRecordIndex index;
     index.Start(102);
-    const CatalogRecord unset;
-    const CatalogRecord* pLate = &unset;
-    const CatalogRecord* pAbsent = &unset;
-    // Asked before any batch came: the answers depend on what comes later, not on timing.
-    std::thread asker([&] {
-        pLate = index.Find({"/r/late.gb", ""});
-        pAbsent = index.Find({"/r/absent.gb", ""});
+    const std::shared_ptr<CLoadProgress> pProgress = index.GetProgress();
+    ASSERT_NE(pProgress, nullptr);
+    bool bKnown = true;
+    // Asked before any batch came: not known yet, answered at once on the asking thread.
+    EXPECT_EQ(index.Find({"/r/late.gb", ""}, bKnown), nullptr);
+    EXPECT_FALSE(bKnown);
+    // A reader waits on the progress, outside the index, for the next batch.
+    std::thread waiter([&] {
+        while (!pProgress->WaitPast(0, std::chrono::milliseconds(25))) {
+        }
     });
     index.Add({At("/r/early.gb")});
+    waiter.join();
+    EXPECT_EQ(pProgress->GetSteps(), 1u);
+    EXPECT_EQ(index.Find({"/r/late.gb", ""}, bKnown), nullptr);
+    EXPECT_FALSE(bKnown);
     // Many batches after the one asked for, so the list of batches grows while it is held.
     index.Add({At("/r/late.gb")});
-    for (int i = 0; i < 100; ++i) index.Add({At("/r/more" + std::to_string(i) + ".gb")});
-    index.End();
-    asker.join();
-    ASSERT_NE(pLate, &unset);
+    const CatalogRecord* pLate = index.Find({"/r/late.gb", ""}, bKnown);
     ASSERT_NE(pLate, nullptr);
+    EXPECT_TRUE(bKnown);
     EXPECT_EQ(pLate->locator.strPath, "/r/late.gb");
-    EXPECT_EQ(pAbsent, nullptr);
+    for (int i = 0; i < 100; ++i) index.Add({At("/r/more" + std::to_string(i) + ".gb")});
+    EXPECT_EQ(index.Find({"/r/absent.gb", ""}, bKnown), nullptr);
+    EXPECT_FALSE(bKnown);
+    EXPECT_FALSE(pProgress->HasEnded());
+    index.End();
+    EXPECT_TRUE(pProgress->HasEnded());
+    EXPECT_TRUE(pProgress->WaitPast(pProgress->GetSteps(), std::chrono::milliseconds(0)));
+    EXPECT_EQ(index.Find({"/r/absent.gb", ""}, bKnown), nullptr);
+    EXPECT_TRUE(bKnown);
     // What Find gave stays where it was while later batches came.
     EXPECT_EQ(index.Find({"/r/late.gb", ""}), pLate);
 }

@@ -317,7 +317,7 @@ private slots:
             QCOMPARE(panel.at(0), QString::fromUtf8(it->szShown));
             QCOMPARE(Column0(frame).at(nRow), QString::fromUtf8(it->szShown));
             QCOMPARE(panel.at(1),
-                     QString::fromLatin1(CGameboyHeader::GetTitle(entry.m_header.data())));
+                     QString::fromLatin1(CGameboyHeader::GetTitle(entry.m_header.data()).c_str()));
         }
     }
 

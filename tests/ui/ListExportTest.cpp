@@ -54,10 +54,11 @@ QByteArray Written(ReportWriterFunction write, COrbiscoView& view,
     }
     const CSearchFindings& findings = view.GetFindings();
     const CCatalogSearch& search = view.GetSearch();
-    const CatalogReport report{doc,
-                               rows,
-                               {search.m_nRomCount, search.m_nDupeCount, search.m_nDamagedCount},
-                               findings.GetReports()};
+    const CatalogReport report{
+        doc,
+        rows,
+        {search.GetRomCount(), search.GetDupeCount(), search.GetDamagedCount()},
+        findings.GetReports()};
     std::string strText;
     write(report, [&](std::string_view strPiece) { strText += strPiece; });
     return QByteArray::fromStdString(strText);

@@ -124,8 +124,8 @@ private slots:
         CMainFrame& frame = *app.GetMainFrame();
         QVERIFY(!frame.GetAction(ID_OPTIONS_ROMCHECKS)->isChecked());
         QVERIFY(!frame.GetAction(ID_OPTIONS_DUPECHECK)->isChecked());
-        QCOMPARE(frame.GetView().GetSearch().m_bRomChecks, 0);
-        QCOMPARE(frame.GetView().GetSearch().m_bDupeCheck, 0);
+        QCOMPARE(frame.GetView().GetSearch().GetRomChecks(), 0);
+        QCOMPARE(frame.GetView().GetSearch().GetDupeCheck(), 0);
         QCOMPARE(frame.GetDirCombo().count(), 0);
         QCOMPARE(frame.GetDirCombo().currentIndex(), -1);
         // Reading the store writes nothing.
@@ -184,12 +184,12 @@ private slots:
         COrbiscoDoc doc;
         CMainFrame frame(doc);
         QCOMPARE(frame.GetAction(ID_OPTIONS_ARCHIVES)->isChecked(), bOn);
-        QCOMPARE(frame.GetView().GetSearch().m_bArchives, bOn ? 1 : 0);
+        QCOMPARE(frame.GetView().GetSearch().GetArchives(), bOn ? 1 : 0);
         QCOMPARE(frame.GetArchivePane()->isVisibleTo(&frame), bOn);
         QCOMPARE(frame.GetAction(ID_OPTIONS_ROMCHECKS)->isChecked(), bOn);
         QCOMPARE(frame.GetAction(ID_OPTIONS_DUPECHECK)->isChecked(), bOn);
-        QCOMPARE(frame.GetView().GetSearch().m_bRomChecks, bOn ? 1 : 0);
-        QCOMPARE(frame.GetView().GetSearch().m_bDupeCheck, bOn ? 1 : 0);
+        QCOMPARE(frame.GetView().GetSearch().GetRomChecks(), bOn ? 1 : 0);
+        QCOMPARE(frame.GetView().GetSearch().GetDupeCheck(), bOn ? 1 : 0);
     }
 
     void toggledSwitchIsWrittenAtOnce_data() {
@@ -230,9 +230,9 @@ private slots:
         QCOMPARE(uitest::StoredValue(key.constData()), strAfterTwo);
         QCOMPARE(pSwitch->isChecked(), strAfterTwo == QStringLiteral("true"));
         const CCatalogSearch& search = frame.GetView().GetSearch();
-        const std::uint8_t bSwitch = nCommand == ID_OPTIONS_ROMCHECKS   ? search.m_bRomChecks
-                                     : nCommand == ID_OPTIONS_DUPECHECK ? search.m_bDupeCheck
-                                                                        : search.m_bArchives;
+        const std::uint8_t bSwitch = nCommand == ID_OPTIONS_ROMCHECKS   ? search.GetRomChecks()
+                                     : nCommand == ID_OPTIONS_DUPECHECK ? search.GetDupeCheck()
+                                                                        : search.GetArchives();
         QCOMPARE(bSwitch, strAfterTwo == QStringLiteral("true") ? 1 : 0);
     }
 
