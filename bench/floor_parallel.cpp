@@ -2,15 +2,21 @@
 // take the next file from a shared counter and, for every "gb"/"gbc" file,
 //   catalog: open it, read 512 bytes, take its length, close it;
 //   checks:  the same, then read every byte of the file in 32 KiB blocks and sum them;
-//   stat:    only take its status (what a trusted cached record costs).
+//   stat:    only take its status (what a trusted cached record costs);
+//   hash:    the hashing floor of a DAT search: open it, read every byte in 32 KiB blocks and
+//            take its CRC-32 (zlib) and SHA-1 (libcrypto), as a DAT match needs.
 //
-//   orbisco-floor-parallel catalog|checks|stat THREADS DIR...
+//   orbisco-floor-parallel catalog|checks|stat|hash THREADS DIR...
+// THREADS 0 is one per core.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +30,7 @@
 
 namespace {
 
-enum class Job { kCatalog, kChecks, kStat };
+enum class Job { kCatalog, kChecks, kStat, kHash };
 
 struct Totals {
     std::uint64_t nFiles = 0;
@@ -71,6 +77,23 @@ void VisitFile(const std::string& strPath, Job job, Totals& totals) {
         }
         totals.nSum += nSum;
     }
+    if (job == Job::kHash && nHeader >= 0) {
+        uLong nCrc = ::crc32(0L, Z_NULL, 0);
+        EVP_MD_CTX* pSha1 = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(pSha1, EVP_sha1(), nullptr);
+        const auto add = [&](std::size_t nCount) {
+            nCrc = ::crc32(nCrc, block, static_cast<uInt>(nCount));
+            EVP_DigestUpdate(pSha1, block, nCount);
+        };
+        add(static_cast<std::size_t>(nHeader));
+        ssize_t nGot = 0;
+        while ((nGot = ::read(fd, block, sizeof block)) > 0) add(static_cast<std::size_t>(nGot));
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int nDigest = 0;
+        EVP_DigestFinal_ex(pSha1, digest, &nDigest);
+        EVP_MD_CTX_free(pSha1);
+        totals.nSum += nCrc + (nDigest > 0 ? digest[0] : 0u);
+    }
     ::close(fd);
 }
 
@@ -81,6 +104,8 @@ bool ParseJob(const char* szJob, Job& job) {
         job = Job::kChecks;
     else if (std::strcmp(szJob, "stat") == 0)
         job = Job::kStat;
+    else if (std::strcmp(szJob, "hash") == 0)
+        job = Job::kHash;
     else
         return false;
     return true;
@@ -90,9 +115,11 @@ bool ParseJob(const char* szJob, Job& job) {
 
 int main(int argc, char** argv) {
     Job job{};
-    const int nThreads = argc >= 3 ? std::atoi(argv[2]) : 0;
+    int nThreads = argc >= 3 ? std::atoi(argv[2]) : -1;
+    if (nThreads == 0) nThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (argc < 4 || !ParseJob(argv[1], job) || nThreads < 1 || nThreads > 256) {
-        std::fprintf(stderr, "usage: orbisco-floor-parallel catalog|checks|stat THREADS DIR...\n");
+        std::fprintf(stderr,
+                     "usage: orbisco-floor-parallel catalog|checks|stat|hash THREADS DIR...\n");
         return 2;
     }
     std::vector<std::string> files;

@@ -1,14 +1,19 @@
 // The physical limit of a checks search over zip archives, in plain C++ with libzip and
 // nothing of Orbisco: walk the tree once, open every "zip" file, and inflate every "gb"/"gbc"
 // member once in 32 KiB blocks, summing the bytes. With --threads N the archives found are
-// shared out among N threads, the limit for a search that inflates on several workers.
+// shared out among N threads, the limit for a search that inflates on several workers (0:
+// one per core). With --hash each member's CRC-32 (zlib) and SHA-1 (libcrypto) are taken as
+// it is inflated instead of the sum: the parallel archive floor of a DAT search.
 //
-//   orbisco-floor-zip [--threads N] DIR...
+//   orbisco-floor-zip [--threads N] [--hash] DIR...
 
 #include <dirent.h>
+#include <openssl/evp.h>
 #include <strings.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -34,14 +39,32 @@ bool IsZipName(const char* szName) {
     return pDot != nullptr && strcasecmp(pDot, ".zip") == 0;
 }
 
+bool g_bHash = false;
+
 void InflateMember(zip_t* pZip, zip_uint64_t nIndex, Totals& totals) {
     zip_file_t* pFile = zip_fopen_index(pZip, nIndex, 0);
     if (pFile == nullptr) return;
     alignas(64) static thread_local unsigned char s_block[32768];
+    uLong nCrc = ::crc32(0L, Z_NULL, 0);
+    EVP_MD_CTX* pSha1 = g_bHash ? EVP_MD_CTX_new() : nullptr;
+    if (pSha1 != nullptr) EVP_DigestInit_ex(pSha1, EVP_sha1(), nullptr);
     zip_int64_t nGot = 0;
     while ((nGot = zip_fread(pFile, s_block, sizeof s_block)) > 0) {
-        totals.nSum += floors::SumBytes(s_block, static_cast<std::size_t>(nGot));
+        const auto nCount = static_cast<std::size_t>(nGot);
+        if (pSha1 != nullptr) {
+            nCrc = ::crc32(nCrc, s_block, static_cast<uInt>(nCount));
+            EVP_DigestUpdate(pSha1, s_block, nCount);
+        } else {
+            totals.nSum += floors::SumBytes(s_block, nCount);
+        }
         totals.nLength += static_cast<std::uint64_t>(nGot);
+    }
+    if (pSha1 != nullptr) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int nDigest = 0;
+        EVP_DigestFinal_ex(pSha1, digest, &nDigest);
+        EVP_MD_CTX_free(pSha1);
+        totals.nSum += nCrc + (nDigest > 0 ? digest[0] : 0u);
     }
     zip_fclose(pFile);
     ++totals.nMembers;
@@ -84,10 +107,15 @@ int main(int argc, char** argv) {
     unsigned nThreads = 1;
     if (argc > 2 && std::strcmp(argv[1], "--threads") == 0) {
         nThreads = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
+        if (nThreads == 0) nThreads = std::max(1u, std::thread::hardware_concurrency());
         nFirst = 3;
     }
+    if (argc > nFirst && std::strcmp(argv[nFirst], "--hash") == 0) {
+        g_bHash = true;
+        ++nFirst;
+    }
     if (argc <= nFirst || nThreads == 0) {
-        std::fprintf(stderr, "usage: orbisco-floor-zip [--threads N] DIR...\n");
+        std::fprintf(stderr, "usage: orbisco-floor-zip [--threads N] [--hash] DIR...\n");
         return 2;
     }
     std::vector<std::string> archives;

@@ -3,12 +3,16 @@
 //
 //   orbisco-gen-collection --out DIR [--count N] [--seed S] [--dupes PERMILLE]
 //                          [--damaged PERMILLE] [--per-dir N] [--full] [--min-code C]
-//                          [--max-code C] [--zip]
+//                          [--max-code C] [--zip] [--real-layout]
 //
 // Without --full every image is its first 512 bytes (for catalogue-only runs); with --full
 // images have their header's size, 32 KiB << code for a code in [min-code, max-code].
 // With --zip every image is the one deflated member of its own NAME.zip beside it instead,
 // so the same seeds write the same images loose and zipped.
+// With --real-layout the tree is laid out as collections and the homebrew databases keep it:
+// one folder per game holding its ROM (always full, of a size drawn from 32 KiB to 8 MiB as real
+// sets spread them: most small, a few large), and in many folders a readme, a picture and a save
+// file beside it; --per-dir, --full and the size codes do not apply.
 
 #include <zip.h>
 
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,7 @@ struct Options {
     std::uint32_t nPerDir = 100;
     bool bFull = false;
     bool bZip = false;
+    bool bRealLayout = false;
     std::uint32_t nMinCode = 0;
     std::uint32_t nMaxCode = 5;
 };
@@ -42,7 +48,7 @@ struct Options {
     std::fprintf(stderr,
                  "usage: orbisco-gen-collection --out DIR [--count N] [--seed S] "
                  "[--dupes PERMILLE] [--damaged PERMILLE] [--per-dir N] [--full] "
-                 "[--min-code C] [--max-code C] [--zip]\n");
+                 "[--min-code C] [--max-code C] [--zip] [--real-layout]\n");
     std::exit(2);
 }
 
@@ -63,6 +69,11 @@ Options Parse(int argc, char** argv) {
         }
         if (strArg == "--zip") {
             o.bZip = true;
+            continue;
+        }
+        if (strArg == "--real-layout") {
+            o.bRealLayout = true;
+            o.bFull = true;
             continue;
         }
         if (i + 1 >= argc) Usage("option without a value");
@@ -130,6 +141,41 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     }
 }
 
+// Size codes (32 KiB << code) in the shares real Game Boy sets hold them, per mille: half of
+// the homebrew and most licensed games are 32 to 128 KiB, few reach 4 or 8 MiB.
+constexpr std::uint32_t kRealSizeShares[] = {300, 170, 140, 120, 100, 80, 50, 25, 15};
+
+std::uint8_t RealSizeCode(bench::CSplitMix& rng) {
+    std::uint32_t nPick = rng.Below(1000);
+    for (std::uint8_t nCode = 0; nCode < std::size(kRealSizeShares); ++nCode) {
+        if (nPick < kRealSizeShares[nCode]) return nCode;
+        nPick -= kRealSizeShares[nCode];
+    }
+    return 0;
+}
+
+// Bytes that stand for a picture or a save: only their size and place matter to a search.
+std::vector<std::uint8_t> Filler(bench::CSplitMix& rng, std::size_t nSize) {
+    std::vector<std::uint8_t> bytes(nSize);
+    for (std::size_t i = 0; i < nSize; i += 8) bytes[i] = static_cast<std::uint8_t>(rng.Next());
+    return bytes;
+}
+
+// One folder per game, named as the game, with what players keep beside the ROM.
+std::filesystem::path RealFolderOf(const std::filesystem::path& root, std::uint32_t nIndex,
+                                   bench::CSplitMix& rng) {
+    char sz[48];
+    std::snprintf(sz, sizeof sz, "Game %05u (Homebrew)", nIndex);
+    const std::filesystem::path folder = root / sz;
+    std::filesystem::create_directories(folder);
+    if (rng.Chance(700)) {
+        WriteFile(folder / "readme.txt", {'a', ' ', 'g', 'a', 'm', 'e', '\n'});
+    }
+    if (rng.Chance(500)) WriteFile(folder / "cover.png", Filler(rng, 20000 + rng.Below(180000)));
+    if (rng.Chance(300)) WriteFile(folder / "game.sav", Filler(rng, 8192u << rng.Below(3)));
+    return folder;
+}
+
 [[noreturn]] void ZipFailed(const std::filesystem::path& path, zip_error_t* pError) {
     std::fprintf(stderr, "orbisco-gen-collection: cannot write %s: %s\n", path.c_str(),
                  zip_error_strerror(pError));
@@ -173,8 +219,9 @@ int main(int argc, char** argv) {
     std::uint32_t nDamaged = 0;
     for (std::uint32_t i = 0; i < o.nCount; ++i) {
         const std::uint32_t nLeaf = i / o.nPerDir;
-        const std::filesystem::path folder = root / FolderOf(nLeaf);
-        if (i % o.nPerDir == 0) {
+        const std::filesystem::path folder =
+            o.bRealLayout ? RealFolderOf(root, i, rng) : root / FolderOf(nLeaf);
+        if (!o.bRealLayout && i % o.nPerDir == 0) {
             std::filesystem::create_directories(folder);
             WriteFile(folder / "readme.txt", {'n', 'o', 't', ' ', 'a', ' ', 'r', 'o', 'm', '\n'});
         }
@@ -188,7 +235,9 @@ int main(int argc, char** argv) {
         } else {
             wanted.nRomSeed = rng.Next();
             wanted.nRomSizeCode =
-                static_cast<std::uint8_t>(o.nMinCode + rng.Below(o.nMaxCode - o.nMinCode + 1));
+                o.bRealLayout
+                    ? RealSizeCode(rng)
+                    : static_cast<std::uint8_t>(o.nMinCode + rng.Below(o.nMaxCode - o.nMinCode + 1));
             originals.push_back({wanted.nRomSeed, wanted.nRomSizeCode});
         }
         wanted.damage = PickDamage(rng, o.nDamagedPerMille);
