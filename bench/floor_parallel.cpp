@@ -116,7 +116,8 @@ bool ParseJob(const char* szJob, Job& job) {
 int main(int argc, char** argv) {
     Job job{};
     int nThreads = argc >= 3 ? std::atoi(argv[2]) : -1;
-    if (nThreads == 0) nThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (nThreads == 0)
+        nThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (argc < 4 || !ParseJob(argv[1], job) || nThreads < 1 || nThreads > 256) {
         std::fprintf(stderr,
                      "usage: orbisco-floor-parallel catalog|checks|stat|hash THREADS DIR...\n");

@@ -234,10 +234,10 @@ int main(int argc, char** argv) {
             ++nDupes;
         } else {
             wanted.nRomSeed = rng.Next();
-            wanted.nRomSizeCode =
-                o.bRealLayout
-                    ? RealSizeCode(rng)
-                    : static_cast<std::uint8_t>(o.nMinCode + rng.Below(o.nMaxCode - o.nMinCode + 1));
+            wanted.nRomSizeCode = o.bRealLayout
+                                      ? RealSizeCode(rng)
+                                      : static_cast<std::uint8_t>(
+                                            o.nMinCode + rng.Below(o.nMaxCode - o.nMinCode + 1));
             originals.push_back({wanted.nRomSeed, wanted.nRomSizeCode});
         }
         wanted.damage = PickDamage(rng, o.nDamagedPerMille);
