@@ -97,7 +97,7 @@ public:
         rig.search.SetRomChecks(switches.bChecks);
         rig.search.SetDupeCheck(switches.bDupes);
         rig.search.SetReadAhead(switches.bReadAhead);
-        rig.search.m_bDiagnose = switches.bDiagnose;
+        rig.search.SetDiagnose(switches.bDiagnose);
         if (pMemory != nullptr) {
             pMemory->Begin({{dir.Str(), true}}, storefix::NowNs());
             rig.search.SetRecall(pMemory);
