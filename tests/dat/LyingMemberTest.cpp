@@ -58,8 +58,8 @@ TEST(LyingMember, AMemberWhoseDataEndsBeforeItsDeclaredSizeIsAnArchiveErrorInEve
         for (const bool bReadAhead : {false, true}) {
             SCOPED_TRACE(std::string(mode.szMode) + (bReadAhead ? ", read ahead" : ""));
             CSearchRig rig;
-            rig.search.m_bArchives = 1;
-            rig.search.m_bRomChecks = mode.bChecks ? 1 : 0;
+            rig.search.SetArchives(true);
+            rig.search.SetRomChecks(mode.bChecks);
             rig.search.SetReadAhead(bReadAhead);
             std::optional<CDatVerifier> verifier;
             if (mode.bDat) rig.search.SetContentWork(&verifier.emplace(set));
@@ -69,8 +69,8 @@ TEST(LyingMember, AMemberWhoseDataEndsBeforeItsDeclaredSizeIsAnArchiveErrorInEve
                 rig.host.messages,
                 std::vector<std::string>{dir.Str() + "/set.zip#a-lying.gb\nEnds after 32768 of the "
                                                      "65536 bytes its archive declares"});
-            EXPECT_EQ(rig.search.m_nArchiveErrorCount, 1);
-            EXPECT_EQ(rig.search.m_nDamagedCount, 0);
+            EXPECT_EQ(rig.search.GetArchiveErrorCount(), 1);
+            EXPECT_EQ(rig.search.GetDamagedCount(), 0);
         }
     }
 }

@@ -70,7 +70,7 @@ Verdicts SearchWithDat(const CTempDir& dir, const CDatSet& set, CCatalogStore* p
     const CatalogReport report{
         .doc = rig.doc,
         .rows = CatalogueOrder(rig.doc),
-        .counts = {rig.search.m_nRomCount, 0, rig.search.m_nDamagedCount, 0},
+        .counts = {rig.search.GetRomCount(), 0, rig.search.GetDamagedCount(), 0},
         .messages = rig.host.messages,
         .features = kFeatureDat,
         .pAnnotations = &verifier,
