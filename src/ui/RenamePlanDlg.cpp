@@ -25,6 +25,10 @@ std::string Script(const CRenamePlan& plan, bool bUndo) {
     return strText;
 }
 
+QString Counted(std::size_t nCount, const char* szOne, const char* szMany) {
+    return QString::number(nCount) + u' ' + QString::fromLatin1(nCount == 1 ? szOne : szMany);
+}
+
 QString NameText(const std::string& strPath) {
     return FileNameText(strPath);
 }
@@ -34,11 +38,12 @@ QString NameText(const std::string& strPath) {
 CRenamePlanDlg::CRenamePlanDlg(CRenamePlan plan, QWidget* pParent)
     : QDialog(pParent), m_plan(std::move(plan)) {
     setWindowTitle(QStringLiteral("Rename Plan"));
-    auto* pSummary = new QLabel(QStringLiteral("%1 ROMs and %2 save files to rename, %3 left out. "
-                                               "Nothing is renamed until you run the script.")
-                                    .arg(m_plan.CountRoms())
-                                    .arg(m_plan.CountSaves())
-                                    .arg(m_plan.CountLeftOut()));
+    auto* pSummary =
+        new QLabel(Counted(m_plan.CountRoms(), "ROM", "ROMs") + QStringLiteral(" and ") +
+                   Counted(m_plan.CountSaves(), "save file", "save files") +
+                   QStringLiteral(" to rename, %1 left out. Nothing is renamed until "
+                                  "you run the script.")
+                       .arg(m_plan.CountLeftOut()));
     pSummary->setTextFormat(Qt::PlainText);
     m_tblPlan = new QTableWidget(0, 3);
     m_tblPlan->setHorizontalHeaderLabels(

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -204,6 +205,8 @@ private slots:
         Search(frame, c.strRoms);
         const CDatVerifier& dat = *frame.GetView().GetDatVerifier();
         CRenamePlanDlg dlg(CRenamePlan::Make(doc, dat, {}));
+        QVERIFY(dlg.findChild<QLabel*>()->text().startsWith(
+            QStringLiteral("1 ROM and 1 save file to rename, 0 left out.")));
         QTableWidget& table = *dlg.GetTable();
         QCOMPARE(table.rowCount(), 2);
         QCOMPARE(table.item(0, 0)->text(), Q(c.strRoms + "/a-good.gb"));
