@@ -11,7 +11,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           desktop-file-utils appstream lintian
           scdoc librsvg2-bin man-db groff-base dpkg-dev file bash-completion
           e2fsprogs mount
-          qt6-svg-dev at-spi2-core python3-pyatspi dbus-x11)
+          qt6-svg-dev at-spi2-core python3-pyatspi dbus-x11 x11-utils libx11-6)
 
 missing=()
 for pkg in "${packages[@]}"; do

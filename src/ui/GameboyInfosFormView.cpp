@@ -82,6 +82,14 @@ QString RamSizeText(H::Header h) {
     return DecoderText(H::GetRamSizeText(h, 1) + " = " + H::GetRamSizeText(h, 0));
 }
 
+// A screen reader names a field by its label, without the colon, and says where it is from.
+void NameField(QLineEdit& edit, const char* szLabel) {
+    QString strName = QString::fromLatin1(szLabel);
+    if (strName.endsWith(QLatin1Char(':'))) strName.chop(1);
+    edit.setAccessibleName(strName);
+    edit.setAccessibleDescription(QStringLiteral("%1 of the selected ROM").arg(strName));
+}
+
 QLabel* MakeLabel(const char* szText) {
     auto* pLabel = new QLabel(QString::fromLatin1(szText));
     pLabel->setTextFormat(Qt::PlainText);
@@ -125,6 +133,7 @@ QLineEdit* CGameboyInfosFormView::MakeField(Field field, int nWidthDu, const cha
     auto* pEdit = new QLineEdit;
     pEdit->setObjectName(QString::fromLatin1(kFieldInfo[field].szName));
     pEdit->setReadOnly(true);
+    NameField(*pEdit, kFieldInfo[field].szLabel);
     // Widths follow the form's original proportions: a dialog unit is a quarter of the
     // font's average character width. Fonts wider than the original's get room for the
     // longest common text.
@@ -142,6 +151,7 @@ QWidget* CGameboyInfosFormView::MakeBox(Box box, bool bFramed) {
     auto* pBox = new CShownCheckBox(QString::fromLatin1(kBoxInfo[box].szText));
     pBox->setObjectName(QString::fromLatin1(kBoxInfo[box].szName));
     pBox->setFocusPolicy(Qt::NoFocus);
+    pBox->setAccessibleDescription(QStringLiteral("Ticked when the selected ROM's header says so"));
     m_boxes[box] = pBox;
     if (!bFramed) return pBox;
     auto* pFrame = new QFrame;
@@ -168,6 +178,7 @@ QWidget* CGameboyInfosFormView::MakeDatInfo() {
         // Read-only line edits: the hashes can be selected and copied.
         auto* pEdit = new QLineEdit;
         pEdit->setReadOnly(true);
+        NameField(*pEdit, rows[i].first);
         pEdit->setFixedWidth(rows[i].second * fontMetrics().averageCharWidth() / 4 + 8);
         pGrid->addWidget(pEdit, i, 1, Qt::AlignLeft);
         m_datFields[i] = pEdit;
@@ -188,6 +199,7 @@ QWidget* CGameboyInfosFormView::MakeDiagnosisInfo() {
     m_pCartridgeToday = new QLineEdit;
     m_pCartridgeToday->setObjectName(QStringLiteral("CartridgeToday"));
     m_pCartridgeToday->setReadOnly(true);
+    NameField(*m_pCartridgeToday, "Cartridge (Today):");
     m_pCartridgeToday->setFixedWidth(
         fontMetrics().horizontalAdvance(QStringLiteral("MBC7+SENSOR+RUMBLE+RAM+BATTERY")) + 12);
     pGrid->addWidget(m_pCartridgeToday, 0, 1, Qt::AlignLeft);

@@ -162,6 +162,18 @@ void CMainFrame::CreateMenus() {
     pOverview->setIcon(MakeOverviewIcon());
     pOverview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     pView->addAction(pOverview);
+    QAction* pColumns = AddCommand(ID_VIEW_COLUMNS, QStringLiteral("&Columns..."));
+    pColumns->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    pView->addAction(pColumns);
+    // Keys to the toolbar's fields, so the keyboard reaches every control.
+    for (const auto& [key, focus] :
+         {std::pair{QKeySequence(Qt::CTRL | Qt::Key_D), &CMainFrame::FocusDirCombo},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_F), &CMainFrame::FocusFilter}}) {
+        auto* pKey = new QAction(this);
+        pKey->setShortcut(key);
+        connect(pKey, &QAction::triggered, this, focus);
+        addAction(pKey);
+    }
 
     QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&?"));
     pHelp->addAction(AddCommand(ID_HELP_FINDER, QStringLiteral("&Help Topics")));
@@ -179,8 +191,10 @@ void CMainFrame::CreateMenus() {
     addAction(pContextHelp);
 
     AddCommand(ID_SEARCH, QStringLiteral("Search"))->setIcon(MakeToolIcon(ToolImage::kSearch));
+    GetAction(ID_SEARCH)->setShortcut(QKeySequence(Qt::Key_F5));
     AddCommand(ID_SEARCH_ADD, QStringLiteral("Search && Add"))
         ->setIcon(MakeToolIcon(ToolImage::kSearchAdd));
+    GetAction(ID_SEARCH_ADD)->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     AddCommand(ID_CERTAIN_ROMS, QStringLiteral("Certain ROMs"))
         ->setIcon(MakeToolIcon(ToolImage::kCertainRoms));
     for (std::size_t i = 0; i < m_blankActions.size(); ++i) {
@@ -231,6 +245,9 @@ void CMainFrame::CreateToolBar() {
 void CMainFrame::CreateStatusBar() {
     QStatusBar* pBar = statusBar();
     pBar->setSizeGripEnabled(true);
+    pBar->setAccessibleName(QStringLiteral("Status"));
+    pBar->setAccessibleDescription(
+        QStringLiteral("The counts of ROMs, dupes and damaged ROMs, and what a command does"));
     // Pane 0 is a normal widget: command prompts cover it while they show.
     m_panes[0] = new QLabel(LoadResString(IDS_IDLE_TEXT), pBar);
     pBar->addWidget(m_panes[0], 1);
@@ -375,6 +392,7 @@ void CMainFrame::ConnectCommands() {
                                                 .toInt());
             });
     connect(GetAction(ID_VIEW_OVERVIEW), &QAction::triggered, this, &CMainFrame::OnOverview);
+    connect(GetAction(ID_VIEW_COLUMNS), &QAction::triggered, m_pView, &COrbiscoView::OnColumnsKey);
     connect(m_pView, &COrbiscoView::SearchFinished, this, [this] { UpdateOverview(); });
     connect(m_pView, &COrbiscoView::SearchFinished, this, [this] {
         // Closing was refused while the search ran; it ends now.
@@ -499,6 +517,15 @@ void CMainFrame::OnHelpFinder() {
         // No program to show it with: at least say where the help is.
         ShowOrbiscoMessage(this, QStringLiteral("The help is in ") + strReadme);
     }
+}
+
+void CMainFrame::FocusDirCombo() {
+    GetDirCombo().setFocus(Qt::ShortcutFocusReason);
+}
+
+void CMainFrame::FocusFilter() {
+    GetFilterEdit().setFocus(Qt::ShortcutFocusReason);
+    GetFilterEdit().selectAll();
 }
 
 void CMainFrame::OnContextHelp() {

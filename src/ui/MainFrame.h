@@ -74,6 +74,9 @@ public:
 
     void OnHelpFinder();
     void OnContextHelp();
+    // Ctrl+D and Ctrl+F: the keyboard to the directory box and to the filter field.
+    void FocusDirCombo();
+    void FocusFilter();
     // Off while a search runs: nothing may start a second one or change what it reads.
     void EnableSearchCommands(bool bEnable);
     void OnLastReport();

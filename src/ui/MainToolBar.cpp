@@ -41,6 +41,8 @@ CMainToolBar::CMainToolBar(QWidget* pParent)
     m_wndDirCombo->setStatusTip(GetCommandPrompt(IDC_DIR_COMBO));
     m_wndDirCombo->setToolTip(GetCommandTip(IDC_DIR_COMBO));
     m_wndDirCombo->setWhatsThis(GetCommandPrompt(IDC_DIR_COMBO));
+    m_wndDirCombo->setAccessibleName(GetCommandTip(IDC_DIR_COMBO));
+    m_wndDirCombo->setAccessibleDescription(GetCommandPrompt(IDC_DIR_COMBO));
     // The face has no Linux counterpart; the font database substitutes its nearest sans serif
     // at the same 12-pixel height.
     m_font.setFamily(LoadResString(IDS_COMBO_FONT));
@@ -57,6 +59,8 @@ CMainToolBar::CMainToolBar(QWidget* pParent)
     m_pFilterEdit->setStatusTip(strPrompt);
     m_pFilterEdit->setToolTip(strPrompt);
     m_pFilterEdit->setWhatsThis(strPrompt);
+    m_pFilterEdit->setAccessibleName(QStringLiteral("Filter"));
+    m_pFilterEdit->setAccessibleDescription(strPrompt);
 
     m_pDatStatusCombo->setObjectName(QStringLiteral("DatStatus"));
     m_pDatStatusCombo->addItem(QStringLiteral("All DAT Statuses"), 0);
@@ -69,6 +73,8 @@ CMainToolBar::CMainToolBar(QWidget* pParent)
     m_pDatStatusCombo->setStatusTip(strStatusPrompt);
     m_pDatStatusCombo->setToolTip(strStatusPrompt);
     m_pDatStatusCombo->setWhatsThis(strStatusPrompt);
+    m_pDatStatusCombo->setAccessibleName(QStringLiteral("DAT status"));
+    m_pDatStatusCombo->setAccessibleDescription(strStatusPrompt);
 }
 
 void CMainToolBar::AddFindingCombo() {
@@ -84,6 +90,8 @@ void CMainToolBar::AddFindingCombo() {
     m_pFindingCombo->setStatusTip(strPrompt);
     m_pFindingCombo->setToolTip(strPrompt);
     m_pFindingCombo->setWhatsThis(strPrompt);
+    m_pFindingCombo->setAccessibleName(QStringLiteral("Header finding"));
+    m_pFindingCombo->setAccessibleDescription(strPrompt);
     m_pFindingAction = addWidget(m_pFindingCombo);
     m_pFindingAction->setVisible(false);
 }

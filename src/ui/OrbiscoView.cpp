@@ -105,6 +105,9 @@ COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent
     connect(m_pSearchDlg.get(), &CSearchDlg::SearchRequest, this, &COrbiscoView::OnSearchRequest,
             Qt::QueuedConnection);
     setWhatsThis(QStringLiteral("The catalogued ROMs: select one to see its header."));
+    setAccessibleName(QStringLiteral("ROM list"));
+    setAccessibleDescription(QStringLiteral(
+        "The catalogued ROMs, one a row: select one to see its header in the panel beside"));
 }
 
 COrbiscoView::~COrbiscoView() = default;
@@ -692,6 +695,12 @@ QMenu* COrbiscoView::CreateColumnMenu(QWidget* pParent) {
         });
     }
     return pMenu;
+}
+
+void COrbiscoView::OnColumnsKey() {
+    QMenu* pMenu = CreateColumnMenu(this);
+    pMenu->setAttribute(Qt::WA_DeleteOnClose);
+    pMenu->popup(horizontalHeader()->mapToGlobal(QPoint(0, horizontalHeader()->height())));
 }
 
 void COrbiscoView::OnHeaderMenu(const QPoint& pos) {

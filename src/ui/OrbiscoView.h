@@ -76,6 +76,8 @@ public:
     CSearchDlg& GetSearchDlg() { return *m_pSearchDlg; }
     // The header's right-click menu: every column, ticked while it is wider than 0.
     QMenu* CreateColumnMenu(QWidget* pParent);
+    // View, Columns: the same menu under the header's left end, for the keyboard.
+    void OnColumnsKey();
     // A row's right-click menu: Copy Path, Copy Row, Open Containing Folder.
     QMenu* CreateRowMenu(QWidget* pParent);
     const CSearchFindings& GetFindings() const { return m_findings; }

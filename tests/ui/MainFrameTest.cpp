@@ -299,8 +299,8 @@ private slots:
                  (QStringList{"&Exit", "-", "&Last Report...", "E&xport List...",
                               "Export &Playlist...", "&Verify Collection...", "&Directories", "DAT &Files...", "-",
                               "&ROM Checks", "Du&pe Check", "&Keep Catalogue", "Look in &Archives",
-                              "Dia&gnose Headers", "Report in the &List",
-                              "Collection &Overview...", "&Help Topics", "-", "Inf&o about Orbisco..."}));
+                              "Dia&gnose Headers", "Report in the &List", "Collection &Overview...",
+                              "&Columns...", "&Help Topics", "-", "Inf&o about Orbisco..."}));
         QCOMPARE(frame.GetAction(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(frame.GetAction(ID_CONTEXT_HELP)->shortcut(),
                  QKeySequence(Qt::SHIFT | Qt::Key_F1));
