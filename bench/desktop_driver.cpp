@@ -60,7 +60,11 @@ int main(int argc, char* argv[]) {
                           bDupes ? QStringLiteral("true") : QStringLiteral("false"));
     }
     long nMessages = 0;
-    SetMessageBoxHook([&nMessages](QWidget*, const QString&) { ++nMessages; });
+    SetMessageBoxHook([&nMessages](QWidget*, const QString& strText) {
+        // The first few go to standard error: a box that is not a report tells why a run went
+        // wrong.
+        if (nMessages++ < 3) std::fprintf(stderr, "box: %s\n", strText.toUtf8().constData());
+    });
 
     COrbiscoDoc doc;
     CMainFrame frame(doc);

@@ -43,16 +43,16 @@ generate small --count "$files" --seed 1 --dupes 100 --damaged 20
 field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p"; }
 export QT_QPA_PLATFORM=offscreen
 # One untimed run warms the page cache.
-"$bin/orbisco-bench-desktop" --checks --dupes "$work/small" >/dev/null 2>&1
+"$bin/orbisco-bench-desktop" "$work/small" >/dev/null 2>&1
 for ((r = 1; r <= runs; r++)); do
-    plain=$("$bin/orbisco-bench-desktop" --checks --dupes "$work/small" 2>/dev/null)
-    with=$("$bin/orbisco-bench-desktop" --checks --dupes --overview "$work/small" 2>/dev/null)
+    plain=$("$bin/orbisco-bench-desktop" "$work/small" 2>/dev/null)
+    with=$("$bin/orbisco-bench-desktop" --overview "$work/small" 2>/dev/null)
     record plain "$(printf '%s' "$plain" | field search_s)"
     record with "$(printf '%s' "$with" | field search_s)"
     record open "$(printf '%s' "$with" | field overview_s)"
     record ratio "$(awk -v a="$(printf '%s' "$with" | field search_s)" \
                         -v b="$(printf '%s' "$plain" | field search_s)" 'BEGIN { print a / b }')"
 done
-printf 'desktop Search of %d files with checks and dupes, overview open / closed: %.3f s / %.3f s: %.3f   goal <= 1.02\n' \
+printf 'desktop Search of %d files, overview open / closed: %.3f s / %.3f s: %.3f   goal <= 1.02\n' \
     "$files" "$(med with)" "$(med plain)" "$(med ratio)"
 printf 'Collection Overview opening over %d rows: %.3f s   goal < 0.200\n' "$files" "$(med open)"
