@@ -393,6 +393,17 @@ std::size_t CStreamMemberSource::Pull(std::uint8_t* pBuffer, std::size_t nCount)
     return static_cast<std::size_t>(nGot);
 }
 
+void CStreamMemberSource::ReadToEnd() {
+    if (m_bContentRead) return;
+    m_bContentRead = true;
+    constexpr std::size_t kChunkSize = 64 * 1024;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize);
+    // One byte past the declared size is asked for, so a member that holds more is caught.
+    while (Pull(buffer.get(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                  kChunkSize, m_nSize - m_nRead + 1))) > 0) {
+    }
+}
+
 void CStreamMemberSource::ReadContent(IContentSink& sink) {
     if (m_bContentRead) return;
     m_bContentRead = true;

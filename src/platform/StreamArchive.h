@@ -80,6 +80,7 @@ public:
     std::uint64_t GetLength() const override { return m_nSize; }
     const HeaderBlock& GetHeader() const override { return m_header; }
     void ReadContent(IContentSink& sink) override;
+    void ReadToEnd() override;
 
 private:
     std::size_t Pull(std::uint8_t* pBuffer, std::size_t nCount);

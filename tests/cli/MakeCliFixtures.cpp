@@ -293,6 +293,8 @@ void MakeZipStatus(const fs::path& dir) {
                                                         false, {"TORRENTZIPPED-0BADC0DE"}));
 }
 
+void WriteText(const fs::path& path, const std::string& strText);
+
 // 7z and RAR archives after a zip: a solid 7z holding a copy of the loose ROM, a stored
 // RAR (written byte by byte) with an encrypted member, and a truncated 7z.
 void MakeOnePass(const fs::path& dir) {
@@ -314,6 +316,16 @@ void MakeOnePass(const fs::path& dir) {
     locked.content = fixture::MakeRomImage(Titled("LOCKED", 124));
     locked.nFlags = 0x0004;
     WriteFile(dir / "c-old.rar", fixture::BuildStoredRar({locked, stored}));
+    // A DAT of the members as a loose collection's would be: the one pass hashes them.
+    {
+        using namespace datfixture;
+        DatRecipe dat;
+        dat.strName = "One Pass (Test)";
+        dat.strVersion = "1";
+        dat.games = {{"Copy (World)", {RomOf("Copy (World).gb", loose)}},
+                     {"Stored (World)", {RomOf("Stored (World).gb", stored.content)}}};
+        WriteText(dir.parent_path() / "onepass.dat", WriteDat(dat, DatFormat::kClrMamePro));
+    }
     fixture::Write7z((dir / "whole.7z").string(),
                      {{"cut.gb", fixture::MakeRomImage(Titled("CUT", 125))}}, "copy");
     std::vector<std::uint8_t> cut = ReadFile(dir / "whole.7z");

@@ -298,6 +298,16 @@ TEST(StreamArchive, ASinkThatStopsAtTheLastByteStillHasTheCrcChecked) {
     ASSERT_TRUE(pSource);
     CCollectingSink sink(0x8000);
     EXPECT_THROW(pSource->ReadContent(sink), CArchiveError);
+    // Read to its end with no sink (the checks of a size that rules the checksum out), too.
+    CStreamArchive again(dir.Str() + "/bad.rar");
+    const std::unique_ptr<CStreamMemberSource> pAgain = again.NextRomMember();
+    ASSERT_TRUE(pAgain);
+    try {
+        pAgain->ReadToEnd();
+        ADD_FAILURE() << "a member failing its CRC-32 was read to its end";
+    } catch (const CArchiveError& error) {
+        EXPECT_EQ(error.GetFault(), ArchiveFault::kCrcMismatch);
+    }
 }
 
 // The info panel's way in: the archive streamed to the member its locator names.
