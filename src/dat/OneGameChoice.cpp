@@ -17,13 +17,24 @@ struct ChoiceContext {
     const std::vector<DatName>& names;
 };
 
+// A preference is typed by hand ("usa,japan", "EN"): it names a DAT's region or language
+// whatever its case.
+bool SameName(std::string_view strA, std::string_view strB) {
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    return std::equal(strA.begin(), strA.end(), strB.begin(), strB.end(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+std::size_t RankOf(const std::vector<std::string>& preferred, std::string_view strItem) {
+    const auto it = std::find_if(preferred.begin(), preferred.end(),
+                                 [&](const std::string& s) { return SameName(s, strItem); });
+    return static_cast<std::size_t>(it - preferred.begin());
+}
+
 std::size_t RankIn(const std::vector<std::string>& preferred,
                    const std::vector<std::string>& items) {
     std::size_t nBest = preferred.size();
-    for (const std::string& strItem : items) {
-        const auto it = std::find(preferred.begin(), preferred.end(), strItem);
-        nBest = std::min(nBest, static_cast<std::size_t>(it - preferred.begin()));
-    }
+    for (const std::string& strItem : items) nBest = std::min(nBest, RankOf(preferred, strItem));
     return nBest;
 }
 
@@ -39,7 +50,10 @@ std::size_t LanguageRank(const ChoiceContext& c, std::uint32_t n) {
 std::string RankedItem(const std::vector<std::string>& preferred,
                        const std::vector<std::string>& items, std::string_view strNone) {
     const std::size_t nRank = RankIn(preferred, items);
-    if (nRank < preferred.size()) return preferred[nRank];
+    // Named as the DAT spells it, not as the preference was typed.
+    for (const std::string& strItem : items) {
+        if (nRank < preferred.size() && RankOf(preferred, strItem) == nRank) return strItem;
+    }
     return items.empty() ? std::string(strNone) : items.front();
 }
 
