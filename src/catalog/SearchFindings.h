@@ -45,6 +45,7 @@ public:
         m_silent[nEntry] = std::move(strDetail);
     }
     void ClearSilentChanges() { m_silent.clear(); }
+    void ForgetSilentChange(int nEntry) { m_silent.erase(nEntry); }
     // Null unless the entry changed silently.
     const std::string* GetSilentChange(int nEntry) const {
         const auto it = m_silent.find(nEntry);

@@ -34,7 +34,8 @@ const char* const kClosing =
     "device, inode, size and times are unchanged is not read again, and the changes since\n"
     "the last search follow the report (json: \"changes\" after the counters): new,\n"
     "modified, missing, moved (with its old path), and with --reverify silent (the\n"
-    "content changed, size and time did not).\n"
+    "content changed, size and time did not; told by every search until it is restored\n"
+    "or --accept takes the new content).\n"
     "\n"
     "With --dat FILE, each ROM is matched by size, CRC-32 and SHA-1 against the DAT files\n"
     "(No-Intro or TOSEC, clrmamepro text or Logiqx XML) and gets a DAT status: good, bad,\n"
@@ -418,6 +419,10 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "reverify",
         "With --catalog: read every ROM again and report those whose content changed while "
         "their size and modification time did not (silent).");
+    const QCommandLineOption accept(
+        "accept",
+        "With --catalog: search nothing, but take the current content of each silently changed "
+        "file given (PATH, or ARCHIVE#MEMBER) as sound, so it is no longer reported.");
     // Each option also has its entry in the man page (res/man/orbisco-cli.1.scd) and in the
     // bash completion (res/completion/orbisco-cli); a test holds the three together.
     const QCommandLineOption dat("dat", "Verify each ROM against this DAT file (repeatable).",
@@ -443,7 +448,8 @@ CliParse ParseCliOptions(const QStringList& arguments,
         "count every ROM.",
         "CODE");
     parser.addOptions({recursive, checks, dupes, archives, zipStatus, producer, crc, only, format,
-                       catalog, reverify, dat, missing, datStatus, diagnose, finding, summary});
+                       catalog, reverify, accept, dat, missing, datStatus, diagnose, finding,
+                       summary});
     const OneGameOptions oneGame;
     parser.addOptions(oneGame.All());
     const OutputOptions outputs;
@@ -551,6 +557,14 @@ CliParse ParseCliOptions(const QStringList& arguments,
     }
 
     const QStringList positionals = parser.positionalArguments();
+    options.bAccept = parser.isSet(accept);
+    if (options.bAccept) {
+        if (options.strCatalog.empty())
+            return UsageError("--accept needs --catalog FILE" + strTryHelp);
+        if (positionals.isEmpty()) return UsageError("no PATH given to --accept" + strTryHelp);
+        options.acceptPaths = RawPositionals(positionals, rawArguments);
+        return parse;
+    }
     if (positionals.isEmpty()) return UsageError("no DIR given" + strTryHelp);
     for (std::string& strDir : RawPositionals(positionals, rawArguments)) {
         options.dirs.push_back(DropTrailingSeparators(std::move(strDir)));

@@ -25,6 +25,10 @@ struct CliOptions {
     // --catalog: the catalogue file's path as bytes, empty for none; --reverify with it.
     std::string strCatalog;
     bool bReverify = false;
+    // --accept: instead of searching, the catalogue takes the current content of each of these
+    // silently changed files (paths as bytes) as sound.
+    bool bAccept = false;
+    std::vector<std::string> acceptPaths;
     // Each DIR as the file system spells it, trailing separators dropped.
     std::vector<std::string> dirs;
     // --dat, in the order given; --missing; --dat-status (empty: every status).

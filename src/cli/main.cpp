@@ -31,8 +31,11 @@
 #include "platform/TimeZone.h"
 #include "report/CatalogReport.h"
 #include "report/CollectionSummary.h"
+#include "report/ReportText.h"
 #include "store/CatalogSession.h"
+#include "store/CatalogStore.h"
 #include "store/ChangeText.h"
+#include "store/StoreError.h"
 
 namespace {
 
@@ -92,6 +95,19 @@ std::vector<SearchedFolder> SearchedFolders(const CliOptions& options) {
 
 void ComplainAll(const std::vector<std::string>& messages, std::size_t nFirst) {
     for (std::size_t i = nFirst; i < messages.size(); ++i) ComplainLine(FileNameText(messages[i]));
+}
+
+// A silent change's line names the DAT verdict it cost.
+void AddSilentCosts(const std::vector<CatalogChange>& changes, const CDatVerifier& dat,
+                    const COrbiscoDoc& doc, std::vector<ReportChange>& lines) {
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (changes[i].kind != ChangeKind::kSilent || !changes[i].pSilent) continue;
+        for (int nEntry = 0; nEntry < doc.GetEntryCount(); ++nEntry) {
+            if (doc.GetEntry(nEntry).m_locator.GetDisplayPath() != lines[i].strPath) continue;
+            const std::string strCost = dat.DescribeSilentCost(changes[i].pSilent->before, nEntry);
+            if (!strCost.empty()) lines[i].strDetail += "; " + strCost;
+        }
+    }
 }
 
 bool HasSilentChange(const std::vector<CatalogChange>& changes) {
@@ -210,6 +226,7 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
             bChanges = true;
             bSilent = HasSilentChange(*changes);
             reportChanges = ToReportChanges(std::move(*changes));
+            if (pDat != nullptr) AddSilentCosts(*changes, *pDat, doc, reportChanges);
         }
         search.SetRecall(nullptr);
         released = ReleaseAside(std::move(session),
@@ -300,6 +317,41 @@ std::optional<CDatSet> LoadDats(const std::vector<std::string>& files) {
     return CDatSet(std::move(dats));
 }
 
+// --accept: each silently changed file named has its current content taken as sound. One that
+// the catalogue does not keep, or keeps as sound already, is named on standard error.
+int RunAccept(const CliOptions& options) {
+    std::optional<CCatalogStore> store;
+    try {
+        store.emplace(options.strCatalog);
+    } catch (const CStoreError& error) {
+        Complain(FileNameText(error.what()));
+        return kExitFileError;
+    }
+    CStandardOutput out;
+    bool bAllAccepted = true;
+    for (const std::string& strPath : options.acceptPaths) {
+        std::optional<CatalogRecord> record = FindRecordByDisplayPath(*store, strPath);
+        const char* szRefusal = !record          ? "not in the catalogue"
+                                : !record->sound ? "no silent change to accept"
+                                                 : nullptr;
+        if (szRefusal != nullptr) {
+            Complain(FileNameText(strPath) + QStringLiteral(": ") + QLatin1String(szRefusal));
+            bAllAccepted = false;
+            continue;
+        }
+        const std::string strShown = record->locator.GetDisplayPath();
+        try {
+            AcceptCurrentContent(*store, std::move(*record));
+        } catch (const CStoreError& error) {
+            Complain(FileNameText(error.what()));
+            return Finish(out, kExitFileError);
+        }
+        out.Write("accepted  " + MakeTableCell(strShown, ColumnEncoding::kFileSystem).strText +
+                  "\n");
+    }
+    return Finish(out, bAllAccepted ? kExitClean : kExitUsage);
+}
+
 int RunMain(int argc, char* argv[]) {
     const std::vector<std::string> rawArguments(argv, argv + argc);
     QCoreApplication app(argc, argv);
@@ -320,6 +372,7 @@ int RunMain(int argc, char* argv[]) {
         case CliParse::kRun:
             break;
     }
+    if (parse.options.bAccept) return RunAccept(parse.options);
     // Every DIR is checked before the first is searched.
     if (const QString strProblem = CheckDirectories(parse.options.dirs); !strProblem.isEmpty()) {
         ComplainLine(strProblem);

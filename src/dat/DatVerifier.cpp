@@ -189,6 +189,19 @@ void CDatVerifier::Rematch(const COrbiscoDoc& doc, const CDatVerifier* pEarlier)
     }
 }
 
+std::string CDatVerifier::DescribeSilentCost(const ContentDigest& before, int nEntry) const {
+    const DatVerdict* pNow = GetVerdict(nEntry);
+    if (pNow == nullptr || !before.nCrc32 || !before.sha1) return {};
+    const std::unique_ptr<IContentSink> pSink = Conclude(pNow->nLength, before);
+    if (!pSink) return {};
+    const DatMatch was = static_cast<CVerdictSink&>(*pSink).TakeVerdict().match;
+    if (was.status == pNow->match.status && was.roms == pNow->match.roms) return {};
+    std::string strText = "DAT " + std::string(GetDatStatusName(was.status)) + " -> " +
+                          std::string(GetDatStatusName(pNow->match.status));
+    if (!was.roms.empty()) strText += ", no longer " + m_set.GetRom(GetVerdictRom(was)).strName;
+    return strText;
+}
+
 std::vector<bool> CDatVerifier::MarkFound(int nEntries) const {
     std::vector<bool> found(m_set.GetRomCount());
     for (int n = 0; n < nEntries; ++n) {

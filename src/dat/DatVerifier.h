@@ -70,6 +70,10 @@ public:
     void Rematch(const COrbiscoDoc& doc, const CDatVerifier* pEarlier);
     // The DAT's roms no one of the first nEntries entries is exactly, in rom order.
     std::vector<std::uint32_t> ListMissing(int nEntries) const;
+    // What a silent change of entry nEntry cost against the DATs, from the content it had
+    // (before, of the entry's length): "DAT good -> unknown, no longer Alpha (World).gbc";
+    // empty when the verdict stayed or the values kept cannot tell it.
+    std::string DescribeSilentCost(const ContentDigest& before, int nEntry) const;
     // How much of each DAT of the set (in load order) the first nEntries entries hold.
     std::vector<DatCompleteness> CountCompleteness(int nEntries) const;
 

@@ -24,13 +24,14 @@ struct ReportCounts {
 };
 
 // One change a catalogue found since the last search: the path as bytes, "new",
-// "modified", "missing", "moved" or "silent", a moved ROM's old path, and for a silent change
-// its evidence in words.
+// "modified", "missing", "moved", "silent" or "restored", a moved ROM's old path, and for a
+// silent change its evidence in words and when it was first found ("2026-12-22T08:30:05Z").
 struct ReportChange {
     std::string strPath;
     std::string_view strChange;
     std::string strFrom;
     std::string strDetail;
+    std::string strSince;
 };
 
 // What a report is made of: the entries it lists, in the order it lists them, the counters

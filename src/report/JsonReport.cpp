@@ -269,6 +269,10 @@ void AppendChanges(CReportWriter& writer, const CatalogReport& report) {
             json += ", \"from\": ";
             AppendName(json, changes[i].strFrom);
         }
+        if (!changes[i].strSince.empty()) {
+            json += ", \"since\": ";
+            AppendQuoted(json, changes[i].strSince);
+        }
         json += '}';
     });
 }

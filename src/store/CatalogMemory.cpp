@@ -113,15 +113,21 @@ RecallAnswer CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, uns
     return RecallAnswer::kStandsIn;
 }
 
-std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource&, bool bContentRead,
+std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource& source, bool bContentRead,
                                                        unsigned nTaken) const {
-    // Hashing rides on a read that happens anyway; only re-verification reads for it alone.
-    if (!m_bReverify && !bContentRead) return nullptr;
+    // Hashing rides on a read that happens anyway; only re-verification reads for it alone,
+    // and a silently changed file, which every search tells until it is sound again.
+    if (!m_bReverify && !bContentRead && !IsSilent(source.GetLocator())) return nullptr;
     // Each value is taken once per byte: what the read takes for the checks or the DATs comes
     // from there.
     const unsigned nWanted = (kNeedChecksum | kNeedCrc32 | kNeedSha1) & ~nTaken;
     if (nWanted == 0) return nullptr;
     return std::make_unique<CDigestSink>(nWanted);
+}
+
+bool CCatalogMemory::IsSilent(const RomLocator& locator) const {
+    const CatalogRecord* pKept = m_records.Find(locator);
+    return pKept != nullptr && pKept->sound.has_value();
 }
 
 unsigned CCatalogMemory::GetWantedThreads() const {
@@ -204,8 +210,8 @@ std::vector<CatalogRecord> CCatalogMemory::MoveSources(
         identities.insert(identityKey(seen.stamp.nDevice, seen.stamp.nInode));
         if (seen.digest.sha1) {
             const Sha1Digest& sha1 = *seen.digest.sha1;
-            contents.insert(contentKey(
-                seen.nLength, {reinterpret_cast<const char*>(sha1.data()), sha1.size()}));
+            contents.insert(contentKey(seen.nLength,
+                                       {reinterpret_cast<const char*>(sha1.data()), sha1.size()}));
         }
     }
     if (identities.empty()) return sources;

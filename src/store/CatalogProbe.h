@@ -41,6 +41,7 @@ public:
     static Kind Probe(const std::string& strPath, const Place& place);
     // Whether the connection's schema is, object for object, the one an earlier version made.
     static bool IsEarlierSchema(sqlite3* pDb, std::int64_t nUserVersion);
-    // The record table with its first nColumns columns: schema 3 added the last one.
+    // The record table with its first nColumns columns: schema 3 added the diagnosis, 4 the
+    // sound content.
     static std::string TableSql(std::size_t nColumns = kRecordColumnCount);
 };

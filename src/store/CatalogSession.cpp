@@ -1,6 +1,8 @@
 #include "store/CatalogSession.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "store/CatalogMemory.h"
@@ -21,6 +23,29 @@ constexpr const char* kNotKept = " What this search found was not kept.";
 constexpr int kTellWaitingMs = 1000;
 
 }  // namespace
+
+std::optional<CatalogRecord> FindRecordByDisplayPath(const CCatalogStore& store,
+                                                     const std::string& strPath) {
+    std::vector<std::string> forms{strPath};
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(strPath, error);
+    if (!error) forms.push_back(absolute.lexically_normal().string());
+    for (const std::string& strForm : forms) {
+        if (auto record = store.Find({strForm, {}})) return record;
+        // A member's path is its archive's, '#' and the member's; either may hold a '#'.
+        for (std::size_t nHash = strForm.rfind('#'); nHash != std::string::npos && nHash > 0;
+             nHash = strForm.rfind('#', nHash - 1)) {
+            if (auto record = store.Find({strForm.substr(0, nHash), strForm.substr(nHash + 1)}))
+                return record;
+        }
+    }
+    return std::nullopt;
+}
+
+void AcceptCurrentContent(CCatalogStore& store, CatalogRecord record) {
+    record.sound.reset();
+    store.Write({record}, {});
+}
 
 CCatalogSession::CCatalogSession(std::string strPath, bool bReverify, OnWaiting onWaiting)
     : m_strPath(std::move(strPath)), m_bReverify(bReverify), m_onWaiting(std::move(onWaiting)) {}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "store/CatalogRecord.h"
 #include "store/ChangeClassifier.h"
 #include "store/SearchedFolder.h"
 
@@ -17,6 +18,14 @@ class IRomRecall;
 
 // The wall clock in nanoseconds since the epoch: when a run of searches began.
 std::int64_t WallClockNs();
+
+// The record kept for a path as the reports and the list show it (a file, or ARCHIVE#MEMBER),
+// as given or made absolute; none when the catalogue keeps no such record.
+std::optional<CatalogRecord> FindRecordByDisplayPath(const CCatalogStore& store,
+                                                     const std::string& strPath);
+// Takes the record's current content as its sound one: no search tells the silent change
+// again. Raises CStoreError when the file cannot be written.
+void AcceptCurrentContent(CCatalogStore& store, CatalogRecord record);
 
 // The catalogue file around one run of searches, as both programs use it. Nothing here
 // raises: a file that cannot serve is told in a message and the searches run without it.

@@ -255,9 +255,21 @@ void CCatalogStore::Migrate() {
             Execute("ALTER TABLE rom ADD COLUMN diagnosis BLOB");
             Execute("PRAGMA user_version = 3");
         }
+        if (ReadInteger("PRAGMA user_version") == 3) {
+            // The content last known sound of a silently changed file; none in an older file.
+            for (std::size_t i = kFirstSoundColumn; i < kRecordColumnCount; ++i) {
+                Execute(("ALTER TABLE rom ADD COLUMN " + std::string(kRecordColumns[i].szName) +
+                         " " + std::string(kRecordColumns[i].szDeclaration))
+                            .c_str());
+            }
+            Execute("PRAGMA user_version = 4");
+        }
         // Earlier versions made their files without the mark.
         Execute(
             ("PRAGMA application_id = " + std::to_string(CCatalogProbe::kApplicationId)).c_str());
+        // A file whose table is not what its version says is left as it was.
+        CSqlStatement probe(Db(), m_strPath, SelectSql("WHERE id = 0"));
+        CSqlStatement upsert(Db(), m_strPath, UpsertSql());
         Execute("COMMIT");
     } catch (...) {
         sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);

@@ -24,7 +24,7 @@ class CCatalogStore {
 public:
     // 2: the header column keeps the cartridge header alone, and no index serves the move
     // search (it reads the table once instead).
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     struct Options {
         // How long to wait for another Orbisco writing the same file before giving up, or

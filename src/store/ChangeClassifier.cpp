@@ -34,13 +34,31 @@ std::size_t CandidateHash<ContentKey>::operator()(const ContentKey& key) const {
 template <typename Key>
 using Candidates = std::unordered_map<Key, std::vector<std::size_t>, CandidateHash<Key>>;
 
-constexpr std::string_view kChangeNames[] = {"new", "modified", "missing", "moved", "silent"};
+constexpr std::string_view kChangeNames[] = {"new",   "modified", "missing",
+                                             "moved", "silent",   "restored"};
 
 bool ContentDiffers(const Observation& seen, const CatalogRecord& kept) {
     return seen.bRead && (seen.header != kept.header || seen.digest.Contradicts(kept.digest));
 }
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// A silently changed file read without its content hashed is still what was found then.
+ContentDigest AfterOf(const Observation& seen, const CatalogRecord& kept) {
+    ContentDigest after = seen.digest;
+    after.FillFrom(kept.digest);
+    return after;
+}
+
+// Whether a file is known to hold its sound content again: a value both hold, and none
+// differs.
+bool IsSoundAgain(const Observation& seen, const SoundContent& sound) {
+    const ContentDigest& now = seen.digest;
+    const ContentDigest& was = sound.digest;
+    const bool bCompared = (now.sha1 && was.sha1) || (now.md5 && was.md5) ||
+                           (now.nCrc32 && was.nCrc32) || (now.nChecksum && was.nChecksum);
+    return seen.bRead && bCompared && !now.Contradicts(was);
+}
 
 class CClassification {
 public:
@@ -99,8 +117,7 @@ private:
             return;
         }
         // A first fill has no record a file could have come from.
-        const auto nSource =
-            m_input.records.empty() ? std::nullopt : FindMoveSource(seen);
+        const auto nSource = m_input.records.empty() ? std::nullopt : FindMoveSource(seen);
         if (!nSource) {
             AddChange(ChangeKind::kNew, nSeen, std::nullopt);
             return;
@@ -118,9 +135,14 @@ private:
         change.nRecord = nRecord;
         if (kind == ChangeKind::kSilent) {
             const CatalogRecord& kept = Record(*nRecord);
-            change.pSilent = std::make_shared<const SilentEvidence>(SilentEvidence{
-                kept.digest, m_input.observations[nSeen].digest,
-                kept.nLastVerifiedNs.value_or(kept.nLastReadNs), m_input.nNowNs});
+            const Observation& seen = m_input.observations[nSeen];
+            // Once found, the change is told against the sound content, from when it was found.
+            change.pSilent = std::make_shared<const SilentEvidence>(
+                kept.sound ? SilentEvidence{kept.sound->digest, AfterOf(seen, kept),
+                                            kept.sound->nSoundNs, kept.sound->nSinceNs}
+                           : SilentEvidence{kept.digest, seen.digest,
+                                            kept.nLastVerifiedNs.value_or(kept.nLastReadNs),
+                                            m_input.nNowNs});
         }
         m_changes.push_back(std::move(change));
     }
@@ -242,6 +264,8 @@ std::optional<ChangeKind> CChangeClassifier::Compare(const Observation& seen,
     if (bSizeChanged || (bMtimeChanged && (!bMember || bContentDiffers))) {
         return ChangeKind::kModified;
     }
+    if (kept.sound)
+        return IsSoundAgain(seen, *kept.sound) ? ChangeKind::kRestored : ChangeKind::kSilent;
     if (!bContentDiffers) return std::nullopt;
     // New bytes under the old size and time are damage only when the record was taken after
     // the file had settled; otherwise the write may have shared the clock tick of the read.

@@ -15,13 +15,13 @@
 #include "store/Observation.h"
 #include "store/SearchedFolder.h"
 
-enum class ChangeKind : std::uint8_t { kNew, kModified, kMissing, kMoved, kSilent };
+enum class ChangeKind : std::uint8_t { kNew, kModified, kMissing, kMoved, kSilent, kRestored };
 
-// "new", "modified", "missing", "moved" or "silent".
+// "new", "modified", "missing", "moved", "silent" or "restored".
 std::string_view GetChangeName(ChangeKind kind);
 
 // What tells a silent change: the values kept and found, when the file was last seen sound,
-// and when it was found changed.
+// and when it was first found changed.
 struct SilentEvidence {
     ContentDigest before;
     ContentDigest after;
@@ -65,7 +65,9 @@ public:
 
     // Observed files in their order, then missing records in byte order of their paths.
     static std::vector<CatalogChange> Classify(const Input& input);
-    // The change between a file and the record kept at the same place, if any.
+    // The change between a file and the record kept at the same place, if any. A record of a
+    // silently changed file is silent again until the file has its sound content (restored)
+    // or a new size or date (modified).
     static std::optional<ChangeKind> Compare(const Observation& seen, const CatalogRecord& kept);
     // Same size, modification time and, once read, content.
     static bool IsUnchanged(const Observation& seen, const CatalogRecord& kept);

@@ -50,6 +50,15 @@ std::string UtcDateText(std::int64_t nNs) {
     return szText;
 }
 
+std::string IsoDateText(std::int64_t nNs) {
+    const std::time_t when = static_cast<std::time_t>(nNs / 1'000'000'000);
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char szText[40];
+    std::strftime(szText, sizeof szText, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return szText;
+}
+
 std::string DescribeSilentChange(const CatalogChange& change) {
     if (!change.pSilent) return {};
     const SilentEvidence& silent = *change.pSilent;
@@ -69,7 +78,10 @@ std::vector<ReportChange> ReportChangesOf(Changes& changes, const PathOf& pathOf
         line.strPath = pathOf(change.locator);
         line.strChange = GetChangeName(change.kind);
         if (change.kind == ChangeKind::kMoved) line.strFrom = pathOf(change.from);
-        if (change.kind == ChangeKind::kSilent) line.strDetail = DescribeSilentChange(change);
+        if (change.kind == ChangeKind::kSilent) {
+            line.strDetail = DescribeSilentChange(change);
+            if (change.pSilent) line.strSince = IsoDateText(change.pSilent->nFoundNs);
+        }
         out.push_back(std::move(line));
     }
     return out;

@@ -14,6 +14,8 @@
 std::string DescribeSilentChange(const CatalogChange& change);
 // "2026-12-22 08:30:05 UTC".
 std::string UtcDateText(std::int64_t nNs);
+// "2026-12-22T08:30:05Z".
+std::string IsoDateText(std::int64_t nNs);
 // The changes as the report writers take them.
 std::vector<ReportChange> ToReportChanges(const std::vector<CatalogChange>& changes);
 // The same, taking the paths from changes that are not needed after.

@@ -28,7 +28,14 @@ enum Column : std::size_t {
     kLastVerified,
     kSearchStart,
     kDiagnosis,
+    kSoundChecksum,
+    kSoundCrc32,
+    kSoundSha1,
+    kSoundMd5,
+    kSoundNs,
+    kSilentSince,
 };
+static_assert(kSoundChecksum == kFirstSoundColumn && kSilentSince + 1 == kRecordColumnCount);
 
 // Unsigned 64-bit values (device and inode numbers) are kept as the signed integer of the
 // same bits, the only 64-bit kind the database has.
@@ -131,6 +138,15 @@ RecordRow CRecordCodec::Encode(const CatalogRecord& record) {
     row[kLastVerified] = Optional(record.nLastVerifiedNs);
     row[kSearchStart] = ColumnValue::Integer(record.nSearchStartNs);
     if (record.diagnosis) row[kDiagnosis] = ColumnValue::Blob(record.diagnosis->Bytes());
+    if (record.sound) {
+        const SoundContent& sound = *record.sound;
+        row[kSoundChecksum] = Optional(sound.digest.nChecksum);
+        row[kSoundCrc32] = Optional(sound.digest.nCrc32);
+        row[kSoundSha1] = OptionalBytes(sound.digest.sha1);
+        row[kSoundMd5] = OptionalBytes(sound.digest.md5);
+        row[kSoundNs] = ColumnValue::Integer(sound.nSoundNs);
+        row[kSilentSince] = ColumnValue::Integer(sound.nSinceNs);
+    }
     return row;
 }
 
@@ -164,6 +180,17 @@ std::optional<CatalogRecord> CRecordCodec::Decode(const RecordRow& row) {
         CKeptDiagnosis diagnosis;
         if (!diagnosis.Assign(in.Blob(kDiagnosis))) return std::nullopt;
         record.diagnosis = std::move(diagnosis);
+    }
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    if (const auto nSince = in.OptionalInteger<std::int64_t>(kSilentSince, kMin, kMax)) {
+        SoundContent& sound = record.sound.emplace();
+        sound.nSinceNs = *nSince;
+        sound.nSoundNs = in.AnyInteger(kSoundNs);
+        sound.digest.nChecksum = in.OptionalInteger<std::uint16_t>(kSoundChecksum, 0, 0xFFFF);
+        sound.digest.nCrc32 = in.OptionalInteger<std::uint32_t>(kSoundCrc32, 0, 0xFFFFFFFF);
+        sound.digest.sha1 = in.OptionalBytes<20>(kSoundSha1);
+        sound.digest.md5 = in.OptionalBytes<16>(kSoundMd5);
     }
     if (!in.IsValid() || record.locator.strPath.empty() || !IsKnownStatus(nStatus)) {
         return std::nullopt;

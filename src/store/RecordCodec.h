@@ -51,7 +51,15 @@ inline constexpr RecordColumn kRecordColumns[] = {
     {"last_verified_ns", "INTEGER"},
     {"search_start_ns", "INTEGER NOT NULL"},
     {"diagnosis", "BLOB"},
+    {"sound_checksum", "INTEGER"},
+    {"sound_crc32", "INTEGER"},
+    {"sound_sha1", "BLOB"},
+    {"sound_md5", "BLOB"},
+    {"sound_ns", "INTEGER"},
+    {"silent_since_ns", "INTEGER"},
 };
+// The columns a file of schema 3 lacks, which the move to 4 adds: the first of them.
+inline constexpr std::size_t kFirstSoundColumn = 20;
 inline constexpr std::size_t kRecordColumnCount = std::size(kRecordColumns);
 // The columns schemas 1 and 2 made: all but the diagnosis.
 inline constexpr std::size_t kSchema2ColumnCount = 19;

@@ -14,6 +14,23 @@ bool StillDescribes(const Observation& seen, const CatalogRecord& kept) {
     return CTrustRule::IsSettled(kept) && !CChangeClassifier::Compare(seen, kept);
 }
 
+// The content last known sound outlives a silent change, until the file has it again (or the
+// user accepts the new one); the record of a silent change keeps the damaged values as well,
+// so the next search can tell whether they changed again.
+void KeepSound(const Observation& seen, const CatalogRecord& kept, std::int64_t nSearchStartNs,
+               CatalogRecord& next) {
+    if (CChangeClassifier::Compare(seen, kept) != ChangeKind::kSilent) return;
+    if (kept.sound) {
+        next.sound = kept.sound;
+        next.digest.FillFrom(kept.digest);
+        // Not verified sound: the last verification stays that of the sound content.
+        next.nLastVerifiedNs = kept.nLastVerifiedNs;
+        return;
+    }
+    next.sound =
+        SoundContent{kept.digest, kept.nLastVerifiedNs.value_or(kept.nLastReadNs), nSearchStartNs};
+}
+
 }  // namespace
 
 CatalogRecord CRecordHistory::Next(const Observation& seen, const CatalogRecord* pPrevious,
@@ -37,5 +54,6 @@ CatalogRecord CRecordHistory::Next(const Observation& seen, const CatalogRecord*
         if (!next.diagnosis) next.diagnosis = pPrevious->diagnosis;
         FillIn(next.nLastVerifiedNs, pPrevious->nLastVerifiedNs);
     }
+    if (pPrevious) KeepSound(seen, *pPrevious, nSearchStartNs, next);
     return next;
 }

@@ -8,5 +8,5 @@ bool CTrustRule::IsSettled(const CatalogRecord& record) {
 }
 
 bool CTrustRule::IsTrusted(const CatalogRecord& record, const FileStamp& now, unsigned nNeeds) {
-    return record.stamp == now && record.Holds(nNeeds) && IsSettled(record);
+    return record.stamp == now && record.Holds(nNeeds) && IsSettled(record) && !record.sound;
 }

@@ -14,7 +14,8 @@ public:
     static constexpr std::int64_t kSettleNs = 2'000'000'000;
 
     // The file is the one recorded (device, inode, size, modification and change time), the
-    // record holds every value the search needs, and the file had settled when it was read.
+    // record holds every value the search needs, the file had settled when it was read, and
+    // it is not silently changed (that is read again every time until it is sound).
     static bool IsTrusted(const CatalogRecord& record, const FileStamp& now, unsigned nNeeds);
     static bool IsSettled(const CatalogRecord& record);
 };

@@ -25,6 +25,11 @@ ReportTickHook& TickHook() {
     return s_hook;
 }
 
+AnswerHook& Answers() {
+    static AnswerHook s_hook;
+    return s_hook;
+}
+
 }  // namespace
 
 void ShowOrbiscoMessage(QWidget* pParent, const QString& strText) {
@@ -35,6 +40,22 @@ void ShowOrbiscoMessage(QWidget* pParent, const QString& strText) {
     QMessageBox box(QMessageBox::NoIcon, kCaption, strText, QMessageBox::Ok, pParent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+bool AskOrbisco(QWidget* pParent, const QString& strText) {
+    if (Hook()) {
+        Hook()(pParent, strText);
+        return Answers() ? Answers()(strText) : false;
+    }
+    QMessageBox box(QMessageBox::Question, kCaption, strText, QMessageBox::Yes | QMessageBox::No,
+                    pParent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void SetAnswerHook(AnswerHook hook) {
+    Answers() = std::move(hook);
 }
 
 bool ShowOrbiscoReport(QWidget* pParent, const QString& strText) {

@@ -23,6 +23,9 @@ void ShowOrbiscoReportList(QWidget* pParent, const QStringList& reports,
 // a last line for the reports not listed.
 QString MakeReportListText(const QStringList& reports, std::int64_t nNotListed = 0);
 
+// A question with Yes and No (No the default), in the same plain-text box. True for Yes.
+bool AskOrbisco(QWidget* pParent, const QString& strText);
+
 // Tests replace the boxes with a recorder; an empty function restores the real boxes. With
 // a hook set, report boxes and the report list reach it with their texts too.
 using MessageBoxHook = std::function<void(QWidget* pParent, const QString& strText)>;
@@ -30,6 +33,9 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // Answers the check box of report boxes while a message hook is set (unset: left clear).
 using ReportTickHook = std::function<bool(const QString& strText)>;
 void SetReportTickHook(ReportTickHook hook);
+// Answers questions while a message hook is set (unset: No).
+using AnswerHook = std::function<bool(const QString& strText)>;
+void SetAnswerHook(AnswerHook hook);
 
 inline constexpr const char* kNoFurtherReportsText = "Don't show further reports in this search";
 // The box of a search that ran out of memory.

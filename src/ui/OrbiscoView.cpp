@@ -27,7 +27,9 @@
 #include "platform/DirectoryListing.h"
 #include "platform/FileError.h"
 #include "store/CatalogSession.h"
+#include "store/CatalogStore.h"
 #include "store/ChangeText.h"
+#include "store/StoreError.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/KeptCatalogue.h"
 #include "ui/LastReportDlg.h"
@@ -312,8 +314,7 @@ std::unique_ptr<CCatalogSession> COrbiscoView::BeginCatalogue(const std::optiona
         m_frame.ShowStatusHint(strText);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    auto pSession =
-        std::make_unique<CCatalogSession>(strPath.toStdString(), bReverify, onWaiting);
+    auto pSession = std::make_unique<CCatalogSession>(strPath.toStdString(), bReverify, onWaiting);
     const GbDir dir = GetComboItemDir(*item);
     if (pSession->Begin({{dir.strPath, dir.bSubdirs}}, WallClockNs()))
         m_search.SetRecall(pSession->GetRecall());
@@ -344,7 +345,7 @@ void COrbiscoView::EndCatalogue(CCatalogSession& session, bool bComplete) {
         m_frame.ShowStatusHint(strStarted);
         return;
     }
-    const std::vector<ReportChange> reportChanges = ToReportChanges(*changes);
+    std::vector<ReportChange> reportChanges = ToReportChanges(*changes);
     NoteSilentChanges(*changes, reportChanges);
     m_pChangesDlg =
         new CLastReportDlg(this, QStringLiteral("Changes"), MakeChangesText(reportChanges),
@@ -354,7 +355,7 @@ void COrbiscoView::EndCatalogue(CCatalogSession& session, bool bComplete) {
 }
 
 void COrbiscoView::NoteSilentChanges(const std::vector<CatalogChange>& changes,
-                                     const std::vector<ReportChange>& reportChanges) {
+                                     std::vector<ReportChange>& reportChanges) {
     const auto isSilent = [](const CatalogChange& change) {
         return change.kind == ChangeKind::kSilent;
     };
@@ -370,6 +371,12 @@ void COrbiscoView::NoteSilentChanges(const std::vector<CatalogChange>& changes,
         if (!isSilent(changes[i])) continue;
         const auto [itFirst, itEnd] = entries.equal_range(changes[i].locator.GetDisplayPath());
         for (auto it = itFirst; it != itEnd; ++it) {
+            // The line names the DAT verdict the change cost.
+            if (m_pVerifier && changes[i].pSilent) {
+                const std::string strCost =
+                    m_pVerifier->DescribeSilentCost(changes[i].pSilent->before, it->second);
+                if (!strCost.empty()) reportChanges[i].strDetail += "; " + strCost;
+            }
             m_findings.NoteSilentChange(it->second, reportChanges[i].strDetail);
         }
     }
@@ -613,7 +620,51 @@ QMenu* COrbiscoView::CreateRowMenu(QWidget* pParent) {
         connect(pAction, &QAction::triggered, this, handler);
     }
     pMenu->actions()[1]->setShortcut(QKeySequence::Copy);
+    // Only a row found silently changed has contents to accept.
+    if (bRow && m_findings.GetSilentChange(m_model.GetItemData(GetSelectedRow())) != nullptr) {
+        pMenu->addSeparator();
+        connect(pMenu->addAction(QStringLiteral("&Accept Current Contents")), &QAction::triggered,
+                this, &COrbiscoView::OnAcceptContents);
+    }
     return pMenu;
+}
+
+void COrbiscoView::OnAcceptContents() {
+    const int nRow = GetSelectedRow();
+    if (nRow < 0 || m_bSearching) return;
+    const int nEntry = m_model.GetItemData(nRow);
+    if (m_findings.GetSilentChange(nEntry) == nullptr) return;
+    const QString strShown = FileNameText(m_doc.GetEntry(nEntry).m_locator.GetDisplayPath());
+    try {
+        CCatalogStore store(CatalogueFilePath().toStdString());
+        std::optional<CatalogRecord> record = store.Find(m_doc.GetEntry(nEntry).m_locator);
+        if (!record || !record->sound) {
+            ShowOrbiscoMessage(window(), strShown + QStringLiteral(": the catalogue keeps no "
+                                                                   "silent change of it"));
+            m_findings.ForgetSilentChange(nEntry);
+            return;
+        }
+        const auto sha1 = [](const std::optional<Sha1Digest>& digest) {
+            if (!digest) return QStringLiteral("(none kept)");
+            QString strHex;
+            for (const std::uint8_t b : *digest) strHex += QString::asprintf("%02X", b);
+            return strHex;
+        };
+        const QString strQuestion =
+            QStringLiteral(
+                "Accept the current contents of\n%1\nas sound?\n\n"
+                "SHA-1 last known sound: %2\nSHA-1 now: %3\n\n"
+                "No search will report this change again.")
+                .arg(strShown, sha1(record->sound->digest.sha1), sha1(record->digest.sha1));
+        if (!AskOrbisco(window(), strQuestion)) return;
+        AcceptCurrentContent(store, std::move(*record));
+    } catch (const CStoreError& error) {
+        ShowOrbiscoMessage(window(), FileNameText(error.what()));
+        return;
+    }
+    m_findings.ForgetSilentChange(nEntry);
+    // The row loses its mark and its Status text.
+    m_model.dataChanged(m_model.index(nRow, 0), m_model.index(nRow, m_model.columnCount() - 1));
 }
 
 void COrbiscoView::OnRowMenu(const QPoint& pos) {

@@ -92,6 +92,10 @@ public:
     void SetFindingChoice(int nIndex);
     // Only the entries marked (an overview line's ROMs), or every entry.
     void SetEntryChoice(std::optional<std::vector<bool>> entries);
+    // The row menu's Accept Current Contents, for a row found silently changed: after the
+    // user confirms (the box names the file and both SHA-1s), the catalogue takes its content
+    // as sound and no search reports the change again.
+    void OnAcceptContents();
     void OnCopyPath();
     void OnCopyRow();
     void OnOpenFolder();
@@ -160,9 +164,10 @@ private:
     void EndCatalogue(CCatalogSession& session, bool bComplete);
     // Last Report as a window of its own, beside the list.
     void ShowLastReport();
-    // Marks the entries whose content changed silently, each change looked up once.
+    // Marks the entries whose content changed silently, each change looked up once; with DATs
+    // loaded, a change's line gains the verdict it cost.
     void NoteSilentChanges(const std::vector<CatalogChange>& changes,
-                           const std::vector<ReportChange>& reportChanges);
+                           std::vector<ReportChange>& reportChanges);
     void HintAfterCommand(const std::optional<ComboItem>& item, std::int64_t nRomsBefore,
                           bool bScanned);
     void RefreshModel();

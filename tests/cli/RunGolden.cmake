@@ -25,6 +25,15 @@ execute_process(COMMAND ${CLI} ${arguments}
     OUTPUT_FILE ${stdout_file}
     ERROR_FILE ${actual_stderr})
 
+# When a silent change was first found is the time of the run that found it: the goldens
+# hold a placeholder for it.
+file(READ ${actual_stdout} text)
+if(text MATCHES "\"since\": \"")
+    string(REGEX REPLACE "\"since\": \"[0-9]+-[0-9]+-[0-9]+T[0-9:]+Z\"" "\"since\": \"<found>\""
+           text "${text}")
+    file(WRITE ${actual_stdout} "${text}")
+endif()
+
 set(golden_stdout ${GOLDEN_DIR}/${GOLDEN}.out)
 file(READ ${actual_stdout} head LIMIT 1)
 if(EXISTS ${GOLDEN_DIR}/${GOLDEN}.json OR head STREQUAL "{")

@@ -16,6 +16,7 @@
 #include "header/GameboyHeader.h"
 #include "store/CatalogMemory.h"
 #include "store/CatalogSession.h"
+#include "store/ChangeText.h"
 #include "store/KeptHeader.h"
 #include "store/RecordHistory.h"
 #include "support/RomFixture.h"
@@ -455,4 +456,59 @@ TEST(CatalogMemory, ACancelWhileTheLoadIsHeldReturnsAtOnce) {
         rig.search.SetRecall(nullptr);
         EXPECT_NO_THROW(memory.EndLoad(true));
     }
+}
+
+TEST(CatalogMemory, ASilentChangeIsToldByEverySearchUntilRestoredOrAccepted) {
+    CTempDir dir;
+    const std::string strPath = dir.WriteRom("a.gb", Recipe(1, "ALPHA"));
+    storefix::AgeFile(strPath, kHour);
+    CTempDir storeDir;
+    CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+    struct Pass {
+        const char* szWhat;
+        bool bReverify;
+        bool bChecks;
+    };
+    // One search: its changes, kept.
+    const auto search = [&](const Pass& pass) {
+        CCatalogMemory memory(store, pass.bReverify);
+        const CRun run(dir, {pass.bChecks, false, false}, &memory);
+        std::vector<CatalogChange> changes = memory.Classify();
+        memory.Keep();
+        return changes;
+    };
+    const Pass reverify{"a re-verification", true, false};
+    search({"the first fill", false, true});
+    storefix::FlipByteKeepingTimes(strPath, 0x3000);
+    const std::vector<CatalogChange> found = search(reverify);
+    ASSERT_EQ(Kinds(found), std::vector<std::string>{"silent"});
+    const SilentEvidence first = *found[0].pSilent;
+    const Pass later[] = {reverify, {"a search", false, false}, {"a checked search", false, true}};
+    for (const Pass& pass : later) {
+        SCOPED_TRACE(pass.szWhat);
+        const std::vector<CatalogChange> changes = search(pass);
+        ASSERT_EQ(Kinds(changes), std::vector<std::string>{"silent"});
+        // Told against the sound content, from when it was first found.
+        EXPECT_EQ(changes[0].pSilent->before.sha1, first.before.sha1);
+        EXPECT_EQ(changes[0].pSilent->after.sha1, first.after.sha1);
+        EXPECT_EQ(changes[0].pSilent->nFoundNs, first.nFoundNs);
+        EXPECT_EQ(ToReportChanges(changes)[0].strSince, IsoDateText(first.nFoundNs));
+    }
+
+    // Put back: restored, told once.
+    storefix::FlipByteKeepingTimes(strPath, 0x3000);
+    EXPECT_EQ(Kinds(search({"a search", false, false})), std::vector<std::string>{"restored"});
+    EXPECT_TRUE(search(reverify).empty());
+
+    // Changed again and accepted: never told again.
+    storefix::FlipByteKeepingTimes(strPath, 0x3001);
+    EXPECT_EQ(Kinds(search(reverify)), std::vector<std::string>{"silent"});
+    std::optional<CatalogRecord> record = FindRecordByDisplayPath(store, strPath);
+    ASSERT_TRUE(record.has_value());
+    ASSERT_TRUE(record->sound.has_value());
+    EXPECT_FALSE(FindRecordByDisplayPath(store, strPath + ".other").has_value());
+    AcceptCurrentContent(store, std::move(*record));
+    EXPECT_TRUE(search(reverify).empty());
+    EXPECT_TRUE(search({"a search", false, false}).empty());
+    EXPECT_FALSE(store.LoadAll().at(0).sound.has_value());
 }

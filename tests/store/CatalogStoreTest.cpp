@@ -127,7 +127,8 @@ TEST(CatalogStore, KeepsEveryValueOfARecordExactlyWithPathsAsBytes) {
     // The keys a move is searched by come from the row as kept.
     const std::string strSha1(reinterpret_cast<const char*>(records[3].digest.sha1->data()), 20);
     EXPECT_EQ(PathsOf(store.LoadMatching([](const CCatalogStore::RecordKeys& keys) {
-                  return keys.nDevice == 0xFFFFFFFFFFFFFFFFull && keys.nInode == 0xFFFFFFFFFFFFFFFEull;
+                  return keys.nDevice == 0xFFFFFFFFFFFFFFFFull &&
+                         keys.nInode == 0xFFFFFFFFFFFFFFFEull;
               })),
               (std::vector<std::string>{"/roms/set.zip#dir/inner.gb", "/roms/set.zip#other.gb"}));
     EXPECT_EQ(PathsOf(store.LoadMatching([&](const CCatalogStore::RecordKeys& keys) {
@@ -345,6 +346,42 @@ TEST(CatalogStore, AFileOfTheSecondSchemaGainsTheDiagnosisAndKeepsItsRecords) {
     ASSERT_EQ(sqlite3_open(strFile.c_str(), &pDb), SQLITE_OK);
     sqlite3_stmt* pStmt = nullptr;
     sqlite3_prepare_v2(pDb, "SELECT user_version FROM pragma_user_version", -1, &pStmt, nullptr);
+    ASSERT_EQ(sqlite3_step(pStmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(pStmt, 0), CCatalogStore::kSchemaVersion);
+    sqlite3_finalize(pStmt);
+    sqlite3_close(pDb);
+}
+
+TEST(CatalogStore, AFileOfTheThirdSchemaGainsTheSoundContentOfItsRecords) {
+    CTempDir dir;
+    const std::string strFile = dir.Str() + "/v3.sqlite3";
+    // The third schema as it was kept: the table without the sound content, and the mark.
+    RawSql(strFile,
+           (CCatalogProbe::TableSql(kFirstSoundColumn) +
+            "; INSERT INTO rom VALUES (7, x'2F722F612E6762', x'', 1, 2, 32768, 3, 4, 32768, "
+            "zeroblob(80), 2, 4660, 305419896, zeroblob(20), NULL, 5, 6, 7, 8, NULL); "
+            "PRAGMA user_version = 3; PRAGMA application_id = " +
+            std::to_string(CCatalogProbe::kApplicationId))
+               .c_str());
+    CatalogRecord silent = Hashed(MakeRecord("/r/b.gb", 9), 2);
+    silent.sound = SoundContent{Hashed(MakeRecord("/r/b.gb", 9), 1).digest, 11, 12};
+    {
+        CCatalogStore store(strFile);
+        const std::vector<CatalogRecord> loaded = store.LoadAll();
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded[0].nId, 7);
+        EXPECT_EQ(loaded[0].digest.nCrc32, 305419896u);
+        EXPECT_FALSE(loaded[0].sound.has_value());
+        store.Write({silent}, {});
+    }
+    CCatalogStore store(strFile);
+    const std::vector<CatalogRecord> loaded = store.LoadAll();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(WithoutIds({loaded[1]})[0], silent);
+    sqlite3* pDb = nullptr;
+    ASSERT_EQ(sqlite3_open(strFile.c_str(), &pDb), SQLITE_OK);
+    sqlite3_stmt* pStmt = nullptr;
+    sqlite3_prepare_v2(pDb, "PRAGMA user_version", -1, &pStmt, nullptr);
     ASSERT_EQ(sqlite3_step(pStmt), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(pStmt, 0), CCatalogStore::kSchemaVersion);
     sqlite3_finalize(pStmt);

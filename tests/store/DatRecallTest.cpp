@@ -122,6 +122,13 @@ public:
                 if (record.nLastReadNs == nStartNs) read.push_back(record.locator.GetFileName());
             }
             std::sort(read.begin(), read.end());
+            for (const CatalogChange& change : changes) {
+                if (change.kind != ChangeKind::kSilent || !verifier) continue;
+                for (int n = 0; n < rig.doc.GetEntryCount(); ++n) {
+                    if (rig.doc.GetEntry(n).m_locator == change.locator)
+                        costs.push_back(verifier->DescribeSilentCost(change.pSilent->before, n));
+                }
+            }
         }
         const CatalogReport report{
             .doc = rig.doc,
@@ -141,6 +148,7 @@ public:
     std::string strJson;
     std::vector<std::string> read;
     std::vector<CatalogChange> changes;
+    std::vector<std::string> costs;  // of each silent change
 };
 
 using Names = std::vector<std::string>;
@@ -255,7 +263,14 @@ TEST(DatRecall, ReverificationWithDatsTellsASilentChangeAndTheNewVerdict) {
         EXPECT_EQ(reverify.read, kAll);
         EXPECT_EQ(reverify.strJson, CDatRun(c, &set, {bChecks, true}, nullptr).strJson);
         EXPECT_NE(reverify.strJson.find("\"good\": 0"), std::string::npos);
+        // The change names what it cost: the DAT entry the file no longer is.
+        EXPECT_EQ(reverify.costs,
+                  std::vector<std::string>{"DAT good -> unknown, no longer Good.gbc"});
         storefix::FlipByteKeepingTimes(strPath, 0x4000);
+        // Put back, it is restored, and costs nothing.
+        const CDatRun restored(c, &set, {bChecks, true}, &store, true);
+        ASSERT_EQ(restored.changes.size(), 1u);
+        EXPECT_EQ(restored.changes[0].kind, ChangeKind::kRestored);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,7 +132,8 @@ private slots:
 
     // On, the first search fills the catalogue and lists every file as new; a byte flipped
     // with the date put back is found by Verify Collection alone, as a silent change, shown
-    // in the Changes window and in the list like damage.
+    // in the Changes window and in the list like damage, and by every search after until the
+    // byte is put back (restored, told once) or the row's Accept Current Contents is confirmed.
     void verifyFindsASilentChange() {
         const fixture::CTempDir roms;
         const std::string strA = roms.WriteRom("a.gb", Rom(1, "ALPHA"));
@@ -188,9 +190,78 @@ private slots:
                     .toString()
                     .contains(QStringLiteral("Silent change: SHA-1 was ")));
 
-        // The change was kept: the next verification finds nothing more.
+        // The sound content is kept: every search after tells the change again, from when it
+        // was first found.
+        const QString strFound = strText.mid(strText.indexOf(QStringLiteral("found changed")));
+        QVERIFY(!strFound.isEmpty());
+        const auto changesText = [&] {
+            return window.View().GetChangesDlg() ? window.View().GetChangesDlg()->GetText()
+                                                 : QString();
+        };
+        const auto silentShown = [&] {
+            const int nRow = window.Row(QStringLiteral("b.gb"));
+            return model.data(model.index(nRow, nStatus))
+                .toString()
+                .contains(QStringLiteral("silent change"));
+        };
+        for (const CommandId nCommand : {ID_FILE_VERIFY_COLLECTION, ID_SEARCH}) {
+            window.Action(nCommand)->trigger();
+            QVERIFY2(changesText().startsWith(QStringLiteral("Changes since the last search:\n"
+                                                             "silent    ") +
+                                              QString::fromStdString(strB)),
+                     qPrintable(changesText()));
+            QVERIFY(changesText().contains(strFound));
+            QVERIFY(silentShown());
+        }
+
+        // Put back, it is restored, told once.
+        storefix::FlipByteKeepingTimes(strB, 0x2000);
+        window.Action(ID_SEARCH)->trigger();
+        QCOMPARE(changesText(), QStringLiteral("Changes since the last search:\nrestored  ") +
+                                    QString::fromStdString(strB) + QStringLiteral("\n"));
+        QVERIFY(!silentShown());
         window.Action(ID_FILE_VERIFY_COLLECTION)->trigger();
         QVERIFY(window.View().GetChangesDlg() == nullptr);
+
+        // Changed again and accepted: the box names the file and both SHA-1s; No keeps the
+        // change, Yes ends it.
+        storefix::FlipByteKeepingTimes(strB, 0x2001);
+        window.Action(ID_FILE_VERIFY_COLLECTION)->trigger();
+        QVERIFY(silentShown());
+        recorder.m_messages.clear();
+        const auto accept = [&](bool bYes) {
+            recorder.m_answerRule = [bYes](const QString&) { return bYes; };
+            window.View().selectRow(window.Row(QStringLiteral("b.gb")));
+            std::unique_ptr<QMenu> pMenu(window.View().CreateRowMenu(nullptr));
+            QAction* pAccept = pMenu->actions().back();
+            QCOMPARE(pAccept->text(), QStringLiteral("&Accept Current Contents"));
+            pAccept->trigger();
+        };
+        accept(false);
+        QCOMPARE(recorder.m_messages.size(), 1);
+        const QString strBox = recorder.m_messages[0];
+        QVERIFY2(strBox.contains(QString::fromStdString(strB)), qPrintable(strBox));
+        const auto upperHex = [](const Sha1Digest& digest) {
+            QString strHex;
+            for (const std::uint8_t b : digest) strHex += QString::asprintf("%02X", b);
+            return strHex;
+        };
+        std::vector<std::uint8_t> sound = storefix::ReadAll(strB);
+        sound.at(0x2001) ^= 0x01;
+        QVERIFY2(strBox.contains(QStringLiteral("SHA-1 last known sound: ") +
+                                 upperHex(storefix::Sha1Of(sound))),
+                 qPrintable(strBox));
+        QVERIFY(strBox.contains(QStringLiteral("SHA-1 now: ") +
+                                upperHex(storefix::Sha1Of(storefix::ReadAll(strB)))));
+        QVERIFY(silentShown());
+        accept(true);
+        QVERIFY(!silentShown());
+        window.Action(ID_FILE_VERIFY_COLLECTION)->trigger();
+        QVERIFY(window.View().GetChangesDlg() == nullptr);
+        // A row with nothing to accept offers nothing.
+        window.View().selectRow(window.Row(QStringLiteral("a.gb")));
+        std::unique_ptr<QMenu> pMenu(window.View().CreateRowMenu(nullptr));
+        QCOMPARE(pMenu->actions().size(), 3);
     }
 
     // A catalogue file that is no database: one message, and the search lists what it finds.

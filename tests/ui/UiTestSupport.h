@@ -9,7 +9,6 @@
 
 #include "ui/MessageBox.h"
 #include "ui/Settings.h"
-#include "ui/Settings.h"
 
 namespace uitest {
 
@@ -60,16 +59,21 @@ public:
         });
         SetReportTickHook(
             [this](const QString& strText) { return m_tickRule ? m_tickRule(strText) : false; });
+        SetAnswerHook([this](const QString& strText) {
+            return m_answerRule ? m_answerRule(strText) : false;
+        });
     }
     ~CMessageRecorder() {
         SetMessageBoxHook({});
         SetReportTickHook({});
+        SetAnswerHook({});
     }
     CMessageRecorder(const CMessageRecorder&) = delete;
     CMessageRecorder& operator=(const CMessageRecorder&) = delete;
 
     QStringList m_messages;
     std::function<bool(const QString&)> m_tickRule;
+    std::function<bool(const QString&)> m_answerRule;  // a question's answer: true for Yes
     std::function<void(const QString&)> m_onMessage;
 };
 
