@@ -26,20 +26,29 @@ Observation SeenAsKept(const CatalogRecord& kept) {
 }
 
 void CheckRules(const CatalogRecord& kept) {
-    Check(CTrustRule::IsTrusted(kept, kept.stamp, 0) == CTrustRule::IsSettled(kept),
-          "an unchanged file is trusted exactly when it had settled");
+    Check(
+        CTrustRule::IsTrusted(kept, kept.stamp, 0) == (CTrustRule::IsSettled(kept) && !kept.sound),
+        "an unchanged file is trusted exactly when it had settled and is not silently changed");
     Check(!CTrustRule::IsTrusted(kept, kept.stamp, kNeedStatus) || kept.nStatus != kRomUnchecked,
           "a record without checks serves no search with checks");
     const Observation seen = SeenAsKept(kept);
+    const CatalogRecord next = CRecordHistory::Next(seen, &kept, kept.nSearchStartNs);
+    Check(next.digest == kept.digest && next.nFirstSeenNs == kept.nFirstSeenNs,
+          "a second look at the same file keeps its values");
+    if (kept.sound) {
+        const auto kind = CChangeClassifier::Compare(seen, kept);
+        Check(kind == ChangeKind::kSilent || kind == ChangeKind::kRestored,
+              "a silently changed file as it was found is silent still, or sound again");
+        Check((kind == ChangeKind::kSilent) == next.sound.has_value(),
+              "the sound content is kept exactly while the change lasts");
+        return;
+    }
     Check(!CChangeClassifier::Compare(seen, kept), "the same file is no change");
     Observation flipped = seen;
     flipped.header[0x134] ^= 0x01;
     const auto kind = CChangeClassifier::Compare(flipped, kept);
     Check(kind == (CTrustRule::IsSettled(kept) ? ChangeKind::kSilent : ChangeKind::kModified),
           "a changed header under the same size and time");
-    const CatalogRecord next = CRecordHistory::Next(seen, &kept, kept.nSearchStartNs);
-    Check(next.digest == kept.digest && next.nFirstSeenNs == kept.nFirstSeenNs,
-          "a second look at the same file keeps its values");
 }
 
 }  // namespace

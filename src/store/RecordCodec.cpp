@@ -103,6 +103,13 @@ public:
         return Bytes<N>(nColumn);
     }
 
+    bool AllNull(std::size_t nFirst, std::size_t nEnd) const {
+        for (std::size_t n = nFirst; n < nEnd; ++n) {
+            if (!IsNull(n)) return false;
+        }
+        return true;
+    }
+
 private:
     bool IsNull(std::size_t nColumn) const { return m_row[nColumn].kind == Kind::kNull; }
 
@@ -191,6 +198,8 @@ std::optional<CatalogRecord> CRecordCodec::Decode(const RecordRow& row) {
         sound.digest.nCrc32 = in.OptionalInteger<std::uint32_t>(kSoundCrc32, 0, 0xFFFFFFFF);
         sound.digest.sha1 = in.OptionalBytes<20>(kSoundSha1);
         sound.digest.md5 = in.OptionalBytes<16>(kSoundMd5);
+    } else if (!in.AllNull(kSoundChecksum, kSilentSince)) {
+        return std::nullopt;  // sound values with no date they were first found changed
     }
     if (!in.IsValid() || record.locator.strPath.empty() || !IsKnownStatus(nStatus)) {
         return std::nullopt;

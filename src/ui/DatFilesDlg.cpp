@@ -7,10 +7,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
+#include <algorithm>
+#include <optional>
 
 #include "dat/DatLibrary.h"
+#include "dat/DatVerifier.h"
 #include "display/DisplayText.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -33,26 +36,45 @@ QStringList ChooseFiles(QWidget* pParent) {
     return answer ? answer->paths : QStringList();
 }
 
-// "path: name version, N roms" (and how many it left out), or "path: why it cannot be used".
-QString DescribeDat(const DatFileStatus& status) {
-    if (!status.bLoaded) return FileNameText(status.strError);
-    QString strText =
-        FileNameText(status.strPath) + QStringLiteral(": ") + FileNameText(status.strName);
-    if (!status.strVersion.empty()) strText += QLatin1Char(' ') + FileNameText(status.strVersion);
-    strText += QStringLiteral(", %1 roms").arg(status.nRoms);
-    if (status.nLeftOut > 0) {
-        strText += QStringLiteral(" (%1 without a size and a hash left out)").arg(status.nLeftOut);
+// "45 of 2254 ROMs, 40 of 2200 games".
+QString HaveText(const DatCompleteness& count) {
+    return QStringLiteral("%1 of %2 ROMs, %3 of %4 games")
+        .arg(count.nHaveRoms)
+        .arg(count.nRoms)
+        .arg(count.nHaveGames)
+        .arg(count.nGames);
+}
+
+// How much of the DAT the verdicts' catalogue holds: none when they are of other DATs.
+std::optional<DatCompleteness> FindCompleteness(const CDatVerifier* pVerdicts, int nEntries,
+                                                const CDatFile& dat) {
+    if (pVerdicts == nullptr) return std::nullopt;
+    const std::vector<CDatFile>& files = pVerdicts->GetSet().GetFiles();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].m_strPath == dat.m_strPath && files[i] == dat)
+            return pVerdicts->CountCompleteness(nEntries)[i];
     }
-    return strText;
+    return std::nullopt;
+}
+
+void SetDatTexts(QTreeWidgetItem& item, const CDatFile& dat,
+                 const std::optional<DatCompleteness>& count) {
+    item.setText(CDatFilesDlg::kColumnDat, FileNameText(dat.GetLabel()));
+    item.setText(CDatFilesDlg::kColumnRoms, QString::number(dat.GetRomCount()));
+    if (count) item.setText(CDatFilesDlg::kColumnHave, HaveText(*count));
+    item.setText(CDatFilesDlg::kColumnFile, FileNameText(dat.m_strPath));
 }
 
 }  // namespace
 
-CDatFilesDlg::CDatFilesDlg(QWidget* pParent) : QDialog(pParent) {
+CDatFilesDlg::CDatFilesDlg(QWidget* pParent, const CDatVerifier* pVerdicts, int nEntries)
+    : QDialog(pParent), m_pVerdicts(pVerdicts), m_nEntries(nEntries) {
     setWindowTitle(QStringLiteral("DAT Files"));
-    m_lstFiles = new QListWidget;
+    m_lstFiles = new QTreeWidget;
     m_lstFiles->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lstFiles->setMinimumWidth(480);
+    m_lstFiles->setHeaderLabels({QStringLiteral("DAT"), QStringLiteral("ROMs"),
+                                 QStringLiteral("Have"), QStringLiteral("File")});
+    m_lstFiles->setRootIsDecorated(false);
     m_btnAdd = new QPushButton(QStringLiteral("Add..."));
     m_btnRemove = new QPushButton(QStringLiteral("Remove"));
     m_btnRemove->setEnabled(false);
@@ -71,11 +93,20 @@ CDatFilesDlg::CDatFilesDlg(QWidget* pParent) : QDialog(pParent) {
     connect(m_btnRemove, &QPushButton::clicked, this, &CDatFilesDlg::OnRemove);
     connect(pOk, &QPushButton::clicked, this, &CDatFilesDlg::accept);
     connect(pCancel, &QPushButton::clicked, this, &CDatFilesDlg::reject);
-    connect(m_lstFiles, &QListWidget::currentRowChanged, this,
-            [this](int nRow) { m_btnRemove->setEnabled(nRow >= 0); });
+    // A DAT inside a zip is removed with its zip.
+    connect(m_lstFiles, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* pItem) {
+        m_btnRemove->setEnabled(pItem != nullptr && pItem->parent() == nullptr);
+    });
     for (const std::string& strPath : ParseDatFileList(ReadSetting(kKeyDatFiles))) {
         AddFile(strPath);
     }
+    // Wide enough at its default size for every column of what it lists.
+    int nWidth = 0;
+    for (int i = 0; i < kColumnCount; ++i) {
+        m_lstFiles->resizeColumnToContents(i);
+        nWidth += m_lstFiles->columnWidth(i);
+    }
+    m_lstFiles->setMinimumWidth(std::clamp(nWidth + 24, 480, 1200));
 }
 
 QGroupBox* CDatFilesDlg::MakeOneGameGroup() {
@@ -128,8 +159,33 @@ void CDatFilesDlg::WriteOneGame() const {
 void CDatFilesDlg::AddFile(const std::string& strPath) {
     // Each file is read as it is listed, so the list says at once whether it can be used.
     const CDatLibrary library({strPath});
-    auto* pItem = new QListWidgetItem(DescribeDat(library.GetStatuses().front()), m_lstFiles);
-    pItem->setData(kPathRole, QByteArray::fromStdString(strPath));
+    const DatFileStatus& status = library.GetStatuses().front();
+    auto* pItem = new QTreeWidgetItem(m_lstFiles);
+    pItem->setData(kColumnDat, kPathRole, QByteArray::fromStdString(strPath));
+    if (!status.bLoaded) {
+        pItem->setText(kColumnDat, FileNameText(status.strError));
+        pItem->setText(kColumnFile, FileNameText(strPath));
+        return;
+    }
+    const std::vector<CDatFile>& dats = library.GetSet().GetFiles();
+    SetDatTexts(*pItem, dats.front(), FindCompleteness(m_pVerdicts, m_nEntries, dats.front()));
+    if (status.nLeftOut > 0) {
+        pItem->setText(kColumnRoms, pItem->text(kColumnRoms) +
+                                        QStringLiteral(" (%1 without a size and a hash left out)")
+                                            .arg(status.nLeftOut));
+    }
+    if (dats.size() == 1) return;
+    // A zip of several: its own line names the zip, each DAT has one under it.
+    pItem->setText(kColumnDat, QStringLiteral("%1 DATs").arg(dats.size()));
+    pItem->setText(kColumnRoms, QString::number(status.nRoms));
+    pItem->setText(kColumnHave, QString());
+    pItem->setText(kColumnFile, FileNameText(strPath));
+    for (const CDatFile& dat : dats) {
+        SetDatTexts(*new QTreeWidgetItem(pItem), dat,
+                    FindCompleteness(m_pVerdicts, m_nEntries, dat));
+    }
+    pItem->setExpanded(true);
+    m_lstFiles->setRootIsDecorated(true);
 }
 
 void CDatFilesDlg::OnAdd() {
@@ -149,13 +205,15 @@ void CDatFilesDlg::OnAdd() {
 }
 
 void CDatFilesDlg::OnRemove() {
-    delete m_lstFiles->takeItem(m_lstFiles->currentRow());
+    QTreeWidgetItem* pItem = m_lstFiles->currentItem();
+    if (pItem != nullptr && pItem->parent() == nullptr) delete pItem;
 }
 
 std::vector<std::string> CDatFilesDlg::GetPaths() const {
     std::vector<std::string> paths;
-    for (int i = 0; i < m_lstFiles->count(); ++i) {
-        paths.push_back(m_lstFiles->item(i)->data(kPathRole).toByteArray().toStdString());
+    for (int i = 0; i < m_lstFiles->topLevelItemCount(); ++i) {
+        paths.push_back(
+            m_lstFiles->topLevelItem(i)->data(kColumnDat, kPathRole).toByteArray().toStdString());
     }
     return paths;
 }

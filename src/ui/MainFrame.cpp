@@ -285,6 +285,22 @@ void CMainFrame::CreateStatusBar() {
 void CMainFrame::SetDatPaneText(const QString& strText) {
     m_pDatPane->setText(strText);
     m_pDatPane->setVisible(!strText.isEmpty());
+    // How much of each DAT the catalogue holds, a line a DAT.
+    QStringList lines;
+    if (const CDatVerifier* pVerifier = m_pView->GetDatVerifier()) {
+        const std::vector<CDatFile>& files = pVerifier->GetSet().GetFiles();
+        const std::vector<DatCompleteness> counts =
+            pVerifier->CountCompleteness(m_doc.GetEntryCount());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            lines << FileNameText(files[i].GetLabel()) +
+                         QStringLiteral(": have %1 of %2 ROMs, %3 of %4 games")
+                             .arg(counts[i].nHaveRoms)
+                             .arg(counts[i].nRoms)
+                             .arg(counts[i].nHaveGames)
+                             .arg(counts[i].nGames);
+        }
+    }
+    m_pDatPane->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void CMainFrame::OnDatsLoaded() {
@@ -321,7 +337,7 @@ void CMainFrame::ShowDiagnosis(bool bOn) {
 }
 
 void CMainFrame::OnDatFiles() {
-    CDatFilesDlg dlg(this);
+    CDatFilesDlg dlg(this, m_pView->GetDatVerifier(), m_doc.GetEntryCount());
     if (dlg.exec() == QDialog::Accepted) m_pView->LoadDats();
 }
 
@@ -387,9 +403,9 @@ void CMainFrame::ConnectCommands() {
             &COrbiscoView::SetFilterText);
     connect(m_wndToolBar->m_pDatStatusCombo, &QComboBox::currentIndexChanged, m_pView,
             [this](int nIndex) {
-                m_pView->SetDatStatusChoice(m_wndToolBar->m_pDatStatusCombo
-                                                ->itemData(nIndex, CMainToolBar::kDatChoiceRole)
-                                                .toInt());
+                m_pView->SetDatStatusChoice(
+                    m_wndToolBar->m_pDatStatusCombo->itemData(nIndex, CMainToolBar::kDatChoiceRole)
+                        .toInt());
             });
     connect(GetAction(ID_VIEW_OVERVIEW), &QAction::triggered, this, &CMainFrame::OnOverview);
     connect(GetAction(ID_VIEW_COLUMNS), &QAction::triggered, m_pView, &COrbiscoView::OnColumnsKey);

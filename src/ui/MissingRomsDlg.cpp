@@ -6,14 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <string>
 
 #include "dat/DatVerifier.h"
 #include "display/DisplayText.h"
 #include "report/Fixdat.h"
+#include "report/MissingFields.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/SaveWhole.h"
@@ -48,16 +54,39 @@ std::string Collect(ReportWriterFunction pWrite, const CatalogReport& report) {
     return strText;
 }
 
+// The columns the window shows; Save as writes the MD5 too.
+constexpr MissingField kShownFields[] = {kMissingDat,  kMissingGame,  kMissingRom,
+                                         kMissingSize, kMissingCrc32, kMissingSha1};
+// Sizes sort as numbers, the rest as their texts.
+constexpr int kSortRole = Qt::UserRole;
+
 }  // namespace
 
 CMissingRomsDlg::CMissingRomsDlg(const CatalogReport& report, QWidget* pParent)
     : QDialog(pParent), m_report(report) {
     setWindowTitle(QStringLiteral("Missing ROMs"));
-    m_txtMissing = new QPlainTextEdit;
-    m_txtMissing->setReadOnly(true);
-    m_txtMissing->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // The lines are UTF-8 as the DATs spell them; a stray byte shows as \xNN.
-    m_txtMissing->setPlainText(FileNameText(Collect(WriteMissingTsv, report)));
+    m_pCounts = new QLabel;
+    m_pCounts->setTextFormat(Qt::PlainText);
+    m_pCounts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pFilter = new QLineEdit;
+    m_pFilter->setPlaceholderText(QStringLiteral("Filter"));
+    m_pFilter->setClearButtonEnabled(true);
+    m_pModel = new QStandardItemModel(this);
+    m_pShown = new QSortFilterProxyModel(this);
+    m_pShown->setSourceModel(m_pModel);
+    m_pShown->setSortRole(kSortRole);
+    m_pShown->setFilterKeyColumn(-1);
+    m_pShown->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_pTable = new QTableView;
+    m_pTable->setModel(m_pShown);
+    m_pTable->setSortingEnabled(true);
+    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pTable->verticalHeader()->hide();
+    Fill();
+    // Unsorted until a header is clicked: DAT order, then the DAT's own.
+    m_pTable->sortByColumn(-1, Qt::AscendingOrder);
+    m_pTable->resizeColumnsToContents();
     m_btnCopy = new QPushButton(QStringLiteral("Copy"));
     m_btnSave = new QPushButton(QStringLiteral("Save as..."));
     m_btnFixdat = new QPushButton(QStringLiteral("Save Fixdat..."));
@@ -69,17 +98,77 @@ CMissingRomsDlg::CMissingRomsDlg(const CatalogReport& report, QWidget* pParent)
     pButtons->addStretch(1);
     pButtons->addWidget(pClose);
     auto* pLayout = new QVBoxLayout(this);
-    pLayout->addWidget(m_txtMissing);
+    pLayout->addWidget(m_pCounts);
+    pLayout->addWidget(m_pFilter);
+    pLayout->addWidget(m_pTable);
     pLayout->addLayout(pButtons);
-    resize(640, 400);
+    resize(900, 480);
+    connect(m_pFilter, &QLineEdit::textChanged, m_pShown,
+            &QSortFilterProxyModel::setFilterFixedString);
     connect(m_btnCopy, &QPushButton::clicked, this, &CMissingRomsDlg::OnCopy);
     connect(m_btnSave, &QPushButton::clicked, this, &CMissingRomsDlg::OnSave);
     connect(m_btnFixdat, &QPushButton::clicked, this, &CMissingRomsDlg::OnSaveFixdat);
     connect(pClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+CMissingRomsDlg::~CMissingRomsDlg() = default;
+
+void CMissingRomsDlg::Fill() {
+    QStringList titles;
+    for (const MissingField field : kShownFields) {
+        titles << QString::fromLatin1(kMissingTitles[field].data(),
+                                      static_cast<qsizetype>(kMissingTitles[field].size()));
+    }
+    m_pModel->setHorizontalHeaderLabels(titles);
+    const CDatVerifier& dat = *m_report.pDat;
+    const CDatSet& set = dat.GetSet();
+    const int nEntries = m_report.doc.GetEntryCount();
+    for (const std::uint32_t nRom : dat.ListMissing(nEntries)) {
+        const MissingFields fields = MakeMissingFields(set, nRom);
+        QList<QStandardItem*> row;
+        for (const MissingField field : kShownFields) {
+            // The texts are UTF-8 as the DATs spell them; a stray byte shows as \xNN.
+            auto* pItem = new QStandardItem(FileNameText(fields[field]));
+            const bool bNumber = field == kMissingSize && set.GetRom(nRom).bHasSize;
+            pItem->setData(
+                bNumber ? QVariant(qulonglong{set.GetRom(nRom).nSize}) : QVariant(pItem->text()),
+                kSortRole);
+            row << pItem;
+        }
+        m_pModel->appendRow(row);
+    }
+    // How much of each DAT is missing, by rom and by game.
+    QStringList counts;
+    const std::vector<DatCompleteness> completeness = dat.CountCompleteness(nEntries);
+    for (std::size_t i = 0; i < completeness.size(); ++i) {
+        const DatCompleteness& count = completeness[i];
+        counts << FileNameText(set.GetFiles()[i].GetLabel()) +
+                      QStringLiteral(": %1 of %2 ROMs missing, %3 of %4 games")
+                          .arg(count.GetMissingRoms())
+                          .arg(count.nRoms)
+                          .arg(count.GetMissingGames())
+                          .arg(count.nGames);
+    }
+    m_pCounts->setText(counts.join(QLatin1Char('\n')));
+}
+
+QString CMissingRomsDlg::GetShownText() const {
+    QStringList lines;
+    QStringList cells;
+    for (int nColumn = 0; nColumn < m_pShown->columnCount(); ++nColumn)
+        cells << m_pShown->headerData(nColumn, Qt::Horizontal).toString();
+    lines << cells.join(QLatin1Char('\t'));
+    for (int nRow = 0; nRow < m_pShown->rowCount(); ++nRow) {
+        cells.clear();
+        for (int nColumn = 0; nColumn < m_pShown->columnCount(); ++nColumn)
+            cells << m_pShown->index(nRow, nColumn).data().toString();
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 void CMissingRomsDlg::OnCopy() {
-    QApplication::clipboard()->setText(m_txtMissing->toPlainText());
+    QApplication::clipboard()->setText(GetShownText());
 }
 
 void CMissingRomsDlg::OnSave() {

@@ -12,10 +12,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 #include <functional>
 
 #include "DatFixture.h"
@@ -422,46 +423,133 @@ private slots:
         }
     }
 
+    // A table of every missing rom, sortable (sizes as numbers) and filtered, the counts of
+    // each DAT over it; Copy takes the rows shown, Save as writes with the report writers, in
+    // the format of the suffix typed whatever type is chosen.
     void missingRomsWindowListsCopiesAndSavesWithTheReportWriters() {
         const Collection c;
-        uitest::StoreValue(kKeyDatFiles, Q(c.strDat));
+        DatRecipe more;
+        more.strName = "More";
+        more.games = {{"Zeta", {RomOf("Zeta.gb", Bytes(16, 1))}},
+                      {"Beta", {RomOf("Beta.gb", Bytes(128, 2)), RomOf("Beta 2.gb", c.good)}}};
+        const std::string strMoreText = WriteDat(more, DatFormat::kClrMamePro);
+        const std::string strMore =
+            c.dir.WriteBytes("more.dat", Bytes(strMoreText.begin(), strMoreText.end()));
+        uitest::StoreValue(kKeyDatFiles, Q(c.strDat + "\n" + strMore));
         COrbiscoDoc doc;
         CMainFrame frame(doc);
         Search(frame, c.strRoms);
         const CatalogReport report{.doc = doc, .pDat = frame.GetView().GetDatVerifier()};
         CMissingRomsDlg dlg(report);
-        const QString strExpected = QStringLiteral(
-            "DAT\tGame\tROM\tSize\tCRC-32\tSHA-1\tMD5\n"
+        QAbstractItemModelTester tester(dlg.GetTable()->model());
+        QCOMPARE(dlg.GetCounts()->text(),
+                 QStringLiteral("set: Test Set (42): 1 of 3 ROMs missing, 1 of 3 games\n"
+                                "more: More (20261222): 2 of 3 ROMs missing, 2 of 2 games"));
+        const auto column = [&](int nColumn) {
+            QStringList texts;
+            const QAbstractItemModel& model = *dlg.GetTable()->model();
+            for (int nRow = 0; nRow < model.rowCount(); ++nRow)
+                texts << model.index(nRow, nColumn).data().toString();
+            return texts;
+        };
+        QCOMPARE(column(2), (QStringList{"Absent (World).gb", "Zeta.gb", "Beta.gb"}));
+        dlg.GetTable()->sortByColumn(3, Qt::AscendingOrder);
+        QCOMPARE(column(3), (QStringList{"16", "64", "128"}));
+        dlg.GetTable()->sortByColumn(1, Qt::DescendingOrder);
+        QCOMPARE(column(1), (QStringList{"Zeta", "Beta", "Absent (World)"}));
+        dlg.GetFilter()->setText(QStringLiteral("d53c59"));  // a CRC-32, without regard to case
+        QCOMPARE(column(2), QStringList{"Absent (World).gb"});
+        const QString strShown = QStringLiteral(
+            "DAT\tGame\tROM\tSize\tCRC-32\tSHA-1\n"
             "set: Test Set (42)\tAbsent (World)\tAbsent (World).gb\t64\tD53C59B8\t"
-            "6B4D5B862BBA704D0FAFE932E3F334C5F1BB7128\tC4B225676E9B7649158450D0AF65E642\n");
-        QCOMPARE(dlg.GetText()->toPlainText(), strExpected);
+            "6B4D5B862BBA704D0FAFE932E3F334C5F1BB7128\n");
+        QCOMPARE(dlg.GetShownText(), strShown);
         dlg.GetCopyButton()->click();
-        QCOMPARE(QApplication::clipboard()->text(), strExpected);
+        QCOMPARE(QApplication::clipboard()->text(), strShown);
 
-        const std::string strSaved = c.dir.Str() + "/missing.csv";
-        SetFileDialogHook([&](QWidget*, const FileRequest& request) {
-            [&] { QCOMPARE(MakeNameFilter(request.types[1]), "Comma-separated values (*.csv)"); }();
-            return std::optional<FileAnswer>({{Q(strSaved)}, 1});
-        });
-        dlg.GetSaveButton()->click();
-        SetFileDialogHook({});
-        QFile saved(Q(strSaved));
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(),
-                 QByteArray("DAT,Game,ROM,Size,CRC-32,SHA-1,MD5\r\n"
-                            "set: Test Set (42),Absent (World),Absent (World).gb,64,D53C59B8,"
-                            "6B4D5B862BBA704D0FAFE932E3F334C5F1BB7128,"
-                            "C4B225676E9B7649158450D0AF65E642\r\n"));
+        struct Save {
+            const char* szName;
+            int nChosen;
+            QByteArray start;  // what the file begins with
+        };
+        const Save saves[] = {
+            {"missing.csv", 1,
+             "DAT,Game,ROM,Size,CRC-32,SHA-1,MD5\r\n"
+             "set: Test Set (42),Absent (World),Absent (World).gb,64,D53C59B8,"
+             "6B4D5B862BBA704D0FAFE932E3F334C5F1BB7128,"
+             "C4B225676E9B7649158450D0AF65E642\r\n"},
+            {"missing.json", 0, "{\n  \"missing\": [\n"},  // typed JSON, TSV chosen
+        };
+        for (const Save& save : saves) {
+            const std::string strSaved = c.dir.Str() + "/" + save.szName;
+            SetFileDialogHook([&](QWidget*, const FileRequest& request) {
+                [&] {
+                    QCOMPARE(MakeNameFilter(request.types[1]), "Comma-separated values (*.csv)");
+                }();
+                return std::optional<FileAnswer>({{Q(strSaved)}, save.nChosen});
+            });
+            dlg.GetSaveButton()->click();
+            SetFileDialogHook({});
+            QFile saved(Q(strSaved));
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            // Every missing rom, whatever the filter shows.
+            const QByteArray text = saved.readAll();
+            QVERIFY2(text.startsWith(save.start), save.szName);
+            QVERIFY2(text.contains("Zeta.gb"), save.szName);
+        }
     }
 
     void datFilesDialogSaysWhatEachFileIsAndWritesTheList() {
         const Collection c;
-        uitest::StoreValue(kKeyDatFiles, Q(c.strDat + "\n" + c.strBroken));
-        CDatFilesDlg dlg;
-        QListWidget* pList = dlg.GetList();
-        QCOMPARE(pList->count(), 2);
-        QCOMPARE(pList->item(0)->text(), Q(c.strDat) + QStringLiteral(": Test Set 42, 3 roms"));
-        QVERIFY(pList->item(1)->text().startsWith(Q(c.strBroken + ":1: not well-formed XML")));
+        // A zip of two DATs lists each under it.
+        const std::string strZip = c.dir.Str() + "/pack.zip";
+        {
+            DatRecipe one;
+            one.strName = "One";
+            one.games = {{"G", {RomOf("g.gb", Bytes(8, 1))}}};
+            DatRecipe two;
+            two.strName = "Two";
+            two.games = {{"H", {RomOf("h.gb", Bytes(8, 2))}}, {"I", {RomOf("i.gb", c.bad)}}};
+            const std::string strOne = WriteDat(one, DatFormat::kClrMamePro);
+            const std::string strTwo = WriteDat(two, DatFormat::kLogiqx);
+            fixture::WriteZip(strZip, {{"tosec/one.dat", Bytes(strOne.begin(), strOne.end())},
+                                       {"two.xml", Bytes(strTwo.begin(), strTwo.end())}});
+        }
+        uitest::StoreValue(kKeyDatFiles, Q(c.strDat + "\n" + c.strBroken + "\n" + strZip));
+        // With the verdicts of a search, each DAT says how much of it the list holds.
+        uitest::CMessageRecorder recorder;  // the broken DAT's box
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        Search(frame, c.strRoms);
+        CDatFilesDlg dlg(nullptr, frame.GetView().GetDatVerifier(), doc.GetEntryCount());
+        QTreeWidget* pList = dlg.GetList();
+        using D = CDatFilesDlg;
+        const auto texts = [](const QTreeWidgetItem* pItem) {
+            QStringList cells;
+            for (int i = 0; i < D::kColumnCount; ++i) cells << pItem->text(i);
+            return cells;
+        };
+        QCOMPARE(pList->topLevelItemCount(), 3);
+        QCOMPARE(
+            texts(pList->topLevelItem(0)),
+            (QStringList{"set: Test Set (42)", "3", "2 of 3 ROMs, 2 of 3 games", Q(c.strDat)}));
+        QVERIFY(pList->topLevelItem(1)
+                    ->text(D::kColumnDat)
+                    .startsWith(Q(c.strBroken + ":1: not well-formed XML")));
+        const QTreeWidgetItem* pZip = pList->topLevelItem(2);
+        QCOMPARE(texts(pZip), (QStringList{"2 DATs", "3", "", Q(strZip)}));
+        QCOMPARE(pZip->childCount(), 2);
+        QCOMPARE(texts(pZip->child(0)),
+                 (QStringList{"one: One (20261222)", "1", "0 of 1 ROMs, 0 of 1 games",
+                              Q(strZip + "#tosec/one.dat")}));
+        QCOMPARE(texts(pZip->child(1)),
+                 (QStringList{"two: Two (20261222)", "2", "1 of 2 ROMs, 1 of 2 games",
+                              Q(strZip + "#two.xml")}));
+        // Every column fits at the default size.
+        int nWidth = 0;
+        for (int i = 0; i < D::kColumnCount; ++i) nWidth += pList->columnWidth(i);
+        QVERIFY(pList->minimumWidth() >= std::min(nWidth, 1200 - 24));
+        delete pList->takeTopLevelItem(2);
 
         // A copy of a DAT the list holds is refused, naming both; another version is added.
         const std::string strCopy = c.dir.Str() + "/copy.dat";
@@ -471,7 +559,7 @@ private slots:
         const QByteArray other = original.readAll().replace("\"42\"", "\"43\"");
         const std::string strAdded =
             c.dir.WriteBytes("added.dat", Bytes(other.begin(), other.end()));
-        uitest::CMessageRecorder recorder;
+        recorder.m_messages.clear();
         SetFileDialogHook([&](QWidget*, const FileRequest&) {
             return std::optional<FileAnswer>({{Q(strCopy), Q(strAdded)}});
         });
@@ -479,8 +567,8 @@ private slots:
         SetFileDialogHook({});
         QCOMPARE(recorder.m_messages, QStringList{Q(strCopy + ": the same DAT as " + c.strDat +
                                                     " (set: Test Set (42)), already loaded")});
-        QCOMPARE(pList->count(), 3);
-        pList->setCurrentRow(1);
+        QCOMPARE(pList->topLevelItemCount(), 3);
+        pList->setCurrentItem(pList->topLevelItem(1));
         dlg.GetRemoveButton()->click();
         dlg.accept();
         QCOMPARE(uitest::StoredValue(kKeyDatFiles), Q(c.strDat + "\n" + strAdded));
