@@ -123,7 +123,7 @@ void CMissingRomsDlg::Fill() {
     const CDatVerifier& dat = *m_report.pDat;
     const CDatSet& set = dat.GetSet();
     const int nEntries = m_report.doc.GetEntryCount();
-    for (const std::uint32_t nRom : dat.ListMissing(nEntries)) {
+    for (const std::uint32_t nRom : ListMissingRoms(m_report)) {
         const MissingFields fields = MakeMissingFields(set, nRom);
         QList<QStandardItem*> row;
         for (const MissingField field : kShownFields) {

@@ -88,7 +88,7 @@ QStringList MissingGames(CMainFrame& frame) {
     QTimer::singleShot(0, [&games] {
         auto* pDlg = qobject_cast<CMissingRomsDlg*>(QApplication::activeModalWidget());
         if (pDlg == nullptr) return;
-        const QStringList lines = pDlg->GetText()->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = pDlg->GetShownText().split(u'\n', Qt::SkipEmptyParts);
         for (qsizetype i = 1; i < lines.size(); ++i) games << lines[i].section(u'\t', 1, 1);
         pDlg->reject();
     });
