@@ -110,3 +110,20 @@ std::optional<QRect> ParseRect(const QString& strValue) {
     if (!x || !y || !w || !h) return std::nullopt;
     return QRect(*x, *y, *w, *h);
 }
+
+QRect PutOnScreen(const QRect& place, const QList<QRect>& screens) {
+    if (screens.isEmpty()) return place;
+    // The strip a title bar takes, and how much of it must show to be grabbed.
+    constexpr int kGripHeight = 24;
+    const int nGripWidth = std::min(place.width(), 100);
+    const QRect grip(place.topLeft(), QSize(place.width(), kGripHeight));
+    for (const QRect& screen : screens) {
+        const QRect shown = screen.intersected(grip);
+        if (shown.width() >= nGripWidth && shown.height() >= kGripHeight / 2) return place;
+    }
+    const QRect& screen = screens.front();
+    const QSize size = place.size().boundedTo(screen.size());
+    const QPoint topLeft(screen.left() + (screen.width() - size.width()) / 2,
+                         screen.top() + (screen.height() - size.height()) / 2);
+    return {topLeft, size};
+}

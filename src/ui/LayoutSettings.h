@@ -35,5 +35,9 @@ QString FormatSizes(const QList<int>& sizes);
 std::optional<QList<int>> ParseSizes(const QString& strValue, int nCount);
 
 QString FormatRect(const QRect& rect);
+// A saved window place as it can be shown among the screens there are now (their available
+// areas, the first the primary): kept where a screen holds enough of its top edge to grab
+// it by, otherwise moved onto the first screen, and shrunk to it where need be.
+QRect PutOnScreen(const QRect& place, const QList<QRect>& screens);
 // "x,y,width,height" with a size a window can have.
 std::optional<QRect> ParseRect(const QString& strValue);

@@ -7,10 +7,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -629,7 +631,14 @@ bool CMainFrame::RestoreWindowPlace() {
     if (ReadLayoutValue(kLayoutMaximized) != QStringLiteral("false")) return false;
     const std::optional<QRect> place = ParseRect(ReadLayoutValue(kLayoutWindow));
     if (!place) return false;
-    setGeometry(*place);
+    // A place saved on a screen that is gone (or a value edited by hand) is put back on one.
+    QList<QRect> screens;
+    if (QScreen* pPrimary = QGuiApplication::primaryScreen())
+        screens << pPrimary->availableGeometry();
+    for (QScreen* pScreen : QGuiApplication::screens()) {
+        if (pScreen != QGuiApplication::primaryScreen()) screens << pScreen->availableGeometry();
+    }
+    setGeometry(PutOnScreen(*place, screens));
     show();
     return true;
 }

@@ -5,10 +5,12 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,9 +34,45 @@ AnswerHook& Answers() {
 
 }  // namespace
 
+namespace {
+
+// Past this many lines a message is listed in a box that scrolls: a plain box grows with its
+// text, and one of 10,000 lines stood taller than the screen, its OK out of reach.
+constexpr int kMaxPlainBoxLines = 25;
+constexpr qsizetype kMaxPlainBoxChars = 4000;
+
+void ShowScrollingMessage(QWidget* pParent, const QString& strText) {
+    QDialog dialog(pParent);
+    dialog.setWindowTitle(kCaption);
+    auto* pLayout = new QVBoxLayout(&dialog);
+    auto* pText = new QPlainTextEdit(strText);
+    pText->setReadOnly(true);
+    pText->setMinimumSize(420, 260);
+    pLayout->addWidget(pText);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    QObject::connect(pButtons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    pLayout->addWidget(pButtons);
+    // No larger than most of the screen it opens on, whatever the text.
+    const QScreen* pScreen =
+        pParent != nullptr ? pParent->screen() : QGuiApplication::primaryScreen();
+    if (pScreen != nullptr) {
+        const QSize screen = pScreen->availableGeometry().size();
+        dialog.resize(QSize(640, 480).boundedTo(screen * 3 / 4));
+        dialog.setMaximumSize(screen);
+    }
+    dialog.exec();
+}
+
+}  // namespace
+
 void ShowOrbiscoMessage(QWidget* pParent, const QString& strText) {
     if (Hook()) {
         Hook()(pParent, strText);
+        return;
+    }
+    if (strText.count(QLatin1Char('\n')) >= kMaxPlainBoxLines ||
+        strText.size() > kMaxPlainBoxChars) {
+        ShowScrollingMessage(pParent, strText);
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, kCaption, strText, QMessageBox::Ok, pParent);

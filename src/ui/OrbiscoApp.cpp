@@ -98,8 +98,10 @@ bool COrbiscoApp::InitInstance(const QStringList& arguments) {
     if (commandLine.parser.isSet(commandLine.quitAfterStart)) {
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     } else if (const QString strProblem = GetSettingsProblem(); !strProblem.isEmpty()) {
-        // Said once, when the window stands: the switches and folders still work for this run.
+        // Said once, when the window stands, in the status bar and a box: the switches and
+        // folders still work for this run.
         QTimer::singleShot(0, m_pMainWnd.get(), [this, strProblem] {
+            m_pMainWnd->ShowStatusHint(strProblem);
             ShowOrbiscoMessage(m_pMainWnd.get(), strProblem);
         });
     }

@@ -1,10 +1,14 @@
 #include "ui/Settings.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -98,8 +102,29 @@ QString SettingsFilePath() {
     return LocateSettings().strFile;
 }
 
+namespace {
+
+// Why the store's file cannot be written where it is (a read-only mount, an immutable file,
+// a folder of someone else's), or empty: asked of the file, or of the nearest folder there
+// is on its way.
+QString UnwritableReason(const QString& strFile) {
+    QString strPath = strFile;
+    while (!strPath.isEmpty() && !QFileInfo::exists(strPath)) {
+        const QString strParent = QFileInfo(strPath).path();
+        if (strParent == strPath) break;
+        strPath = strParent;
+    }
+    if (::access(QFile::encodeName(strPath).constData(), W_OK) == 0) return {};
+    return strPath + QStringLiteral(" cannot be written (") +
+           QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')');
+}
+
+}  // namespace
+
 QString GetSettingsProblem() {
-    const QString strProblem = LocateSettings().strProblem;
+    const SettingsLocation location = LocateSettings();
+    QString strProblem = location.strProblem;
+    if (strProblem.isEmpty()) strProblem = UnwritableReason(location.strFile);
     if (strProblem.isEmpty()) return strProblem;
     return QStringLiteral("Settings cannot be saved: ") + strProblem + QLatin1Char('.');
 }

@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -514,6 +516,38 @@ private slots:
         CMainFrame frame(doc);
         QVERIFY(!frame.RestoreWindowPlace());
         QVERIFY(!frame.isVisible());
+    }
+
+    // A place saved on a screen that is gone is put back on one that is there.
+    void aSavedWindowPlaceIsPutBackOnAScreen() {
+        const QRect one(0, 0, 1280, 1024);
+        const QRect two(1280, 0, 1920, 1080);
+        const struct {
+            const char* szWhat;
+            QRect place;
+            QList<QRect> screens;
+            QRect expected;
+        } cases[] = {
+            {"on the screen", {40, 50, 900, 600}, {one}, {40, 50, 900, 600}},
+            {"half off, its top edge on it", {900, 500, 900, 600}, {one}, {900, 500, 900, 600}},
+            {"on the second screen", {1400, 100, 900, 600}, {one, two}, {1400, 100, 900, 600}},
+            {"far off every screen", {5000, 4000, 900, 600}, {one}, {190, 212, 900, 600}},
+            {"on a second screen that is gone", {1400, 100, 900, 600}, {one}, {190, 212, 900, 600}},
+            {"its top edge above the screen", {40, -500, 900, 600}, {one}, {190, 212, 900, 600}},
+            {"larger than the screen, off it", {-3000, 0, 2000, 1500}, {one}, {0, 0, 1280, 1024}},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(PutOnScreen(c.place, c.screens), c.expected);
+        }
+        // The window itself comes back on the screen it has, whatever was saved.
+        WriteLayoutValue(kLayoutMaximized, QStringLiteral("false"));
+        WriteLayoutValue(kLayoutWindow, QStringLiteral("5000,4000,600,400"));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        QVERIFY(frame.RestoreWindowPlace());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen.intersects(frame.geometry()));
+        QCOMPARE(frame.geometry().size(), QSize(600, 400));
     }
 };
 

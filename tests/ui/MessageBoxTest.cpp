@@ -2,10 +2,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -89,6 +91,42 @@ private slots:
                  QStringLiteral("2 reports were not shown:\n\n") + strShown);
         QCOMPARE(MakeReportListText({reports.front()}),
                  QStringLiteral("1 report was not shown:\n\n") + reports.front());
+    }
+
+    void aLongMessageScrollsInABoxThatFitsTheScreen() {
+        // As 10,000 missing DAT files would be told at a start.
+        QStringList lines;
+        for (int i = 0; i < 10000; ++i) lines << QStringLiteral("/dats/missing-%1.dat: No such file").arg(i);
+        const QString strText = lines.join(QLatin1Char('\n'));
+        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QString strShown;
+        QSize size;
+        bool bOkShown = false;
+        const CBoxAnswerer answerer([&](QDialog* pDialog) {
+            auto* pText = pDialog->findChild<QPlainTextEdit*>();
+            QVERIFY(pText != nullptr);
+            QVERIFY(pText->isReadOnly());
+            strShown = pText->toPlainText();
+            size = pDialog->frameGeometry().size();
+            for (QPushButton* pButton : pDialog->findChildren<QPushButton*>()) {
+                bOkShown = bOkShown || pButton->isVisible();
+            }
+            pDialog->accept();
+        });
+        ShowOrbiscoMessage(nullptr, strText);
+        QCOMPARE(strShown, strText);
+        QVERIFY2(size.height() <= screen.height() && size.width() <= screen.width(),
+                 qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        QVERIFY(bOkShown);
+
+        // A short one stays a plain box.
+        bool bPlain = false;
+        const CBoxAnswerer plain([&](QDialog* pDialog) {
+            bPlain = qobject_cast<QMessageBox*>(pDialog) != nullptr;
+            pDialog->accept();
+        });
+        ShowOrbiscoMessage(nullptr, QStringLiteral("a.dat: No such file"));
+        QVERIFY(bPlain);
     }
 };
 
