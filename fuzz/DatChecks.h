@@ -172,7 +172,11 @@ inline void CheckParsedDat(const CDatFile& dat, const std::uint8_t* pData, std::
         } catch (const CDatError& error) {
             Fail(error.what());
         }
-        Check(again == dat, "the DAT written as clrmamepro text reads back the same");
+        // What the reader left out (roms that can match nothing) is not written back.
+        CDatFile kept = dat;
+        kept.m_nRomsLeftOut = kept.m_nGamesLeftOut = 0;
+        for (DatGame& game : kept.m_games) game.nRomsLeftOut = 0;
+        Check(again == kept, "the DAT written as clrmamepro text reads back the same");
     }
     CheckMatching(dat, pData, nSize);
 }
