@@ -2,14 +2,38 @@
 
 #include <algorithm>
 
+namespace {
+
+std::string_view Stem(std::string_view strName) {
+    const std::size_t nDot = strName.rfind('.');
+    return nDot == std::string_view::npos || nDot == 0 ? strName : strName.substr(0, nDot);
+}
+
+}  // namespace
+
 CDatSet::CDatSet(std::vector<CDatFile> files) : m_files(std::move(files)) {
     for (std::uint32_t f = 0; f < m_files.size(); ++f) {
         const std::vector<DatGame>& games = m_files[f].m_games;
         for (std::uint32_t g = 0; g < games.size(); ++g) {
-            for (std::uint32_t r = 0; r < games[g].roms.size(); ++r) m_refs.push_back({f, g, r});
+            for (std::uint32_t r = 0; r < games[g].roms.size(); ++r) {
+                m_byStem[std::string(Stem(games[g].roms[r].strName))].push_back(
+                    static_cast<std::uint32_t>(m_refs.size()));
+                m_refs.push_back({f, g, r});
+            }
         }
     }
     Index();
+}
+
+std::optional<std::uint32_t> CDatSet::FindNamesake(std::string_view strFileName,
+                                                   std::uint64_t nSize) const {
+    const auto it = m_byStem.find(std::string(Stem(strFileName)));
+    if (it == m_byStem.end()) return std::nullopt;
+    for (const std::uint32_t nRom : it->second) {
+        const DatRom& rom = GetRom(nRom);
+        if (rom.bHasSize && rom.nSize == nSize) return nRom;
+    }
+    return std::nullopt;
 }
 
 const CDatFile& CDatSet::GetFileOf(std::uint32_t nRom) const {

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +55,9 @@ public:
     bool HasCandidates(std::uint64_t nSize, std::uint32_t nCrc32) const;
 
     DatMatch Match(const ContentHashes& hashes) const;
+    // The first rom whose name less its extension is strFileName's, and whose size is nSize.
+    std::optional<std::uint32_t> FindNamesake(std::string_view strFileName,
+                                              std::uint64_t nSize) const;
     // Whether a content's own length, CRC-32, SHA-1 (and MD5) decide its match: a rom of that
     // size and CRC-32 makes it exact (good, bad or mismatch) before anything else; without
     // one, a shorter rom could be its beginning, or a longer one its padded form, and only
@@ -90,6 +96,8 @@ private:
 
     std::vector<CDatFile> m_files;
     std::vector<RomRef> m_refs;
+    // Rom numbers by their names less the extension, ascending in each.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> m_byStem;
     std::vector<std::uint32_t> m_byKey;  // rom numbers grouped by key, ascending in each group
     std::unordered_map<Key, Range, KeyHash> m_index;
     std::vector<std::uint64_t> m_sizes;

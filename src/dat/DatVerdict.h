@@ -18,6 +18,9 @@ struct DatVerdict {
     std::optional<Md5Digest> md5 = {};
     // Why the ROM was not hashed, for an unknown one that was not (empty otherwise).
     std::string_view note = {};
+    // For an unknown file: the DAT rom of its name (both less their extensions) and its size,
+    // which it is a damaged copy of, most likely.
+    std::optional<std::uint32_t> nNear = {};
 };
 
 // The note of a file too long to be read for its hashes.

@@ -111,10 +111,13 @@ unsigned CDatVerifier::GetWantedThreads() const {
     return CWorkerPolicy::Workers(ReadWork::kWholeFiles);
 }
 
-void CDatVerifier::OnCatalogued(const CRomEntry& /*entry*/, int nEntry, IContentSink& sink) {
+void CDatVerifier::OnCatalogued(const CRomEntry& entry, int nEntry, IContentSink& sink) {
     const auto nAt = static_cast<std::size_t>(nEntry);
     if (m_verdicts.size() <= nAt) m_verdicts.resize(nAt + 1);
-    m_verdicts[nAt] = static_cast<CVerdictSink&>(sink).TakeVerdict();
+    DatVerdict& verdict = m_verdicts[nAt].emplace(static_cast<CVerdictSink&>(sink).TakeVerdict());
+    // Only the name and size tell a damaged copy: its hashes, by definition, match nothing.
+    if (verdict.match.status == DatStatus::kUnknown)
+        verdict.nNear = m_set.FindNamesake(entry.m_strFileName, verdict.nLength);
 }
 
 const DatVerdict* CDatVerifier::GetVerdict(int nEntry) const {
@@ -130,8 +133,13 @@ std::string CDatVerifier::GetText(ColumnId id, int nEntry) const {
     if (id == ColumnId::kDatName && !pVerdict->match.roms.empty()) {
         return m_set.GetRom(GetVerdictRom(pVerdict->match)).strName;
     }
+    if (id == ColumnId::kDatName && pVerdict->nNear) return DescribeNear(*pVerdict->nNear);
     if (id == ColumnId::kDatName) return std::string(pVerdict->note);
     return {};
+}
+
+std::string CDatVerifier::DescribeNear(std::uint32_t nRom) const {
+    return "differs from " + m_set.GetRom(nRom).strName + " of the same name and size";
 }
 
 std::uint32_t CDatVerifier::GetVerdictRom(const DatMatch& match) const {

@@ -8,8 +8,8 @@
 
 #include "catalog/ColumnTable.h"
 #include "catalog/ContentWork.h"
-#include "catalog/OrbiscoDoc.h"
 #include "catalog/EntryDigests.h"
+#include "catalog/OrbiscoDoc.h"
 #include "dat/DatSet.h"
 #include "dat/DatVerdict.h"
 
@@ -48,8 +48,11 @@ public:
                                            const ContentDigest& digest) const override;
 
     // The DAT Status and DAT Name columns: the status, and the name of the first rom the
-    // status comes from (for good, the first that is no bad dump).
+    // status comes from (for good, the first that is no bad dump); for an unknown file of the
+    // name and size of a rom, DescribeNear's words.
     std::string GetText(ColumnId id, int nEntry) const override;
+    // "differs from <rom> of the same name and size".
+    std::string DescribeNear(std::uint32_t nRom) const;
 
     const CDatSet& GetSet() const { return m_set; }
     // Forgets every verdict; a Search that empties the catalogue calls it first.

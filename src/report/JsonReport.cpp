@@ -110,6 +110,10 @@ void AppendDat(std::string& json, const JsonEntry& item) {
         json += ",\n        \"note\": ";
         AppendQuoted(json, verdict.note);
     }
+    if (verdict.nNear) {
+        json += ",\n        \"near\": ";
+        AppendRomRef(json, dat.GetSet(), *verdict.nNear, "        ");
+    }
     json += "\n      }";
 }
 

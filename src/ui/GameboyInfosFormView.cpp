@@ -167,10 +167,9 @@ QWidget* CGameboyInfosFormView::MakeDatInfo() {
     m_pDatGroup = new QGroupBox(QStringLiteral("DAT"));
     m_pDatGroup->setObjectName(QStringLiteral("DatGroup"));
     auto* pGrid = new QGridLayout(m_pDatGroup);
-    const std::pair<const char*, int> rows[kDatFieldCount] = {{"Status:", 60}, {"Game:", 136},
-                                                              {"ROM:", 136},   {"CRC-32:", 60},
-                                                              {"SHA-1:", 136}, {"DAT:", 136},
-                                                              {"1G1R:", 136}};
+    const std::pair<const char*, int> rows[kDatFieldCount] = {
+        {"Status:", 60}, {"Game:", 136}, {"ROM:", 136}, {"CRC-32:", 60},
+        {"SHA-1:", 136}, {"DAT:", 136},  {"1G1R:", 136}};
     for (int i = 0; i < kDatFieldCount; ++i) {
         QLabel* pLabel = MakeLabel(rows[i].first);
         pGrid->addWidget(pLabel, i, 0);
@@ -262,6 +261,10 @@ void CGameboyInfosFormView::ShowDat(int nEntry) {
     QString strSha1;
     for (const std::uint8_t b : pVerdict->sha1) strSha1 += QString::asprintf("%02X", b);
     m_datFields[kDatSha1]->setText(strSha1);
+    if (pVerdict->nNear) {
+        m_datFields[kDatRom]->setText(FileNameText(m_pDat->DescribeNear(*pVerdict->nNear)));
+        m_datFields[kDatRom]->setToolTip(m_datFields[kDatRom]->text());
+    }
     if (pVerdict->match.roms.empty()) return;
     // The rom the status comes from; the rest are in the reports.
     const CDatSet& set = m_pDat->GetSet();
@@ -277,9 +280,8 @@ void CGameboyInfosFormView::ShowDat(int nEntry) {
 void CGameboyInfosFormView::ShowOneGame(int nEntry) {
     const OneGameVerdict* pVerdict = m_pOneGame ? m_pOneGame->GetVerdict(nEntry) : nullptr;
     if (pVerdict == nullptr) return;
-    m_datFields[kDatOneGame]->setText(
-        FileNameText(m_pOneGame->GetGroups()[pVerdict->nGroup].strTitle + ": " +
-                     pVerdict->strReason));
+    m_datFields[kDatOneGame]->setText(FileNameText(
+        m_pOneGame->GetGroups()[pVerdict->nGroup].strTitle + ": " + pVerdict->strReason));
     m_datFields[kDatOneGame]->setToolTip(m_datFields[kDatOneGame]->text());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 #include "dat/DatLibrary.h"
 #include "dat/DatReader.h"
 #include "dat/DatVerifier.h"
+#include "report/CatalogReport.h"
 #include "support/RomFixture.h"
 #include "support/SearchRig.h"
 #include "support/ZipFixture.h"
@@ -107,6 +109,71 @@ TEST(DatCompleteness, DatNameIsTheRomTheVerdictCameFrom) {
         EXPECT_EQ(verifier.GetText(ColumnId::kDatStatus, c.nEntry), c.szStatus);
         EXPECT_EQ(verifier.GetText(ColumnId::kDatName, c.nEntry), c.szName);
     }
+}
+
+TEST(DatCompleteness, AnUnknownFileOfARomsNameAndSizeIsTheDamagedCopyOfIt) {
+    const Bytes bounce = Image(7), tetris = Image(8);
+    Bytes damaged = bounce;
+    damaged[0x2000] ^= 0x01;
+    CTempDir dir;
+    struct Case {
+        const char* szFile;
+        Bytes content;
+        const char* szStatus;
+        const char* szName;  // DAT Name
+    };
+    const std::vector<Case> cases = {
+        // The first rom of the name and size, in DAT order.
+        {"Bounce.gb", damaged, "unknown", "differs from Bounce.gbc of the same name and size"},
+        {"Bounce (World).gb", damaged, "unknown",
+         "differs from Bounce (World).gbc of the same name and size"},
+        {"Tetris.gb", Bytes(damaged.begin(), damaged.begin() + 0x4000), "unknown", ""},  // size
+        {"Tetris (World).gb", tetris, "good", "Tetris (World).gb"},
+        {"Zelda.gb", damaged, "unknown", ""},  // no such name
+    };
+    for (const Case& c : cases) dir.WriteBytes("roms/" + std::string(c.szFile), c.content);
+    DatRecipe recipe;
+    recipe.games = {{"Bounce (World)", {RomOf("Bounce (World).gbc", bounce)}},
+                    {"Tetris (World)", {RomOf("Tetris (World).gb", tetris)}},
+                    {"Tetris", {RomOf("Tetris.gb", tetris)}}};
+    std::vector<CDatFile> files;
+    files.push_back(Dat(recipe, "set.dat"));
+    files.push_back(Dat(
+        [] {
+            DatRecipe other;
+            other.strName = "Other";
+            other.games = {{"Bounce", {RomOf("Bounce.gbc", Image(9))}}};
+            return other;
+        }(),
+        "other.dat"));
+    const CDatSet set(std::move(files));
+    CSearchRig rig;
+    CDatVerifier verifier(set);
+    rig.search.SetContentWork(&verifier);
+    rig.Search(dir.Str() + "/roms");
+    ASSERT_EQ(rig.doc.GetEntryCount(), static_cast<int>(cases.size()));
+    for (int n = 0; n < rig.doc.GetEntryCount(); ++n) {
+        const std::string& strFile = rig.doc.GetEntry(n).m_strFileName;
+        const auto it = std::find_if(cases.begin(), cases.end(),
+                                     [&](const Case& c) { return strFile == c.szFile; });
+        ASSERT_NE(it, cases.end());
+        SCOPED_TRACE(strFile);
+        EXPECT_EQ(verifier.GetText(ColumnId::kDatStatus, n), it->szStatus);
+        EXPECT_EQ(verifier.GetText(ColumnId::kDatName, n), it->szName);
+        EXPECT_EQ(verifier.GetVerdict(n)->nNear.has_value(),
+                  std::string(it->szName).starts_with("differs"));
+    }
+    // JSON names the entry as "near".
+    const CatalogReport report{.doc = rig.doc,
+                               .rows = CatalogueOrder(rig.doc),
+                               .features = kFeatureDat,
+                               .pAnnotations = &verifier,
+                               .pDat = &verifier};
+    std::string strJson;
+    WriteJson(report, [&](std::string_view piece) { strJson += piece; });
+    EXPECT_NE(strJson.find("\"near\": {\n          \"file\": \"other.dat\",\n          \"game\": "
+                           "\"Bounce\",\n          \"rom\": \"Bounce.gbc\"\n        }"),
+              std::string::npos);
 }
 
 TEST(DatSource, TheHeaderOrTheFileNameSaysWhoMadeTheDat) {
