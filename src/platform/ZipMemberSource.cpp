@@ -188,6 +188,11 @@ std::size_t CZipMemberSource::Pull(std::uint8_t* pBuffer, std::size_t nCount) {
     }
     if (nGot == 0) {
         m_bEnded = true;
+        // libzip checks no CRC-32 of a member without data; an empty content's is zero.
+        if (m_nRead == 0 && m_member.nSize == 0 && m_member.nCrc != 0) {
+            Fail(ArchiveFault::kCrcMismatch,
+                 "Data does not match its CRC-32 " + Hex32(m_member.nCrc));
+        }
         if (m_nRead < m_member.nSize) {
             Fail(ArchiveFault::kDamagedMember, "Ends after " + std::to_string(m_nRead) +
                                                    " of the " + std::to_string(m_member.nSize) +

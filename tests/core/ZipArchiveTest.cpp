@@ -278,6 +278,12 @@ std::vector<DamageCase> DamageCases() {
         {"flipped byte in a member shorter than a header block",
          [] { return Flip(fixture::BuildRawZip({Member("a.gb", Bytes(100, 7))}), 30 + 4 + 50); },
          ArchiveFault::kCrcMismatch, "a.gb", "Data does not match its CRC-32"},
+        {"empty stored member under a CRC-32 that is not zero's",
+         [] {
+             return fixture::BuildRawZip(
+                 {With(Member("a.gb", {}), [](auto& m) { m.nCrc = 0x234BDC51; })});
+         },
+         ArchiveFault::kCrcMismatch, "a.gb", "Data does not match its CRC-32 234BDC51"},
         {"deflated member under a wrong CRC-32",
          [] {
              return fixture::BuildRawZip(
