@@ -313,8 +313,8 @@ struct OutputOptions {
     QCommandLineOption renamePlan{
         "rename-plan",
         "With --dat: write to FILE a shell script that renames each good ROM (and its save "
-        "files) as the DAT names it, and beside it FILE.undo.sh that undoes it. Nothing is "
-        "renamed until you run it.",
+        "files) as the DAT names it, and beside it one that undoes it (plan.sh: plan.undo.sh). "
+        "Nothing is renamed until you run it.",
         "FILE"};
     QCommandLineOption windowsNames{
         "windows-names",

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
 
 #include "dat/DatVerifier.h"
@@ -71,6 +72,10 @@ std::string Today() {
 void WriteFixdats(const CliOptions& options, const OutputRoms& roms) {
     const CDatSet& set = roms.pDat->GetSet();
     const std::vector<FixdatFile> files = PlanFixdats(set);
+    // The folder is made as mkdir -p would: a fixdat folder is usually a new one.
+    std::error_code error;
+    std::filesystem::create_directories(options.strFixdatDir, error);
+    if (error) throw CFileError(options.strFixdatDir, error.message(), error.value());
     const auto pathOf = [&](const FixdatFile& file) {
         return options.strFixdatDir + "/" + file.strFileName;
     };

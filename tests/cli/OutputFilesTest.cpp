@@ -137,6 +137,14 @@ TEST(OutputFiles, FixdatsReplaceNoFileWithoutForce) {
     ASSERT_EQ(fixdat.m_games.size(), 1u);
     EXPECT_EQ(fixdat.m_games[0].strName, "B");
     EXPECT_EQ(ReadDat(ReadText(strSecond), "s").m_games.at(0).strName, "C");
+
+    // A folder not there yet is made; one that cannot be is named with the reason.
+    options.strFixdatDir = dir.Str() + "/new/fixdats";
+    ASSERT_EQ(WriteOutputFiles(options, roms), std::nullopt);
+    EXPECT_EQ(FilesIn(options.strFixdatDir),
+              (std::vector<std::string>{"First (fixdat).dat", "Second_Set (fixdat).dat"}));
+    options.strFixdatDir = strSecond + "/sub";
+    EXPECT_EQ(WriteOutputFiles(options, roms), strSecond + "/sub: Not a directory");
 }
 
 }  // namespace
