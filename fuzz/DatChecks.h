@@ -42,7 +42,10 @@ inline std::string HexForDat(const std::uint8_t* pBytes, std::size_t nCount) {
 inline std::string WriteClrMamePro(const CDatFile& dat) {
     std::string strText = "clrmamepro ( name " + QuotedForDat(dat.m_strName) + " version " +
                           QuotedForDat(dat.m_strVersion) + " description " +
-                          QuotedForDat(dat.m_strDescription) + " )\n";
+                          QuotedForDat(dat.m_strDescription) + " author " +
+                          QuotedForDat(dat.m_strAuthor) + " homepage " +
+                          QuotedForDat(dat.m_strHomepage) + " url " + QuotedForDat(dat.m_strUrl) +
+                          " )\n";
     for (const DatGame& game : dat.m_games) {
         strText += "game ( name " + QuotedForDat(game.strName) + "\n";
         const std::pair<const char*, const std::string*> fields[] = {
@@ -77,8 +80,9 @@ inline std::string WriteClrMamePro(const CDatFile& dat) {
 }
 
 inline std::size_t TextSize(const CDatFile& dat) {
-    std::size_t nSize =
-        dat.m_strName.size() + dat.m_strVersion.size() + dat.m_strDescription.size();
+    std::size_t nSize = dat.m_strName.size() + dat.m_strVersion.size() +
+                        dat.m_strDescription.size() + dat.m_strAuthor.size() +
+                        dat.m_strHomepage.size() + dat.m_strUrl.size();
     for (const DatGame& game : dat.m_games) {
         nSize += game.strName.size() + game.strCloneOf.size() + game.strRomOf.size() +
                  game.strId.size() + game.strCloneOfId.size() + game.strRegion.size() +
@@ -92,7 +96,8 @@ inline bool FitsClrMamePro(const CDatFile& dat) {
     auto fits = [](const std::string& s) {
         return s.size() <= CClrMameProTokenizer::kMaxFieldLength / 2;
     };
-    if (!fits(dat.m_strName) || !fits(dat.m_strVersion) || !fits(dat.m_strDescription)) {
+    if (!fits(dat.m_strName) || !fits(dat.m_strVersion) || !fits(dat.m_strDescription) ||
+        !fits(dat.m_strAuthor) || !fits(dat.m_strHomepage) || !fits(dat.m_strUrl)) {
         return false;
     }
     for (const DatGame& game : dat.m_games) {
