@@ -117,10 +117,13 @@ bool WantsMd5(const CliOptions& options) {
     return !options.strGamelist.empty();
 }
 
-std::optional<std::string> WriteOutputFiles(const CliOptions& options, const OutputRoms& roms) {
+std::optional<std::string> WriteOutputFiles(const CliOptions& options, const OutputRoms& roms,
+                                            const std::vector<int>* pListed) {
+    const OutputRoms listed{roms.doc, pListed != nullptr ? *pListed : roms.rows, roms.pDat,
+                            roms.pDigests};
     try {
-        if (!options.strPlaylist.empty()) WritePlaylists(options, roms);
-        if (!options.strGamelist.empty()) WriteGamelistFile(options, roms);
+        if (!options.strPlaylist.empty()) WritePlaylists(options, listed);
+        if (!options.strGamelist.empty()) WriteGamelistFile(options, listed);
         if (roms.pDat != nullptr) {
             if (!options.strRenamePlan.empty()) WriteRenamePlan(options, roms);
             if (!options.strFixdatDir.empty()) WriteFixdats(options, roms);

@@ -241,14 +241,15 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     }
     const COneGameChoice* pOneGame = oneGame ? &*oneGame : nullptr;
 
+    const auto listed = [&](std::vector<int> rows) {
+        return OnlyKept(WithFinding(WithDatStatus(std::move(rows), pDat, options.datStatuses), doc,
+                                    options.findings),
+                        pOneGame, options.bOnlyKept);
+    };
     const CatalogReport report{
         .doc = doc,
-        .rows = OnlyKept(WithFinding(WithDatStatus(format.order == EntryOrder::kList
-                                                       ? ListOrder(search.GetRows())
-                                                       : CatalogueOrder(doc),
-                                                   pDat, options.datStatuses),
-                                     doc, options.findings),
-                         pOneGame, options.bOnlyKept),
+        .rows = listed(format.order == EntryOrder::kList ? ListOrder(search.GetRows())
+                                                         : CatalogueOrder(doc)),
         .counts = {search.GetRomCount(), search.GetDupeCount(), search.GetDamagedCount(),
                    search.GetArchiveErrorCount()},
         .pMessageSpool = &host.GetMessages(),
@@ -284,7 +285,9 @@ int Run(const CliOptions& options, const CDatSet* pDats) {
     // replace a whole one.
     if (WantsOutputFiles(options)) {
         const OutputRoms roms{doc, ListOrder(search.GetRows()), pDat, pDigests};
-        if (const std::optional<std::string> strFailure = WriteOutputFiles(options, roms)) {
+        const std::vector<int> listedRows = listed(roms.rows);
+        if (const std::optional<std::string> strFailure =
+                WriteOutputFiles(options, roms, &listedRows)) {
             Complain(FileNameText(*strFailure));
             return Finish(out, kExitFileError);
         }

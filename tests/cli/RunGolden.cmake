@@ -18,12 +18,32 @@ if(EXISTS ${GOLDEN_DIR}/${GOLDEN}.sink)
     set(parts stderr)
     file(WRITE ${actual_stdout} "")
 endif()
+# GOLDEN.written, when present, names a file the run writes (relative to FIXTURES); it is
+# compared with GOLDEN.written.out.
+if(EXISTS ${GOLDEN_DIR}/${GOLDEN}.written)
+    file(STRINGS ${GOLDEN_DIR}/${GOLDEN}.written written LIMIT_COUNT 1)
+    set(actual_written ${FIXTURES}/${written})
+    set(golden_written ${GOLDEN_DIR}/${GOLDEN}.written.out)
+    file(REMOVE ${actual_written})
+    list(APPEND parts written)
+endif()
 # Output goes straight to files: captured into a variable, CR LF would become LF.
 execute_process(COMMAND ${CLI} ${arguments}
     WORKING_DIRECTORY ${FIXTURES}
     RESULT_VARIABLE status
     OUTPUT_FILE ${stdout_file}
     ERROR_FILE ${actual_stderr})
+
+# The fixtures' folder differs from build to build: the goldens hold a placeholder for it.
+if(DEFINED actual_written)
+    set(text "")
+    if(EXISTS ${actual_written})
+        file(READ ${actual_written} text)
+        string(REPLACE "${FIXTURES}" "<fixtures>" text "${text}")
+    endif()
+    set(actual_written ${ACTUAL_DIR}/${GOLDEN}.written)
+    file(WRITE ${actual_written} "${text}")
+endif()
 
 # When a silent change was first found is the time of the run that found it: the goldens
 # hold a placeholder for it.
