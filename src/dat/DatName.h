@@ -60,6 +60,9 @@ struct DatName {
     DatNameFlags flags = 0;
     DatNameStyle style = DatNameStyle::kNoIntro;
     std::string strParent;  // the game this one is a clone of, as the DAT names it; or empty
+    // The cartridge codes a name carries ("4B-001", "SL36-0032"), joined by ", ": multicarts
+    // of one title ("4 in 1") are told apart only by them.
+    std::string strCodes;
 
     bool Has(DatNameFlags flag) const { return (flags & flag) != 0; }
     bool operator==(const DatName&) const = default;

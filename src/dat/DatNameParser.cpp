@@ -275,6 +275,20 @@ std::optional<DatNameFlags> FlagTags(string_view strText) {
     return flags;
 }
 
+// A cartridge code: letters and digits with a letter among them, a dash, three or four
+// digits ("4B-001", "EB-004", "SL36-0032"); a date has no letter.
+bool IsCartridgeCode(string_view strItem) {
+    const std::size_t nDash = strItem.find('-');
+    if (nDash == string_view::npos || nDash < 2 || nDash > 5) return false;
+    const string_view strHead = strItem.substr(0, nDash);
+    const string_view strTail = strItem.substr(nDash + 1);
+    return std::all_of(strHead.begin(), strHead.end(),
+                       [](char c) { return IsUpper(c) || IsDigit(c); }) &&
+           std::any_of(strHead.begin(), strHead.end(), IsUpper) &&
+           (strTail.size() == 3 || strTail.size() == 4) &&
+           std::all_of(strTail.begin(), strTail.end(), IsDigit);
+}
+
 // "[a2]", "[h Fix]", "[t +6]", "[!]": the flag's letters, then a number, a note or nothing.
 std::optional<DatNameFlags> BracketFlags(string_view strText) {
     string_view strLetters = FirstWord(strText);
@@ -397,6 +411,8 @@ private:
             SetDevState(*state);
         } else if (const auto flags = FlagTags(strText)) {
             m_name.flags |= *flags;
+        } else {
+            AddCodes(strText);
         }
     }
 
@@ -407,6 +423,16 @@ private:
             SetDevState(*state);
         } else if (auto revision = Revision(strText); revision && m_name.revision.IsNone()) {
             m_name.revision = std::move(*revision);
+        } else {
+            AddCodes(strText);
+        }
+    }
+
+    void AddCodes(string_view strText) {
+        for (const string_view item : Split(strText, ',')) {
+            if (!IsCartridgeCode(item)) continue;
+            if (!m_name.strCodes.empty()) m_name.strCodes += ", ";
+            m_name.strCodes += item;
         }
     }
 
@@ -458,6 +484,8 @@ private:
             m_name.languages = std::move(*languages);
         } else if (const auto state = DevState(strText)) {
             SetDevState(*state);
+        } else {
+            AddCodes(strText);
         }
     }
 

@@ -127,6 +127,19 @@ constexpr ChoiceRule kChoiceRules[] = {
 };
 constexpr std::size_t kNoRule = std::size(kChoiceRules);
 
+// Entries without a parent are one game when their titles fold alike and their cartridge
+// codes are the same.
+std::string TitleKey(const DatName& name) {
+    std::string strKey = CDatNameParser::FoldTitle(name.strTitle);
+    if (!name.strCodes.empty()) strKey += '\0' + name.strCodes;
+    return strKey;
+}
+
+// A group is titled as its entry is, with the codes that tell it from others of one title.
+std::string GroupTitle(const DatName& name) {
+    return name.strCodes.empty() ? name.strTitle : name.strTitle + " (" + name.strCodes + ")";
+}
+
 }  // namespace
 
 COneGameChoice::COneGameChoice(const CDatSet& set, OneGameSettings settings)
@@ -197,9 +210,8 @@ void COneGameChoice::GroupGames() {
             const auto nNew = static_cast<std::uint32_t>(m_groups.size());
             const std::uint32_t nGroup =
                 bFamily ? byRoot.try_emplace(nRoot, nNew).first->second
-                        : byTitle.try_emplace(CDatNameParser::FoldTitle(m_names[n].strTitle), nNew)
-                              .first->second;
-            if (nGroup == nNew) m_groups.push_back({m_names[bFamily ? nRoot : n].strTitle, {}});
+                        : byTitle.try_emplace(TitleKey(m_names[n]), nNew).first->second;
+            if (nGroup == nNew) m_groups.push_back({GroupTitle(m_names[bFamily ? nRoot : n]), {}});
             m_groups[nGroup].games.push_back(n);
             m_groupOf.push_back(nGroup);
         }

@@ -219,6 +219,24 @@ TEST(OneGameChoice, AGroupIsTitledByItsParentOrItsFirstEntry) {
     EXPECT_EQ(choice.GetGroups()[1].games, (std::vector<std::uint32_t>{2, 3}));
 }
 
+// Sachen's multicarts share one title and differ only by their cartridge codes; a date is
+// no code.
+TEST(OneGameChoice, MulticartsOfOneTitleAreToldApartByTheirCartridgeCodes) {
+    const CDatSet set = SetOf({{{"4 in 1 (Europe) (4B-001, Sachen-Commin) (Unl)"},
+                                {"4 in 1 (Europe) (4B-002, Sachen) (Unl)"},
+                                {"4 in 1 (USA) (4B-001, Sachen) (Unl)"},
+                                {"4 in 1 (19xx)(Sachen)(EU)[p][4B-002]"},
+                                {"Lemmings (Europe) (Beta) (1993-05-19)"},
+                                {"Lemmings (Europe)"}}});
+    const COneGameChoice choice(set, {});
+    ASSERT_EQ(choice.GetGroups().size(), 3u);
+    EXPECT_EQ(choice.GetGroups()[0].strTitle, "4 in 1 (4B-001)");
+    EXPECT_EQ(choice.GetGroups()[0].games, (std::vector<std::uint32_t>{0, 2}));
+    EXPECT_EQ(choice.GetGroups()[1].strTitle, "4 in 1 (4B-002)");
+    EXPECT_EQ(choice.GetGroups()[1].games, (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(choice.GetGroups()[2].games, (std::vector<std::uint32_t>{4, 5}));
+}
+
 // Each switch leaves out an entry that would be kept otherwise: it is the higher revision.
 struct LeaveOutCase {
     OneGameLeaveOut kind;
