@@ -512,3 +512,27 @@ TEST(CatalogMemory, ASilentChangeIsToldByEverySearchUntilRestoredOrAccepted) {
     EXPECT_TRUE(search({"a search", false, false}).empty());
     EXPECT_FALSE(store.LoadAll().at(0).sound.has_value());
 }
+
+TEST(CatalogMemory, ReverificationComparesPastTheHeaderOnlyWhatTheRecordHashed) {
+    CTempDir dir;
+    const std::string strPath = dir.WriteRom("a.gb", Recipe(1, "ALPHA"));
+    storefix::AgeFile(strPath, kHour);
+    CTempDir storeDir;
+    CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+    const auto search = [&](bool bReverify, bool bChecks) {
+        CCatalogMemory memory(store, bReverify);
+        const CRun run(dir, {bChecks, false, false}, &memory);
+        std::vector<CatalogChange> changes = memory.Classify();
+        memory.Keep();
+        return Kinds(changes);
+    };
+    // A search without the checks reads the header alone and keeps no hashes.
+    search(false, false);
+    EXPECT_FALSE(store.LoadAll().at(0).digest.sha1.has_value());
+    storefix::FlipByteKeepingTimes(strPath, 0x3000);
+    EXPECT_TRUE(search(true, true).empty());
+    // The re-verification kept what it hashed: the next change past the header is found.
+    EXPECT_TRUE(store.LoadAll().at(0).digest.sha1.has_value());
+    storefix::FlipByteKeepingTimes(strPath, 0x3001);
+    EXPECT_EQ(search(true, false), std::vector<std::string>{"silent"});
+}
