@@ -16,6 +16,7 @@
 namespace {
 
 using fuzz::Check;
+using fuzz::CheckReason;
 namespace fs = std::filesystem;
 
 class CHeadSink : public IContentSink {
@@ -41,6 +42,7 @@ void Explore(const std::string& strPath) {
     } catch (const CArchiveError& error) {
         Check(error.GetArchive() == strPath && error.GetMember().empty(),
               "an opening error names the archive alone");
+        CheckReason(error);
         return;
     }
     for (int nGuard = 0; nGuard <= 70000; ++nGuard) {
@@ -62,6 +64,7 @@ void Explore(const std::string& strPath) {
             }
         } catch (const CArchiveError& error) {
             Check(error.GetArchive() == strPath, "an error names its archive");
+            CheckReason(error);
         }
     }
     fuzz::Fail("the members never end");

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "header/HeaderBlock.h"
+#include "platform/ArchiveError.h"
+#include "support/ArchiveReason.h"
 
 namespace fuzz {
 
@@ -21,6 +23,14 @@ namespace fuzz {
 
 inline void Check(bool bHolds, const char* szWhat) {
     if (!bHolds) Fail(szWhat);
+}
+
+// Every archive error names its reason in words, whatever the bytes were.
+inline void CheckReason(const CArchiveError& error) {
+    if (!fixture::BlankReasonPart(error.GetReason()).empty()) {
+        std::fprintf(stderr, "reason: %s\n", error.GetReason().c_str());
+        Fail("an archive error names its reason");
+    }
 }
 
 // The first 512 bytes of the input, zero-padded like a short file's block.

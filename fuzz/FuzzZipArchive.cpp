@@ -19,6 +19,7 @@
 namespace {
 
 using fuzz::Check;
+using fuzz::CheckReason;
 namespace fs = std::filesystem;
 
 class CCrcSink : public IContentSink {
@@ -61,13 +62,15 @@ void Explore(const std::string& strPath) {
     } catch (const CArchiveError& error) {
         Check(error.GetArchive() == strPath && error.GetMember().empty(),
               "an archive error names the archive alone");
+        CheckReason(error);
         return;
     }
     Check(pArchive->GetMemberCount() <= CZipArchive::kMaxMembers, "no more members than allowed");
     std::vector<ZipMember> members;
     try {
         members = pArchive->GetRomMembers();
-    } catch (const CArchiveError&) {
+    } catch (const CArchiveError& error) {
+        CheckReason(error);
         return;
     }
     for (std::size_t i = 0; i < members.size(); ++i) {
@@ -78,6 +81,7 @@ void Explore(const std::string& strPath) {
         } catch (const CArchiveError& error) {
             Check(error.GetArchive() == strPath && error.GetMember() == members[i].strPath,
                   "a member's error names archive and member");
+            CheckReason(error);
         }
     }
 }

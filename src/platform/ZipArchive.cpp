@@ -11,6 +11,7 @@
 #include "platform/ArchiveError.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
+#include "platform/ZipErrorText.h"
 
 // libzip reads the archive through this, so an operating-system error on the file surfaces
 // as the file's own CFileError instead of as one of libzip's codes, and so a pipe or a
@@ -135,14 +136,6 @@ bool HasSignature(const std::uint8_t* pBytes, std::uint32_t nSignature) {
     return LittleEndian(pBytes, 4) == nSignature;
 }
 
-std::string ZipErrorText(int nZipError) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, nZipError);
-    std::string strText = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return strText;
-}
-
 }  // namespace
 
 CZipArchive::CZipArchive(const std::string& strPath)
@@ -154,13 +147,14 @@ CZipArchive::CZipArchive(const std::string& strPath)
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* pSource = zip_source_function_create(&CReader::Callback, m_pReader.get(), &error);
-    if (pSource == nullptr) FailOpen(zip_error_code_zip(&error));
+    if (pSource == nullptr) FailOpen(zip_error_code_zip(&error), zip_error_code_system(&error));
     m_pZip = zip_open_from_source(pSource, ZIP_RDONLY, &error);
     if (m_pZip == nullptr) {
         zip_source_free(pSource);
         const int nCode = zip_error_code_zip(&error);
+        const int nSystem = zip_error_code_system(&error);
         zip_error_fini(&error);
-        FailOpen(nCode);
+        FailOpen(nCode, nSystem);
     }
     zip_error_fini(&error);
     m_nMembers = static_cast<std::uint64_t>(zip_get_num_entries(m_pZip, 0));
@@ -205,7 +199,7 @@ void CZipArchive::RethrowFileError() const {
     }
 }
 
-void CZipArchive::FailOpen(int nZipError) const {
+void CZipArchive::FailOpen(int nZipError, int nSystemError) const {
     RethrowFileError();
     if (nZipError == ZIP_ER_NOZIP) {
         // A zip that lost its end still starts with a member's signature.
@@ -219,17 +213,20 @@ void CZipArchive::FailOpen(int nZipError) const {
         throw CArchiveError(ArchiveFault::kNotArchive, m_strPath, {}, "Not a zip archive");
     }
     if (nZipError == ZIP_ER_MEMORY) throw std::bad_alloc();
-    throw CArchiveError(ArchiveFault::kDamagedArchive, m_strPath, {},
-                        "Damaged or truncated archive (" + ZipErrorText(nZipError) + ")");
+    throw CArchiveError(
+        ArchiveFault::kDamagedArchive, m_strPath, {},
+        "Damaged or truncated archive (" + DescribeZipError(nZipError, nSystemError) + ")");
 }
 
 ZipMember CZipArchive::GetMember(std::uint64_t nIndex) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(m_pZip, nIndex, ZIP_FL_ENC_RAW, &stat) != 0) {
-        throw CArchiveError(ArchiveFault::kDamagedArchive, m_strPath, {},
-                            "Damaged central directory (" +
-                                std::string(zip_error_strerror(zip_get_error(m_pZip))) + ")");
+        zip_error_t* pError = zip_get_error(m_pZip);
+        throw CArchiveError(
+            ArchiveFault::kDamagedArchive, m_strPath, {},
+            "Damaged central directory (" +
+                DescribeZipError(zip_error_code_zip(pError), zip_error_code_system(pError)) + ")");
     }
     ZipMember member;
     member.nIndex = nIndex;

@@ -60,7 +60,7 @@ private:
     friend class CZipMemberSource;
     struct CReader;
 
-    [[noreturn]] void FailOpen(int nZipError) const;
+    [[noreturn]] void FailOpen(int nZipError, int nSystemError) const;
     // The CRC-32 of nSize bytes of the file from nOffset; none when the file is shorter.
     std::optional<std::uint32_t> CrcOfRange(std::uint64_t nOffset, std::uint64_t nSize) const;
     void RefuseOverlap();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/ZipErrorText.h"
 #include "platform/ZstdStream.h"
 
 namespace {
@@ -80,7 +81,7 @@ CZipMemberSource::CZipMemberSource(std::shared_ptr<const CZipArchive> pArchive, 
         zip_fopen_index(m_pArchive->GetHandle(), m_member.nIndex, bZstd ? ZIP_FL_COMPRESSED : 0));
     if (!m_pFile) {
         m_pArchive->RethrowFileError();
-        FailRead(zip_error_code_zip(zip_get_error(m_pArchive->GetHandle())));
+        FailRead(zip_get_error(m_pArchive->GetHandle()));
     }
     if (bZstd) {
         m_pZstd = std::make_unique<CZstdStream>(
@@ -131,7 +132,8 @@ void CZipMemberSource::Fail(ArchiveFault fault, const std::string& strReason) co
     throw CArchiveError(fault, m_locator.strPath, m_locator.strMember, strReason);
 }
 
-void CZipMemberSource::FailRead(int nZipError) const {
+void CZipMemberSource::FailRead(zip_error_t* pError) const {
+    const int nZipError = zip_error_code_zip(pError);
     const auto it = std::find_if(kZipFaults.begin(), kZipFaults.end(),
                                  [&](const ZipFault& row) { return row.nZipError == nZipError; });
     const ArchiveFault fault = it == kZipFaults.end() ? ArchiveFault::kDamagedMember : it->fault;
@@ -144,18 +146,15 @@ void CZipMemberSource::FailRead(int nZipError) const {
     if (fault == ArchiveFault::kEncrypted) {
         Fail(fault, "Encrypted member (no password is asked for)");
     }
-    zip_error_t error;
-    zip_error_init_with_code(&error, nZipError);
-    const std::string strText = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    Fail(fault, "Damaged data (" + strText + ")");
+    Fail(fault,
+         "Damaged data (" + DescribeZipError(nZipError, zip_error_code_system(pError)) + ")");
 }
 
 std::size_t CZipMemberSource::PullRaw(std::uint8_t* pBuffer, std::size_t nCount) {
     const zip_int64_t nGot = zip_fread(m_pFile.get(), pBuffer, nCount);
     if (nGot < 0) {
         m_pArchive->RethrowFileError();
-        FailRead(zip_error_code_zip(zip_file_get_error(m_pFile.get())));
+        FailRead(zip_file_get_error(m_pFile.get()));
     }
     return static_cast<std::size_t>(nGot);
 }

@@ -9,6 +9,7 @@
 #include "platform/ZipArchive.h"
 
 struct zip_file;
+struct zip_error;
 class CZstdStream;
 
 // A ROM inside a zip archive, inflated as it is read and never written anywhere. Opening
@@ -45,7 +46,7 @@ private:
     std::size_t PullZstd(std::uint8_t* pBuffer, std::size_t nCount);
     std::size_t PullFully(std::uint8_t* pBuffer, std::size_t nCount);
     void FinishIfWhole();
-    [[noreturn]] void FailRead(int nZipError) const;
+    [[noreturn]] void FailRead(zip_error* pError) const;
     [[noreturn]] void Fail(ArchiveFault fault, const std::string& strReason) const;
 
     std::shared_ptr<const CZipArchive> m_pArchive;

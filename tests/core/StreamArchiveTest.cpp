@@ -12,6 +12,7 @@
 #include "platform/StreamArchive.h"
 #include "platform/ZipArchive.h"
 #include "support/ArchiveFixture.h"
+#include "support/ArchiveReason.h"
 #include "support/RomFixture.h"
 
 namespace {
@@ -266,6 +267,7 @@ TEST(StreamArchive, EachDamageIsAnArchiveErrorOfItsOwn) {
         EXPECT_EQ(error.GetArchive(), strPath);
         EXPECT_EQ(error.GetMember(), c.szMember);
         EXPECT_EQ(error.GetReason().rfind(c.szReason, 0), 0u) << error.GetReason();
+        EXPECT_EQ(fixture::BlankReasonPart(error.GetReason()), "") << error.GetReason();
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/FileError.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipMemberSource.h"
+#include "support/ArchiveReason.h"
 #include "support/RomFixture.h"
 #include "support/ZipFixture.h"
 
@@ -272,6 +273,16 @@ std::vector<DamageCase> DamageCases() {
         {"flipped byte in stored data",
          [] { return Flip(fixture::BuildRawZip({Member("a.gb", Rom(1))}), 30 + 4 + 0x4000); },
          ArchiveFault::kCrcMismatch, "a.gb", "Data does not match its CRC-32"},
+        {"flipped byte in a deflate block's header",
+         [] {
+             return Flip(fixture::BuildRawZip({Member("a.gb", Rom(1), true)}), 30 + 4 + 1);
+         },
+         ArchiveFault::kDamagedMember, "a.gb", "Damaged data ("},
+        {"flipped byte in deflated data",
+         [] {
+             return Flip(fixture::BuildRawZip({Member("a.gb", Rom(1), true)}), 30 + 4 + 1000);
+         },
+         ArchiveFault::kCrcMismatch, "a.gb", "Data does not match its CRC-32"},
         {"flipped byte in a stored header block",
          [] { return Flip(fixture::BuildRawZip({Member("a.gb", Rom(1))}), 30 + 4 + 0x134); },
          ArchiveFault::kCrcMismatch, "a.gb", "Data does not match its CRC-32"},
@@ -396,6 +407,7 @@ TEST(ZipArchive, EachDamageIsAnArchiveErrorOfItsOwn) {
         EXPECT_EQ(error->GetArchive(), strZip);
         EXPECT_EQ(error->GetMember(), c.szMember);
         EXPECT_EQ(error->GetReason().rfind(c.szReason, 0), 0u) << error->GetReason();
+        EXPECT_EQ(fixture::BlankReasonPart(error->GetReason()), "") << error->GetReason();
     }
 }
 
