@@ -48,15 +48,6 @@ COrbiscoView::UrlOpener& Opener() {
     return s_opener;
 }
 
-// The subfolders of a folder, or 0 when it cannot be read.
-int CountSubfolders(const std::string& strDirectory) {
-    try {
-        return static_cast<int>(ListSubdirectories(strDirectory).size());
-    } catch (const CFileError&) {
-        return 0;
-    }
-}
-
 }  // namespace
 
 void COrbiscoView::SetUrlOpener(UrlOpener opener) {
@@ -67,9 +58,8 @@ COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent
     : QTableView(pParent),
       m_doc(doc),
       m_frame(frame),
-      m_search(doc, *this),
-      m_model(m_search, &m_findings),
-      m_progressDlg(this),
+      m_controller(doc, frame, *this),
+      m_model(m_controller.GetSearch(), &m_controller.GetFindings()),
       m_pSearchDlg(std::make_unique<CSearchDlg>(this)) {
     setModel(&m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -106,6 +96,7 @@ COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent
     // A posted message: the request is handled after the dialog's own handler returned.
     connect(m_pSearchDlg.get(), &CSearchDlg::SearchRequest, this, &COrbiscoView::OnSearchRequest,
             Qt::QueuedConnection);
+    connect(&m_controller, &CSearchController::SearchFinished, this, &COrbiscoView::SearchFinished);
     setWhatsThis(QStringLiteral("The catalogued ROMs: select one to see its header."));
     setAccessibleName(QStringLiteral("ROM list"));
     setAccessibleDescription(QStringLiteral(
@@ -115,18 +106,18 @@ COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent
 COrbiscoView::~COrbiscoView() = default;
 
 void COrbiscoView::OnInitialUpdate() {
-    m_search.SetRomChecks(ReadSwitch(kKeyRomChecks));
-    m_frame.GetAction(ID_OPTIONS_ROMCHECKS)->setChecked(m_search.GetRomChecks());
-    m_search.SetDupeCheck(ReadSwitch(kKeyDupeCheck));
-    m_frame.GetAction(ID_OPTIONS_DUPECHECK)->setChecked(m_search.GetDupeCheck());
+    GetSearch().SetRomChecks(ReadSwitch(kKeyRomChecks));
+    m_frame.GetAction(ID_OPTIONS_ROMCHECKS)->setChecked(GetSearch().GetRomChecks());
+    GetSearch().SetDupeCheck(ReadSwitch(kKeyDupeCheck));
+    m_frame.GetAction(ID_OPTIONS_DUPECHECK)->setChecked(GetSearch().GetDupeCheck());
     m_bKeepCatalogue = ReadSwitch(kKeyKeepCatalogue) ? 1 : 0;
     m_frame.GetAction(ID_OPTIONS_KEEP_CATALOGUE)->setChecked(m_bKeepCatalogue == 1);
-    m_frame.EnableSearchCommands(!m_bSearching);
+    m_frame.EnableSearchCommands(!IsSearching());
     m_bReportInList = ReadSwitch(kKeyReportInList);
     m_frame.GetAction(ID_OPTIONS_REPORT_IN_LIST)->setChecked(m_bReportInList);
-    m_search.SetArchives(ReadSwitch(kKeyArchives));
-    m_frame.GetAction(ID_OPTIONS_ARCHIVES)->setChecked(m_search.GetArchives());
-    m_frame.GetArchivePane()->setVisible(m_search.GetArchives());
+    GetSearch().SetArchives(ReadSwitch(kKeyArchives));
+    m_frame.GetAction(ID_OPTIONS_ARCHIVES)->setChecked(GetSearch().GetArchives());
+    m_frame.GetArchivePane()->setVisible(GetSearch().GetArchives());
     FollowArchives();
     m_bDiagnose = ReadSwitch(kKeyDiagnose) ? 1 : 0;
     m_frame.GetAction(ID_OPTIONS_DIAGNOSE)->setChecked(m_bDiagnose == 1);
@@ -135,9 +126,9 @@ void COrbiscoView::OnInitialUpdate() {
 }
 
 void COrbiscoView::FollowArchives() {
-    m_search.SetZipStatus(m_search.GetArchives());
-    if (m_model.HasArchiveStatus() != (m_search.GetArchives())) {
-        m_model.SetArchiveStatus(m_search.GetArchives());
+    GetSearch().SetZipStatus(GetSearch().GetArchives());
+    if (m_model.HasArchiveStatus() != (GetSearch().GetArchives())) {
+        m_model.SetArchiveStatus(GetSearch().GetArchives());
         ApplyColumnWidths();
     }
 }
@@ -149,88 +140,6 @@ void COrbiscoView::ApplyColumnWidths() {
     }
 }
 
-void COrbiscoView::LoadDats() {
-    if (m_bSearching) return;
-    auto pDats = std::make_unique<CDatLibrary>(ParseDatFileList(ReadSetting(kKeyDatFiles)));
-    QStringList problems;
-    for (const DatFileStatus& status : pDats->GetStatuses()) {
-        if (!status.bLoaded) problems << FileNameText(status.strError);
-    }
-    // The same DATs as before keep the verdicts they gave.
-    const bool bSame = m_pDats && pDats->GetSet().GetFiles() == m_pDats->GetSet().GetFiles();
-    if (!bSame) ReplaceDats(std::move(pDats));
-    UpdateOneGame();
-    if (!problems.isEmpty()) {
-        ShowOrbiscoMessage(window(), QStringLiteral("These DAT files were not loaded:\n") +
-                                         problems.join(QLatin1Char('\n')));
-    }
-}
-
-void COrbiscoView::ReplaceDats(std::unique_ptr<CDatLibrary> pDats) {
-    const bool bHadDats = m_pVerifier != nullptr;
-    m_search.SetContentWork(nullptr);
-    if (bHadDats) m_model.SetAnnotations(nullptr);
-    m_pOneGame.reset();  // it reads the DATs about to go
-    std::unique_ptr<CDatVerifier> pEarlier = std::move(m_pVerifier);
-    std::unique_ptr<CDatLibrary> pEarlierDats = std::move(m_pDats);
-    m_pDats = std::move(pDats);
-    if (!m_pDats->GetSet().IsEmpty()) {
-        m_pVerifier = std::make_unique<CDatVerifier>(m_pDats->GetSet());
-        m_search.SetContentWork(m_pVerifier.get());
-        // The rows listed so far are judged by the new DATs now, not by the next search.
-        if (m_doc.GetEntryCount() > 0) {
-            BeginWaitCursor();
-            m_pVerifier->Rematch(m_doc, pEarlier.get());
-            EndWaitCursor();
-        }
-    }
-    // Without DATs before or after, the list and its layout stay as they are.
-    if (bHadDats || m_pVerifier) {
-        m_model.SetAnnotations(m_pVerifier.get());
-        ApplyColumnWidths();
-        RestoreSelection();
-    }
-    m_frame.OnDatsLoaded();
-}
-
-void COrbiscoView::UpdateOneGame() {
-    const bool bOn = m_pVerifier != nullptr && ReadSwitch(kKeyOneGame);
-    if (!bOn && !m_pOneGame) return;
-    m_model.SetAnnotations(m_pVerifier.get());
-    m_pOneGame.reset();
-    if (bOn) {
-        m_pOneGame = std::make_unique<COneGameChoice>(m_pDats->GetSet(), ReadOneGameSetting());
-        m_pOneGame->SetOtherAnnotations(m_pVerifier.get());
-        m_pOneGame->Decide(*m_pVerifier, m_doc.GetEntryCount());
-        m_model.SetAnnotations(m_pOneGame.get());
-    }
-    m_model.SetOneGame(bOn, ReadSwitch(kKeyOnlyKept));
-    ApplyColumnWidths();
-    RestoreSelection();
-    m_frame.GetInfoView().SetOneGame(m_pOneGame.get());
-}
-
-void COrbiscoView::DecideOneGame() {
-    if (!m_pOneGame) return;
-    m_pOneGame->Decide(*m_pVerifier, m_doc.GetEntryCount());
-    m_model.OnOneGameDecided();
-    RestoreSelection();
-}
-
-QString COrbiscoView::MakeDatCountsText() const {
-    if (!m_pVerifier) return {};
-    const auto counts = m_pVerifier->CountStatuses(m_doc.GetEntryCount());
-    QStringList parts;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        const auto status = static_cast<DatStatus>(i);
-        if (counts[i] == 0 && status != DatStatus::kGood && status != DatStatus::kUnknown) continue;
-        parts << QString::number(counts[i]) + QLatin1Char(' ') +
-                     QString::fromLatin1(GetDatStatusName(status).data(),
-                                         static_cast<qsizetype>(GetDatStatusName(status).size()));
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
 bool COrbiscoView::ToggleSwitch(bool bWasOn, CommandId nCommand, const char* szKey) {
     const bool bOn = !bWasOn;
     m_frame.GetAction(nCommand)->setChecked(bOn);
@@ -239,19 +148,19 @@ bool COrbiscoView::ToggleSwitch(bool bWasOn, CommandId nCommand, const char* szK
 }
 
 void COrbiscoView::OnRomChecks() {
-    m_search.SetRomChecks(
-        ToggleSwitch(m_search.GetRomChecks(), ID_OPTIONS_ROMCHECKS, kKeyRomChecks));
+    GetSearch().SetRomChecks(
+        ToggleSwitch(GetSearch().GetRomChecks(), ID_OPTIONS_ROMCHECKS, kKeyRomChecks));
 }
 
 void COrbiscoView::OnDupeCheck() {
-    m_search.SetDupeCheck(
-        ToggleSwitch(m_search.GetDupeCheck(), ID_OPTIONS_DUPECHECK, kKeyDupeCheck));
+    GetSearch().SetDupeCheck(
+        ToggleSwitch(GetSearch().GetDupeCheck(), ID_OPTIONS_DUPECHECK, kKeyDupeCheck));
 }
 
 void COrbiscoView::OnKeepCatalogue() {
     m_bKeepCatalogue =
         ToggleSwitch(m_bKeepCatalogue == 1, ID_OPTIONS_KEEP_CATALOGUE, kKeyKeepCatalogue) ? 1 : 0;
-    m_frame.EnableSearchCommands(!m_bSearching);
+    m_frame.EnableSearchCommands(!IsSearching());
 }
 
 void COrbiscoView::OnVerifyCollection() {
@@ -260,7 +169,8 @@ void COrbiscoView::OnVerifyCollection() {
             "Nothing to verify against: turn on Options, Keep Catalogue and search"));
         return;
     }
-    RunCommand(&CCatalogSearch::OnSearch, m_frame.GetDirCombo().currentIndex() >= 0, true);
+    m_controller.RunCommand(&CCatalogSearch::OnSearch, m_frame.GetDirCombo().currentIndex() >= 0,
+                            true);
 }
 
 void COrbiscoView::OnDiagnose() {
@@ -271,15 +181,16 @@ void COrbiscoView::OnDiagnose() {
 
 void COrbiscoView::ApplyDiagnosis() {
     // The switch is locked while a search runs: every entry of a search is diagnosed or none.
-    m_search.SetDiagnose(m_bDiagnose == 1);
+    GetSearch().SetDiagnose(m_bDiagnose == 1);
     m_model.SetDiagnosis(m_bDiagnose == 1);
     m_frame.ShowDiagnosis(m_bDiagnose == 1);
     m_frame.UpdateShownPane();
 }
 
 void COrbiscoView::OnArchives() {
-    m_search.SetArchives(ToggleSwitch(m_search.GetArchives(), ID_OPTIONS_ARCHIVES, kKeyArchives));
-    m_frame.GetArchivePane()->setVisible(m_search.GetArchives());
+    GetSearch().SetArchives(
+        ToggleSwitch(GetSearch().GetArchives(), ID_OPTIONS_ARCHIVES, kKeyArchives));
+    m_frame.GetArchivePane()->setVisible(GetSearch().GetArchives());
     FollowArchives();
 }
 
@@ -291,191 +202,15 @@ void COrbiscoView::OnReportInList() {
 
 void COrbiscoView::OnSearch() {
     // A Search with a directory selected empties the list; without one it changes nothing.
-    RunCommand(&CCatalogSearch::OnSearch, m_frame.GetDirCombo().currentIndex() >= 0);
+    m_controller.RunCommand(&CCatalogSearch::OnSearch, m_frame.GetDirCombo().currentIndex() >= 0);
 }
 
 void COrbiscoView::OnSearchAdd() {
-    RunCommand(&CCatalogSearch::OnSearchAdd, false);
-}
-
-std::unique_ptr<CCatalogSession> COrbiscoView::BeginCatalogue(const std::optional<ComboItem>& item,
-                                                              bool bReverify) {
-    if (!item || m_bKeepCatalogue != 1) return nullptr;
-    const QString strPath = CatalogueFilePath();
-    // Without a folder for it the session says why it cannot open the file.
-    if (!strPath.isEmpty()) MakeCatalogueFolder(strPath);
-    // Another program keeping its findings in the file is waited for, and the wait shown.
-    const auto onWaiting = [this](const std::string& strMessage) {
-        const QString strText = FileNameText(strMessage);
-        if (QThread::currentThread() != thread()) {
-            QMetaObject::invokeMethod(this, [this, strText] { m_frame.ShowStatusHint(strText); });
-            return;
-        }
-        m_frame.ShowStatusHint(strText);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    auto pSession = std::make_unique<CCatalogSession>(strPath.toStdString(), bReverify, onWaiting);
-    const GbDir dir = GetComboItemDir(*item);
-    if (pSession->Begin({{dir.strPath, dir.bSubdirs}}, WallClockNs()))
-        m_search.SetRecall(pSession->GetRecall());
-    return pSession;
-}
-
-void COrbiscoView::EndCatalogue(CCatalogSession& session, bool bComplete) {
-    m_search.SetRecall(nullptr);
-    const std::optional<std::vector<CatalogChange>> changes = session.Finish(bComplete);
-    // One box for every problem of this search's catalogue; the search ran without it.
-    QStringList problems;
-    for (const std::string& strMessage : session.GetMessages())
-        problems << FileNameText(strMessage);
-    if (!problems.isEmpty()) ShowOrbiscoMessage(window(), problems.join(QLatin1Char('\n')));
-    // The window of an earlier search would speak of changes this one no longer has.
-    delete m_pChangesDlg;
-    if (!changes || changes->empty()) return;
-    // A catalogue's first search finds every file new: one line says so, not one a file.
-    const bool bAllNew =
-        std::all_of(changes->begin(), changes->end(),
-                    [](const CatalogChange& change) { return change.kind == ChangeKind::kNew; });
-    if (m_bReportInList && bAllNew && session.GetRecalledCount() == 0) {
-        const QString strStarted =
-            changes->size() == 1
-                ? QStringLiteral("Catalogue started: 1 file kept")
-                : QStringLiteral("Catalogue started: %1 files kept").arg(changes->size());
-        m_findings.AddMessage(strStarted.toStdString());
-        m_frame.ShowStatusHint(strStarted);
-        return;
-    }
-    std::vector<ReportChange> reportChanges = ToReportChanges(*changes);
-    NoteSilentChanges(*changes, reportChanges);
-    m_pChangesDlg =
-        new CLastReportDlg(this, QStringLiteral("Changes"), MakeChangesText(reportChanges),
-                           QStringLiteral("orbisco-changes.txt"));
-    m_pChangesDlg->setAttribute(Qt::WA_DeleteOnClose);
-    m_pChangesDlg->show();
-}
-
-void COrbiscoView::NoteSilentChanges(const std::vector<CatalogChange>& changes,
-                                     std::vector<ReportChange>& reportChanges) {
-    const auto isSilent = [](const CatalogChange& change) {
-        return change.kind == ChangeKind::kSilent;
-    };
-    if (std::none_of(changes.begin(), changes.end(), isSilent)) return;
-    // The entries by the path they show, once: matching each change against every entry cost
-    // a pass over the catalogue per change.
-    std::unordered_multimap<std::string, int> entries;
-    entries.reserve(static_cast<std::size_t>(m_doc.GetEntryCount()));
-    for (int nEntry = 0; nEntry < m_doc.GetEntryCount(); ++nEntry) {
-        entries.emplace(m_doc.GetEntry(nEntry).m_locator.GetDisplayPath(), nEntry);
-    }
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        if (!isSilent(changes[i])) continue;
-        const auto [itFirst, itEnd] = entries.equal_range(changes[i].locator.GetDisplayPath());
-        for (auto it = itFirst; it != itEnd; ++it) {
-            // The line names the DAT verdict the change cost.
-            if (m_pVerifier && changes[i].pSilent) {
-                const std::string strCost =
-                    m_pVerifier->DescribeSilentCost(changes[i].pSilent->before, it->second);
-                if (!strCost.empty()) reportChanges[i].strDetail += "; " + strCost;
-            }
-            m_findings.NoteSilentChange(it->second, reportChanges[i].strDetail);
-        }
-    }
-}
-
-void COrbiscoView::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList,
-                              bool bReverify) {
-    // A search waits in its message boxes and progress reports with events running; none
-    // may start inside another.
-    if (m_bSearching) return;
-    {
-        const CScopeFlag searching(m_bSearching);
-        m_frame.EnableSearchCommands(false);
-        const std::optional<ComboItem> item = GetSelectedItem();
-        const bool bScanned =
-            item && std::find(m_search.GetScannedDirs().begin(), m_search.GetScannedDirs().end(),
-                              item->strText) != m_search.GetScannedDirs().end();
-        const std::int64_t nRomsBefore = bEmptiesList ? 0 : m_search.GetRomCount();
-        if (item) {
-            m_findings.ClearReports();
-            if (bEmptiesList || m_search.GetDupeCheck()) m_findings.ClearDupes();
-        }
-        if (bEmptiesList) {
-            m_nSelectedItemData = -1;
-            m_findings.ClearSilentChanges();
-        }
-        // The catalogue is emptied: so are the verdicts of its entries.
-        if (bEmptiesList && m_pVerifier) m_pVerifier->Clear();
-        if (bEmptiesList && m_pOneGame) m_pOneGame->Decide({});
-        const std::unique_ptr<CCatalogSession> pCatalogue = BeginCatalogue(item, bReverify);
-        m_bHideReports = false;
-        m_bReportsInList = false;
-        // Its window spoke of the last search.
-        if (m_bReportInList && item) delete m_pLastReportDlg;
-        m_hiddenReports.clear();
-        m_nReportsNotListed = 0;
-        m_progressDlg.Start();
-        m_progressPaint.invalidate();
-        QString strError;
-        try {
-            (m_search.*command)();
-        } catch (const CFileError& error) {
-            strError = FileNameText(error.GetPath()) + QStringLiteral(": ") +
-                       QString::fromLocal8Bit(error.GetReason());
-            // The counts of what was catalogued until the error, beside the rows it left.
-            m_search.WritePaneTexts();
-            m_findings.AddMessage(strError.toStdString());
-        } catch (const std::bad_alloc&) {
-            // Ends the search like a file error; what it catalogued stays.
-            strError = QString::fromLatin1(kOutOfMemoryText);
-        }
-        m_progressDlg.Finish();
-        if (pCatalogue) EndCatalogue(*pCatalogue, strError.isEmpty() && !m_search.WasCancelled());
-        RefreshModel();
-        DecideOneGame();
-        m_frame.UpdateDatCounts();
-        if (!strError.isEmpty()) ShowOrbiscoMessage(window(), strError);
-        if (strError.isEmpty() && !m_search.WasCancelled())
-            HintAfterCommand(item, nRomsBefore, bScanned);
-        if (!m_hiddenReports.isEmpty()) {
-            ShowOrbiscoReportList(window(), m_hiddenReports, m_nReportsNotListed);
-        }
-        if (m_bReportsInList) ShowLastReport();
-        m_hiddenReports.clear();
-        m_frame.EnableSearchCommands(true);
-        m_frame.UpdateShownPane();
-        UpdateEmptyHint();
-    }
-    emit SearchFinished();
-}
-
-void COrbiscoView::ShowLastReport() {
-    delete m_pLastReportDlg;
-    m_pLastReportDlg = new CLastReportDlg(this, m_findings);
-    m_pLastReportDlg->setAttribute(Qt::WA_DeleteOnClose);
-    m_pLastReportDlg->show();
-}
-
-void COrbiscoView::HintAfterCommand(const std::optional<ComboItem>& item, std::int64_t nRomsBefore,
-                                    bool bScanned) {
-    if (!item) {
-        m_frame.ShowStatusHint(
-            m_frame.GetDirCombo().count() == 0
-                ? QStringLiteral("No ROM directory yet: add one in Options, Directories")
-                : QStringLiteral("No directory picked: choose one in the box beside Search"));
-        return;
-    }
-    // A folder searched alone that holds no ROMs but subfolders: most likely they hold them.
-    if (item->nItemData != 0 || bScanned || m_search.GetRomCount() != nRomsBefore) return;
-    const int nSubfolders = CountSubfolders(item->strText);
-    if (nSubfolders == 0) return;
-    m_frame.ShowStatusHint(
-        QStringLiteral("0 ROMs; this folder has %1 %2: tick Subdirectories in Options, Directories")
-            .arg(nSubfolders)
-            .arg(nSubfolders == 1 ? QStringLiteral("subfolder") : QStringLiteral("subfolders")));
+    m_controller.RunCommand(&CCatalogSearch::OnSearchAdd, false);
 }
 
 void COrbiscoView::OnCertainRoms() {
-    m_pSearchDlg->Create(m_search.GetCriteria());
+    m_pSearchDlg->Create(GetSearch().GetCriteria());
 }
 
 void COrbiscoView::OnSearchRequest(CSearchDlg::Request request) {
@@ -484,19 +219,15 @@ void COrbiscoView::OnSearchRequest(CSearchDlg::Request request) {
         return;
     }
     // Gathering now would change the criteria under the running scan's filter.
-    if (m_bSearching) return;
-    SearchCriteria criteria = m_search.GetCriteria();
-    GatherCriteria(criteria);
-    m_search.SetCriteria(criteria);
+    if (IsSearching()) return;
+    SearchCriteria criteria = GetSearch().GetCriteria();
+    m_controller.GatherCriteria(criteria);
+    GetSearch().SetCriteria(criteria);
     if (request == CSearchDlg::Request::kSearch) {
         OnSearch();
     } else {
         OnSearchAdd();
     }
-}
-
-void COrbiscoView::CancelSearch() {
-    if (m_bSearching) m_progressDlg.reject();
 }
 
 void COrbiscoView::RefreshModel() {
@@ -621,7 +352,8 @@ QMenu* COrbiscoView::CreateRowMenu(QWidget* pParent) {
     }
     pMenu->actions()[1]->setShortcut(QKeySequence::Copy);
     // Only a row found silently changed has contents to accept.
-    if (bRow && m_findings.GetSilentChange(m_model.GetItemData(GetSelectedRow())) != nullptr) {
+    if (bRow && m_controller.GetFindings().GetSilentChange(m_model.GetItemData(GetSelectedRow())) !=
+                    nullptr) {
         pMenu->addSeparator();
         connect(pMenu->addAction(QStringLiteral("&Accept Current Contents")), &QAction::triggered,
                 this, &COrbiscoView::OnAcceptContents);
@@ -631,9 +363,9 @@ QMenu* COrbiscoView::CreateRowMenu(QWidget* pParent) {
 
 void COrbiscoView::OnAcceptContents() {
     const int nRow = GetSelectedRow();
-    if (nRow < 0 || m_bSearching) return;
+    if (nRow < 0 || IsSearching()) return;
     const int nEntry = m_model.GetItemData(nRow);
-    if (m_findings.GetSilentChange(nEntry) == nullptr) return;
+    if (m_controller.GetFindings().GetSilentChange(nEntry) == nullptr) return;
     const QString strShown = FileNameText(m_doc.GetEntry(nEntry).m_locator.GetDisplayPath());
     try {
         CCatalogStore store(CatalogueFilePath().toStdString());
@@ -641,7 +373,7 @@ void COrbiscoView::OnAcceptContents() {
         if (!record || !record->sound) {
             ShowOrbiscoMessage(window(), strShown + QStringLiteral(": the catalogue keeps no "
                                                                    "silent change of it"));
-            m_findings.ForgetSilentChange(nEntry);
+            m_controller.GetFindings().ForgetSilentChange(nEntry);
             return;
         }
         const auto sha1 = [](const std::optional<Sha1Digest>& digest) {
@@ -662,7 +394,7 @@ void COrbiscoView::OnAcceptContents() {
         ShowOrbiscoMessage(window(), FileNameText(error.what()));
         return;
     }
-    m_findings.ForgetSilentChange(nEntry);
+    m_controller.GetFindings().ForgetSilentChange(nEntry);
     // The row loses its mark and its Status text.
     m_model.dataChanged(m_model.index(nRow, 0), m_model.index(nRow, m_model.columnCount() - 1));
 }
@@ -758,94 +490,4 @@ void COrbiscoView::OnHeaderMenu(const QPoint& pos) {
     QMenu* pMenu = CreateColumnMenu(this);
     pMenu->setAttribute(Qt::WA_DeleteOnClose);
     pMenu->popup(horizontalHeader()->viewport()->mapToGlobal(pos));
-}
-
-void COrbiscoView::NoteReportEntries(int nFirst, int nSecond) {
-    m_reportEntries = {nFirst, nSecond};
-    if (nSecond >= 0) m_findings.NoteDupePair(nFirst, nSecond);
-}
-
-void COrbiscoView::NoteSkippedFolder(const std::string& strNote) {
-    // No box, as before; the last report says it, so a partial list never passes for whole.
-    m_findings.AddMessage("Skipped " + strNote);
-}
-
-void COrbiscoView::ShowMessage(const std::string& strText) {
-    const auto [nFirst, nSecond] = std::exchange(m_reportEntries, {-1, -1});
-    if (nFirst >= 0) {
-        m_findings.AddReport(m_doc, strText, nFirst, nSecond);
-    } else {
-        m_findings.AddMessage(strText);
-    }
-    // The box lets events through: the list must show the rows it reports on.
-    RefreshModel();
-    // The progress shows again at the next report; it must not stand over the box.
-    // Reported in the list: counted and marked already, gathered for Last Report.
-    if (m_bReportInList && nFirst >= 0) {
-        m_bReportsInList = true;
-        return;
-    }
-    m_progressDlg.hide();
-    if (m_bHideReports) {
-        if (m_hiddenReports.size() < kMaxListedReports) {
-            m_hiddenReports.append(FileNameText(strText));
-        } else {
-            ++m_nReportsNotListed;
-        }
-        return;
-    }
-    const QString strReport = FileNameText(strText);
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    m_bHideReports = ShowOrbiscoReport(window(), strReport);
-    QApplication::restoreOverrideCursor();
-}
-
-void COrbiscoView::BeginWaitCursor() {
-    // The busy cursor keeps an arrow, so Cancel can still be clicked.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-}
-
-void COrbiscoView::EndWaitCursor() {
-    QApplication::restoreOverrideCursor();
-}
-
-bool COrbiscoView::ReportProgress(const SearchProgress& progress) {
-    m_progressDlg.Update(progress);
-    // The core reports every 1000 files, on a fast disk far more often than a window needs
-    // repainting: the list and the dialog are brought up to date ten times a second, and
-    // repainting them at every report would cost more than the scan itself.
-    if (!m_progressPaint.isValid() || m_progressPaint.elapsed() >= kProgressPaintMillis) {
-        RefreshModel();
-        m_frame.UpdateOverview(true);
-        QCoreApplication::processEvents();
-        m_progressPaint.start();
-    }
-    return !m_progressDlg.WasCancelled();
-}
-
-std::optional<ComboItem> COrbiscoView::GetSelectedItem() {
-    const QComboBox& combo = m_frame.GetDirCombo();
-    const int nIndex = combo.currentIndex();
-    if (nIndex < 0) return std::nullopt;
-    return ComboItem{combo.itemData(nIndex, kComboTextRole).toByteArray().toStdString(),
-                     combo.itemData(nIndex, kComboItemDataRole).toInt()};
-}
-
-bool COrbiscoView::IsSearchDialogOpen() {
-    return m_pSearchDlg->HasWindow();
-}
-
-void COrbiscoView::GatherCriteria(SearchCriteria& criteria) {
-    m_pSearchDlg->GatherCriteria(criteria);
-}
-
-void COrbiscoView::SetArchiveErrorPane(const std::string& strArchiveErrors) {
-    m_frame.GetArchivePane()->setText(QString::fromStdString(strArchiveErrors));
-}
-
-void COrbiscoView::SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
-                                const std::string& strDamaged) {
-    m_frame.SetPaneText(1, QString::fromStdString(strRoms));
-    m_frame.SetPaneText(2, QString::fromStdString(strDupes));
-    m_frame.SetPaneText(3, QString::fromStdString(strDamaged));
 }

@@ -18,21 +18,18 @@
 #include "ui/LastReportDlg.h"
 #include "ui/Resources.h"
 #include "ui/RomTableModel.h"
+#include "ui/SearchController.h"
 #include "ui/SearchDlg.h"
 #include "ui/SearchProgressDlg.h"
-
-class CCatalogSession;
-struct CatalogChange;
-struct ReportChange;
 
 class CMainFrame;
 class QMenu;
 class QUrl;
 
-// The ROM list: one row per catalogued file in file-name order, sixteen columns. It owns the
-// search state and runs the search commands, and it is the window the core's searches talk
-// to: message boxes, wait cursor, progress, the frame's combo box and status panes.
-class COrbiscoView : public QTableView, public CDocView, public ISearchHost {
+// The ROM list: one row per catalogued file in file-name order, sixteen columns. It keeps the
+// rows, the selection, the sort, the filter, the keys and the menus; the search commands and
+// what they talk to (message boxes, progress, the status panes) are its controller's.
+class COrbiscoView : public QTableView, public CDocView {
     Q_OBJECT
 public:
     COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent = nullptr);
@@ -50,7 +47,7 @@ public:
     void OnReportInList();
     bool IsReportingInList() const { return m_bReportInList; }
     // The Last Report window a search with reports in the list opened; null when closed.
-    CLastReportDlg* GetLastReportDlg() const { return m_pLastReportDlg; }
+    CLastReportDlg* GetLastReportDlg() const { return m_controller.GetLastReportDlg(); }
     void OnSearch();
     void OnSearchAdd();
     void OnKeepCatalogue();
@@ -59,20 +56,21 @@ public:
     // catalogue kept, and tells a changed content under an unchanged size and date.
     void OnVerifyCollection();
     // The window of the last search's changes; null when it found none or it was closed.
-    CLastReportDlg* GetChangesDlg() const { return m_pChangesDlg; }
+    CLastReportDlg* GetChangesDlg() const { return m_controller.GetChangesDlg(); }
     void OnItemChanged();
     // Opens the modeless search dialog; with its window open, nothing happens.
     void OnCertainRoms();
     // The search dialog's requests, posted.
     void OnSearchRequest(CSearchDlg::Request request);
 
-    bool IsSearching() const { return m_bSearching; }
+    bool IsSearching() const { return m_controller.IsSearching(); }
     // Ends a running search where it stands, at its next progress report.
-    void CancelSearch();
+    void CancelSearch() { m_controller.CancelSearch(); }
 
-    CCatalogSearch& GetSearch() { return m_search; }
+    CSearchController& GetController() { return m_controller; }
+    CCatalogSearch& GetSearch() { return m_controller.GetSearch(); }
     CRomTableModel& GetModel() { return m_model; }
-    CSearchProgressDlg& GetProgressDlg() { return m_progressDlg; }
+    CSearchProgressDlg& GetProgressDlg() { return m_controller.GetProgressDlg(); }
     CSearchDlg& GetSearchDlg() { return *m_pSearchDlg; }
     // The header's right-click menu: every column, ticked while it is wider than 0.
     QMenu* CreateColumnMenu(QWidget* pParent);
@@ -80,7 +78,7 @@ public:
     void OnColumnsKey();
     // A row's right-click menu: Copy Path, Copy Row, Open Containing Folder.
     QMenu* CreateRowMenu(QWidget* pParent);
-    const CSearchFindings& GetFindings() const { return m_findings; }
+    const CSearchFindings& GetFindings() const { return m_controller.GetFindings(); }
 
     // A header click: the column sorts ascending, a second click descending. File Name
     // ascending is the list's own order.
@@ -114,34 +112,31 @@ public:
     // DAT that cannot be used is named in a message box. The same DATs as before change
     // nothing; others judge the rows listed so far at once, from the hashes the earlier
     // verdicts hold where those settle it, else by reading the ROM again.
-    void LoadDats();
+    void LoadDats() { m_controller.LoadDats(); }
     // Null while no DAT is loaded.
-    const CDatVerifier* GetDatVerifier() const { return m_pVerifier.get(); }
+    const CDatVerifier* GetDatVerifier() const { return m_controller.GetDatVerifier(); }
     // While One Game, One ROM is on (and a DAT loaded).
-    const COneGameChoice* GetOneGame() const { return m_pOneGame.get(); }
+    const COneGameChoice* GetOneGame() const { return m_controller.GetOneGame(); }
     // "N good, N unknown" and any other status found, over the whole catalogue.
-    QString MakeDatCountsText() const;
+    QString MakeDatCountsText() const { return m_controller.MakeDatCountsText(); }
 
     // The rows change only through this view's own searches; hints need nothing here.
     void OnUpdate(CDocView*, int) override {}
 
-    // ISearchHost
-    void ShowMessage(const std::string& strText) override;
-    void NoteReportEntries(int nFirst, int nSecond) override;
-    void NoteSkippedFolder(const std::string& strNote) override;
-    void BeginWaitCursor() override;
-    void EndWaitCursor() override;
-    bool ReportProgress(const SearchProgress& progress) override;
-    std::optional<ComboItem> GetSelectedItem() override;
-    bool IsSearchDialogOpen() override;
-    void GatherCriteria(SearchCriteria& criteria) override;
-    void SetArchiveErrorPane(const std::string& strArchiveErrors) override;
-    void SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
-                      const std::string& strDamaged) override;
+    // The search's progress as the controller takes it (a test's search reports here).
+    bool ReportProgress(const SearchProgress& progress) {
+        return m_controller.ReportProgress(progress);
+    }
 
-    // The most hidden reports a search keeps for its closing list: a folder of n copies of
-    // one file gives n(n-1)/2 duplicate reports, which must not fill the memory.
-    static constexpr int kMaxListedReports = 1000;
+    // For the controller: the model brought up to date with the catalogue, the entry selected
+    // before selected again (silently) after the model was reset, the columns' widths, and
+    // no entry selected any more (the list is emptied).
+    void RefreshModel();
+    void RestoreSelection();
+    void ApplyColumnWidths();
+    void ForgetSelection() { m_nSelectedItemData = -1; }
+
+    static constexpr int kMaxListedReports = CSearchController::kMaxListedReports;
 
 signals:
     void SearchFinished();
@@ -152,27 +147,6 @@ protected:
     void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
-    void RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList, bool bReverify = false);
-    void ReplaceDats(std::unique_ptr<CDatLibrary> pDats);
-    // Makes the one-game choice afresh from the settings, or drops it when the switch is off.
-    void UpdateOneGame();
-    // Chooses again for the catalogue as it stands.
-    void DecideOneGame();
-    // The catalogue for a search of item, when one is kept; its problems are told after.
-    std::unique_ptr<CCatalogSession> BeginCatalogue(const std::optional<ComboItem>& item,
-                                                    bool bReverify);
-    void EndCatalogue(CCatalogSession& session, bool bComplete);
-    // Last Report as a window of its own, beside the list.
-    void ShowLastReport();
-    // Marks the entries whose content changed silently, each change looked up once; with DATs
-    // loaded, a change's line gains the verdict it cost.
-    void NoteSilentChanges(const std::vector<CatalogChange>& changes,
-                           std::vector<ReportChange>& reportChanges);
-    void HintAfterCommand(const std::optional<ComboItem>& item, std::int64_t nRomsBefore,
-                          bool bScanned);
-    void RefreshModel();
-    // After the model was reset: the entry selected before is selected again, silently.
-    void RestoreSelection();
     int GetSelectedRow() const;
     void OnRowMenu(const QPoint& pos);
     void CreateEmptyHint();
@@ -180,35 +154,19 @@ private:
     bool ToggleSwitch(bool bWasOn, CommandId nCommand, const char* szKey);
     void ApplyDiagnosis();
     void OnHeaderMenu(const QPoint& pos);
-    void ApplyColumnWidths();
     // The zips' canonical forms are read, and shown in a column, while archives are searched.
     void FollowArchives();
 
     COrbiscoDoc& m_doc;
     CMainFrame& m_frame;
-    CCatalogSearch m_search;
-    CSearchFindings m_findings;  // before the model, which reads it
+    CSearchController m_controller;  // before the model, which reads its search and findings
     CRomTableModel m_model;
-    CSearchProgressDlg m_progressDlg;
-    QElapsedTimer m_progressPaint;  // since the list and the dialog were last brought up to date
-    static constexpr qint64 kProgressPaintMillis = 100;
     std::unique_ptr<CSearchDlg> m_pSearchDlg;
-    bool m_bSearching = false;
     bool m_bRestoringSelection = false;
     int m_nSelectedItemData = -1;  // the entry of the selected row, kept across refreshes
     int m_nLastSelected = -1;      // the last row whose selection updated the document
-    bool m_bHideReports = false;   // the user asked for no more report boxes in this search
-    QStringList m_hiddenReports;
-    std::int64_t m_nReportsNotListed = 0;         // hidden beyond kMaxListedReports, counted only
-    std::pair<int, int> m_reportEntries{-1, -1};  // what the next report is about
     QWidget* m_pEmptyHint = nullptr;
     std::uint8_t m_bKeepCatalogue = 0;
     std::uint8_t m_bDiagnose = 0;
-    QPointer<CLastReportDlg> m_pChangesDlg;
-    QPointer<CLastReportDlg> m_pLastReportDlg;
     bool m_bReportInList = false;
-    bool m_bReportsInList = false;  // this search gathered reports in the list
-    std::unique_ptr<CDatLibrary> m_pDats;
-    std::unique_ptr<CDatVerifier> m_pVerifier;  // while a DAT is loaded
-    std::unique_ptr<COneGameChoice> m_pOneGame;
 };

@@ -360,7 +360,7 @@ private slots:
                  QStringLiteral("The last search reported nothing."));
 
         // A folder the search passed over shows no box but stays in the last report.
-        window.View().NoteSkippedFolder("/roms/locked: Permission denied");
+        window.View().GetController().NoteSkippedFolder("/roms/locked: Permission denied");
         QCOMPARE(recorder.m_messages.size(), 2);
         QCOMPARE(MakeLastReportText(window.View().GetFindings()),
                  QStringLiteral("The last search reported 1 thing:\n\n"

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog/CatalogSearch.h"
+#include "catalog/SearchFindings.h"
+#include "catalog/SearchHost.h"
+#include "dat/DatLibrary.h"
+#include "dat/DatVerifier.h"
+#include "dat/OneGameChoice.h"
+#include "ui/LastReportDlg.h"
+#include "ui/SearchProgressDlg.h"
+
+class CCatalogSession;
+class CMainFrame;
+class COrbiscoDoc;
+class COrbiscoView;
+struct CatalogChange;
+struct ReportChange;
+
+// The desktop's search: it runs the search commands and is the host the core's searches talk
+// to. It owns the search, its findings, the DATs and their verifier, the progress dialog and
+// the Changes window; the list view it serves keeps the rows, the selection, the sort, the
+// filter, the keys and the menus.
+class CSearchController : public QObject, public ISearchHost {
+    Q_OBJECT
+public:
+    CSearchController(COrbiscoDoc& doc, CMainFrame& frame, COrbiscoView& view);
+    ~CSearchController() override;
+
+    // A Search of the selected directory (bEmptiesList: it empties the list), a Search & Add,
+    // or with bReverify a Search that reads every file again, whatever the catalogue kept.
+    void RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList, bool bReverify = false);
+    bool IsSearching() const { return m_bSearching; }
+    // Ends a running search where it stands, at its next progress report.
+    void CancelSearch();
+
+    CCatalogSearch& GetSearch() { return m_search; }
+    const CCatalogSearch& GetSearch() const { return m_search; }
+    CSearchFindings& GetFindings() { return m_findings; }
+    const CSearchFindings& GetFindings() const { return m_findings; }
+    CSearchProgressDlg& GetProgressDlg() { return m_progressDlg; }
+    // The window of the last search's changes; null when it found none or it was closed.
+    CLastReportDlg* GetChangesDlg() const { return m_pChangesDlg; }
+    // The Last Report window a search with reports in the list opened; null when closed.
+    CLastReportDlg* GetLastReportDlg() const { return m_pLastReportDlg; }
+
+    // Loads the DAT files of the setting (see COrbiscoView::LoadDats).
+    void LoadDats();
+    const CDatVerifier* GetDatVerifier() const { return m_pVerifier.get(); }
+    const COneGameChoice* GetOneGame() const { return m_pOneGame.get(); }
+    // Makes the one-game choice afresh from the settings, or drops it when the switch is off.
+    void UpdateOneGame();
+    QString MakeDatCountsText() const;
+
+    // ISearchHost
+    void ShowMessage(const std::string& strText) override;
+    void NoteReportEntries(int nFirst, int nSecond) override;
+    void NoteSkippedFolder(const std::string& strNote) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    bool ReportProgress(const SearchProgress& progress) override;
+    std::optional<ComboItem> GetSelectedItem() override;
+    bool IsSearchDialogOpen() override;
+    void GatherCriteria(SearchCriteria& criteria) override;
+    void SetArchiveErrorPane(const std::string& strArchiveErrors) override;
+    void SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
+                      const std::string& strDamaged) override;
+
+    // The most hidden reports a search keeps for its closing list: a folder of n copies of
+    // one file gives n(n-1)/2 duplicate reports, which must not fill the memory.
+    static constexpr int kMaxListedReports = 1000;
+
+signals:
+    void SearchFinished();
+
+private:
+    void ReplaceDats(std::unique_ptr<CDatLibrary> pDats);
+    // Chooses again for the catalogue as it stands.
+    void DecideOneGame();
+    // The catalogue for a search of item, when one is kept; its problems are told after.
+    std::unique_ptr<CCatalogSession> BeginCatalogue(const std::optional<ComboItem>& item,
+                                                    bool bReverify);
+    void EndCatalogue(CCatalogSession& session, bool bComplete);
+    // Last Report as a window of its own, beside the list.
+    void ShowLastReport();
+    // Marks the entries whose content changed silently, each change looked up once; with DATs
+    // loaded, a change's line gains the verdict it cost.
+    void NoteSilentChanges(const std::vector<CatalogChange>& changes,
+                           std::vector<ReportChange>& reportChanges);
+    void HintAfterCommand(const std::optional<ComboItem>& item, std::int64_t nRomsBefore,
+                          bool bScanned);
+    QWidget* Window() const;
+
+    COrbiscoDoc& m_doc;
+    CMainFrame& m_frame;
+    COrbiscoView& m_view;
+    CCatalogSearch m_search;
+    CSearchFindings m_findings;
+    CSearchProgressDlg m_progressDlg;
+    QElapsedTimer m_progressPaint;  // since the list and the dialog were last brought up to date
+    static constexpr qint64 kProgressPaintMillis = 100;
+    bool m_bSearching = false;
+    bool m_bHideReports = false;  // the user asked for no more report boxes in this search
+    QStringList m_hiddenReports;
+    std::int64_t m_nReportsNotListed = 0;         // hidden beyond kMaxListedReports, counted only
+    std::pair<int, int> m_reportEntries{-1, -1};  // what the next report is about
+    QPointer<CLastReportDlg> m_pChangesDlg;
+    QPointer<CLastReportDlg> m_pLastReportDlg;
+    bool m_bReportsInList = false;  // this search gathered reports in the list
+    std::unique_ptr<CDatLibrary> m_pDats;
+    std::unique_ptr<CDatVerifier> m_pVerifier;  // while a DAT is loaded
+    std::unique_ptr<COneGameChoice> m_pOneGame;
+};
