@@ -24,9 +24,15 @@ namespace {
 
 constexpr int kMaxDepth = 256;
 // Files whose every byte is read are listed this far ahead: further, and the disk is busy
-// with files the scan needs later while the next one waits behind them.
-constexpr std::size_t kWholeFileLead = 64;
+// with files the scan needs later while the next one waits behind them; nearer, and on a tree
+// of one ROM per folder the workers wait for the lister, which lists a folder per file (a DAT
+// search of such a tree took 1.28x the hashing floor with 64, 1.01x with 256).
+constexpr std::size_t kWholeFileLead = 256;
 constexpr std::size_t kRing = 1024;
+// The folders whose first file is looked at for coldness: each of the first, then one in so
+// many.
+constexpr std::size_t kColdWatchFirst = 8;
+constexpr std::size_t kColdWatchEvery = 16;
 // Listings kept for the scan at most (a tree of empty folders lists far ahead of it), and how
 // many of them the scan looks through for its folder.
 constexpr std::size_t kMaxListings = 4096;
@@ -56,6 +62,10 @@ struct CWalkReadAhead::CShared : std::enable_shared_from_this<CShared> {
           m_nLead(ReadsWholeFiles(m_reader) ? kWholeFileLead : kRing) {}
 
     void StartWorkers();
+    // Up to nWanted workers in all.
+    void AddWorkers(unsigned nWanted);
+    // A folder of whole files found cold gets the workers a deep queue needs.
+    void WatchForCold(const std::vector<DirectoryMatch>& matches);
     void List();
     void ListFolder(const std::string& strFolder, int nDepth);
     void Publish(std::vector<DirectoryMatch> matches, bool bArchives);
@@ -76,6 +86,10 @@ struct CWalkReadAhead::CShared : std::enable_shared_from_this<CShared> {
     bool m_bArchives;
     std::size_t m_nLead;  // entries listed ahead of the scan, at most the ring
     unsigned m_nWorkers = 0;
+    unsigned m_nColdWorkers = 0;  // the workers once a folder is found cold
+    unsigned m_nStarted = 0;      // the lister's
+    bool m_bFoundCold = false;    // the lister's
+    std::size_t m_nWatched = 0;   // folders of files the lister looked at for coldness
     unsigned m_nFetchers = 0;
     // The scan's work and kept catalogue, lent to the workers.
     CReadLease m_lease;
@@ -122,6 +136,10 @@ CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned 
     // folder's, within the reserve.
     shared.m_nWorkers = CReadAhead::ThreadsWithinHandles(nThreads, nSpareHandles);
     if (shared.m_nWorkers == 0) return;  // too few handles to spare: the scan reads for itself
+    if (ReadsWholeFiles(shared.m_reader)) {
+        shared.m_nColdWorkers = CReadAhead::ThreadsWithinHandles(
+            std::max(nThreads, CWorkerPolicy::Workers(ReadWork::kColdFiles)), nSpareHandles);
+    }
     // Where kept records stand in, a file costs a status call, which fetching its head would
     // only add to.
     if (!ReadsWholeFiles(shared.m_reader) && !shared.m_reader.MayRecall()) {
@@ -196,7 +214,15 @@ void CWalkReadAhead::CShared::StartWorkers() {
     try {
         m_pFetch =
             std::make_unique<CFolderPrefetch>(ReadsWholeFiles(m_reader), m_nFetchers, m_threads);
-        for (unsigned i = 0; i < m_nWorkers; ++i) {
+    } catch (...) {
+        // Without fetchers the workers read cold folders by themselves.
+    }
+    AddWorkers(m_nWorkers);
+}
+
+void CWalkReadAhead::CShared::AddWorkers(unsigned nWanted) {
+    try {
+        for (; m_nStarted < nWanted; ++m_nStarted) {
             // Under the lock, so the scan's end sees every worker there is.
             const std::lock_guard lock(m_mutex);
             if (m_bQuit.load()) return;
@@ -213,7 +239,20 @@ void CWalkReadAhead::CShared::StartWorkers() {
         }
     } catch (...) {
         // Fewer threads read less ahead; the scan reads the rest itself.
+        m_nColdWorkers = 0;
     }
+}
+
+void CWalkReadAhead::CShared::WatchForCold(const std::vector<DirectoryMatch>& matches) {
+    // Warm, whole files are read fastest by few workers; cold, the device wants many requests
+    // in flight. The first file of a folder tells: of the first folders, then of every
+    // kColdWatchEvery-th, as looking at each cost a tree of one ROM per folder 15%.
+    if (m_bFoundCold || m_nColdWorkers <= m_nStarted || matches.empty()) return;
+    const std::size_t nWatched = m_nWatched++;
+    if (nWatched >= kColdWatchFirst && nWatched % kColdWatchEvery != 0) return;
+    if (!CFolderPrefetch::IsCold(matches.front().strFullPath)) return;
+    m_bFoundCold = true;
+    AddWorkers(m_nColdWorkers);
 }
 
 template <class Predicate>
@@ -283,6 +322,7 @@ void CWalkReadAhead::CShared::ListFolder(const std::string& strFolder, int nDept
     for (const DirectoryMatch& match : matches) paths.push_back(match.strFullPath);
     const std::size_t nFirstArchive = paths.size();
     for (const DirectoryMatch& archive : archives) paths.push_back(archive.strFullPath);
+    WatchForCold(matches.empty() ? archives : matches);
     Publish(std::move(matches), false);
     Publish(std::move(archives), true);
     if (m_pFetch) m_pFetch->Offer(paths, nFirstArchive);

@@ -10,6 +10,7 @@ enum class ReadWork {
     kRecords,     // kept records stand in: a status call, a lookup and a hash per file
     kWholeFiles,  // every byte is hashed (DAT matching, verifying a catalogue)
     kDupeSums,    // the dupe pass opens and sums whole files one after another
+    kColdFiles,   // whole files not in the page cache yet: the device's queue is the cost
 };
 
 // The one place the searches' thread counts are decided; the figures behind each are in

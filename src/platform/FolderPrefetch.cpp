@@ -72,16 +72,25 @@ long long CFolderPrefetch::GetFilesFetched() const {
     return m_pQueue->m_nFetched.load();
 }
 
+bool CFolderPrefetch::IsCold(const std::string& strPath) {
+#ifndef _WIN32
+    const int fd = OpenRegular(strPath);
+    if (fd < 0) return false;
+    const bool bCached = IsCached(fd);
+    ::close(fd);
+    return !bCached;
+#else
+    (void)strPath;
+    return false;
+#endif
+}
+
 void CFolderPrefetch::Offer(const std::vector<std::string>& paths, std::size_t nFirstArchive) {
 #ifndef _WIN32
     if (paths.empty() || m_threads.empty()) return;
     // A folder whose first file is cached is taken to be cached whole (a search of the same
     // tree a second time): asking again for each of its files would double the readers' work.
-    const int fd = OpenRegular(paths.front());
-    if (fd < 0) return;
-    const bool bCached = IsCached(fd);
-    ::close(fd);
-    if (bCached) return;
+    if (!IsCold(paths.front())) return;
     {
         const std::lock_guard lock(m_pQueue->m_mutex);
         for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -117,8 +126,7 @@ void CFolderPrefetch::CQueue::FetchFile(const std::string& strPath, bool bArchiv
     struct stat st {};
     if (bArchive && !m_bWholeFiles && ::fstat(fd, &st) == 0 && st.st_size > kArchiveTailBytes) {
         ::posix_fadvise(fd, 0, kHeaderBytes, POSIX_FADV_WILLNEED);
-        ::posix_fadvise(fd, st.st_size - kArchiveTailBytes, kArchiveTailBytes,
-                        POSIX_FADV_WILLNEED);
+        ::posix_fadvise(fd, st.st_size - kArchiveTailBytes, kArchiveTailBytes, POSIX_FADV_WILLNEED);
     } else {
         ::posix_fadvise(fd, 0, m_bWholeFiles || bArchive ? 0 : kHeaderBytes, POSIX_FADV_WILLNEED);
     }

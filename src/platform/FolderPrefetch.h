@@ -34,6 +34,8 @@ public:
     void Offer(const std::vector<std::string>& paths, std::size_t nFirstArchive);
     // Files asked of the disk so far.
     long long GetFilesFetched() const;
+    // A regular file whose first byte is not in the page cache: its folder is being read cold.
+    static bool IsCold(const std::string& strPath);
 
 private:
     // What the threads share with the object, and keep when it is gone.

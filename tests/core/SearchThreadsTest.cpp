@@ -108,11 +108,20 @@ TEST(WorkerPolicy, CountsFollowTheWorkAndLeaveTheSearchACore) {
         unsigned nWorkers;
     };
     const Case cases[] = {
-        {ReadWork::kHeaders, 1, 0},      {ReadWork::kHeaders, 2, 1},
-        {ReadWork::kHeaders, 16, 4},     {ReadWork::kRecords, 4, 3},
-        {ReadWork::kRecords, 16, 8},     {ReadWork::kWholeFiles, 8, 7},
-        {ReadWork::kWholeFiles, 15, 14}, {ReadWork::kWholeFiles, 64, CWorkerPolicy::kMaxWorkers},
-        {ReadWork::kDupeSums, 16, 12},   {ReadWork::kDupeSums, 1, 0},
+        {ReadWork::kHeaders, 1, 0},
+        {ReadWork::kHeaders, 2, 1},
+        {ReadWork::kHeaders, 16, 4},
+        {ReadWork::kRecords, 4, 3},
+        {ReadWork::kRecords, 16, 8},
+        {ReadWork::kWholeFiles, 8, 7},
+        {ReadWork::kWholeFiles, 15, 14},
+        {ReadWork::kWholeFiles, 64, CWorkerPolicy::kMaxWorkers},
+        {ReadWork::kDupeSums, 16, 12},
+        {ReadWork::kDupeSums, 1, 0},
+        // Waiting on the device, cold reads are not bounded by the cores.
+        {ReadWork::kColdFiles, 1, 0},
+        {ReadWork::kColdFiles, 2, CWorkerPolicy::kColdFetchThreads},
+        {ReadWork::kColdFiles, 64, CWorkerPolicy::kColdFetchThreads},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nCores);
