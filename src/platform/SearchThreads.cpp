@@ -23,6 +23,12 @@ void CSearchThreads::CThread::Join() {
 
 void CSearchThreads::CThread::LetGo() {
     if (!m_thread.joinable()) return;
+    // One that has ended already is joined here: a process that ends without running its
+    // owner down (a test's child, a quit) leaves no thread unjoined that it could have joined.
+    if (m_pEnded->load()) {
+        m_thread.join();
+        return;
+    }
     m_pOwner->Adopt(std::move(m_thread), std::move(m_pEnded));
 }
 

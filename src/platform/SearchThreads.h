@@ -27,7 +27,8 @@ public:
 
         bool IsStarted() const { return m_thread.joinable(); }
         void Join();
-        // Nobody waits for the thread any more: the owner joins it once it has ended.
+        // Nobody waits for the thread any more: joined now if it has ended, otherwise by the
+        // owner once it has.
         void LetGo();
 
     private:
