@@ -4,20 +4,19 @@
 
 #include "platform/DirectoryListing.h"
 
-std::vector<GbDir> ParseGbDirs(std::string_view strValue) {
+std::vector<GbDir> ParseGbDirs(std::string_view strValue, SettingDrops* pDrops) {
+    SettingDrops drops;
     std::vector<GbDir> dirs;
-    std::string strPath;
     for (std::size_t i = 0; i < strValue.size();) {
-        if (strValue[i] != '|') {
-            strPath += strValue[i++];
-            continue;
-        }
+        const std::size_t nBar = strValue.find('|', i);
+        if (nBar == std::string_view::npos) break;
         // A "|" always takes the flag and the closing "|" with it, unread.
-        const bool bSubdirs = i + 1 < strValue.size() && strValue[i + 1] == '1';
-        dirs.push_back({std::move(strPath), bSubdirs});
-        strPath.clear();
-        i += 3;
+        const bool bSubdirs = nBar + 1 < strValue.size() && strValue[nBar + 1] == '1';
+        if (drops.Admit(nBar - i, dirs.size()))
+            dirs.push_back({std::string(strValue.substr(i, nBar - i)), bSubdirs});
+        i = nBar + 3;
     }
+    if (pDrops != nullptr) *pDrops = drops;
     return dirs;
 }
 

@@ -95,15 +95,18 @@ void AppendDats(const std::string& strPath, std::vector<CDatFile>& dats) {
     for (CDatFile& dat : loaded) dats.push_back(std::move(dat));
 }
 
-std::vector<std::string> ParseDatFileList(std::string_view strValue) {
+std::vector<std::string> ParseDatFileList(std::string_view strValue, SettingDrops* pDrops) {
+    SettingDrops drops;
     std::vector<std::string> paths;
     std::size_t nStart = 0;
     while (nStart < strValue.size()) {
         std::size_t nEnd = strValue.find('\n', nStart);
         if (nEnd == std::string_view::npos) nEnd = strValue.size();
-        if (nEnd > nStart) paths.emplace_back(strValue.substr(nStart, nEnd - nStart));
+        if (nEnd > nStart && drops.Admit(nEnd - nStart, paths.size()))
+            paths.emplace_back(strValue.substr(nStart, nEnd - nStart));
         nStart = nEnd + 1;
     }
+    if (pDrops != nullptr) *pDrops = drops;
     return paths;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/SettingDrops.h"
 #include "dat/DatSet.h"
 
 // How one DAT file of a list loaded: its header texts and rom count, or why it did not. A zip
@@ -47,6 +48,8 @@ private:
     std::vector<DatFileStatus> m_statuses;
 };
 
-// The "DAT Files" setting: one path a line.
-std::vector<std::string> ParseDatFileList(std::string_view strValue);
+// The "DAT Files" setting: one path a line. At most kMaxSettingEntries paths of at most
+// kMaxSettingEntryBytes are read; pDrops, if given, counts the others.
+std::vector<std::string> ParseDatFileList(std::string_view strValue,
+                                          SettingDrops* pDrops = nullptr);
 std::string FormatDatFileList(const std::vector<std::string>& paths);

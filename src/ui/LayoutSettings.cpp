@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "catalog/SettingDrops.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -30,8 +31,11 @@ QString ReadLayoutValue(const char* szKey) {
     if (SettingsFilePath().isEmpty()) return {};
     const QVariant value =
         QSettings(SettingsFilePath(), QSettings::IniFormat).value(LayoutKey(szKey));
-    // A list or a number someone wrote by hand reads as its text or as nothing.
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+    // A list or a number someone wrote by hand reads as its text or as nothing, and so does
+    // a text longer than any layout value or folder is.
+    if (value.typeId() != QMetaType::QString) return {};
+    QString strValue = value.toString();
+    return strValue.size() <= static_cast<qsizetype>(kMaxSettingEntryBytes) ? strValue : QString();
 }
 
 void WriteLayoutValue(const char* szKey, const QString& strValue) {

@@ -443,7 +443,8 @@ void CMainFrame::LoadDirectoryCombo(const char* szKey) {
         ComboItem item;
     };
     std::vector<Item> items;
-    for (const GbDir& dir : ParseGbDirs(ReadSetting(szKey))) {
+    SettingDrops drops;
+    for (const GbDir& dir : ParseGbDirs(ReadSetting(szKey), &drops)) {
         ComboItem item = MakeComboItem(dir);
         items.push_back({FileNameText(item.strText), item});
     }
@@ -460,6 +461,8 @@ void CMainFrame::LoadDirectoryCombo(const char* szKey) {
     }
     combo.setCurrentIndex(-1);
     m_pView->UpdateEmptyHint();
+    if (!drops.IsEmpty())
+        ShowOrbiscoMessage(this, QString::fromStdString(DescribeDrops(szKey, drops)));
 }
 
 void CMainFrame::OnDirectories() {

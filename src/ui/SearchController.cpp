@@ -53,7 +53,10 @@ QWidget* CSearchController::Window() const {
 
 void CSearchController::LoadDats() {
     if (m_bSearching) return;
-    auto pDats = std::make_unique<CDatLibrary>(ParseDatFileList(ReadSetting(kKeyDatFiles)));
+    SettingDrops drops;
+    auto pDats = std::make_unique<CDatLibrary>(ParseDatFileList(ReadSetting(kKeyDatFiles), &drops));
+    if (!drops.IsEmpty())
+        ShowOrbiscoMessage(Window(), QString::fromStdString(DescribeDrops(kKeyDatFiles, drops)));
     QStringList problems;
     for (const DatFileStatus& status : pDats->GetStatuses()) {
         if (!status.bLoaded) problems << FileNameText(status.strError);
