@@ -146,6 +146,17 @@ std::string OneGame(const RowSource& row) {
     return row.pAnnotations ? row.pAnnotations->GetText(ColumnId::kOneGame, row.nEntry) : "";
 }
 
+std::string Folder(const RowSource& row) {
+    if (row.pEntry == nullptr) return {};
+    const RomLocator& locator = row.pEntry->m_locator;
+    // The path shown without the name: a member's folder is its archive, and the folders
+    // inside it after the '#'.
+    std::string strFolder = locator.GetDisplayPath();
+    strFolder.resize(strFolder.size() - locator.GetFileName().size());
+    if (strFolder.size() > 1) strFolder.pop_back();
+    return strFolder;
+}
+
 }  // namespace column_text
 
 std::vector<const ColumnDef*> SelectColumns(std::span<const ColumnDef> table, ColumnOutput output,

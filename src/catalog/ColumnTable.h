@@ -40,6 +40,7 @@ enum class ColumnId : std::uint8_t {
     kCartridgeToday,
     kFindings,
     kOneGame,
+    kFolder,
     kCount
 };
 
@@ -129,6 +130,7 @@ std::string DatName(const RowSource& row);
 std::string CartridgeToday(const RowSource& row);
 std::string Findings(const RowSource& row);
 std::string OneGame(const RowSource& row);
+std::string Folder(const RowSource& row);
 }  // namespace column_text
 
 // A hidden column that the user shows gets this width.
@@ -186,6 +188,8 @@ inline constexpr std::array<ColumnDef, static_cast<std::size_t>(kCount)> kTable 
      kToList | kToTable | kToDelimited, kFeatureDiagnosis},
     // Why the ROM is kept or not; JSON carries it in an entry's "oneGame" object.
     {kOneGame,       "1G1R",           200,   true,  kFs, t::OneGame,       kDat, kFeatureOneGame},
+    // Tells apart rows of one file name; last, so a layout saved before it still fits.
+    {kFolder,        "Folder",         200,   false, kFs, t::Folder,        kToList},
     // clang-format on
 }};
 }  // namespace column_rows

@@ -36,6 +36,8 @@ enum class Finding : std::uint8_t {
     kCount
 };
 
+inline constexpr std::size_t kFindingCount = static_cast<std::size_t>(Finding::kCount);
+
 // A set of findings, one bit per Finding.
 using FindingSet = std::uint32_t;
 static_assert(static_cast<std::size_t>(Finding::kCount) <= 32);

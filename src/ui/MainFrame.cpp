@@ -331,10 +331,22 @@ void CMainFrame::UpdateDatCounts() {
     SetDatPaneText(m_pView->MakeDatCountsText());
     if (const CDatVerifier* pVerifier = m_pView->GetDatVerifier())
         m_wndToolBar->SetDatStatusCounts(pVerifier->CountStatuses(m_doc.GetEntryCount()));
+    UpdateFindingCounts();
+}
+
+void CMainFrame::UpdateFindingCounts() {
+    std::array<int, kFindingCount> counts{};
+    for (int n = 0; n < m_doc.GetEntryCount(); ++n) {
+        const std::optional<HeaderDiagnosis>& diagnosis = m_doc.GetEntry(n).m_diagnosis;
+        for (std::size_t i = 0; diagnosis && i < kFindingCount; ++i)
+            counts[i] += diagnosis->Has(static_cast<Finding>(i)) ? 1 : 0;
+    }
+    m_wndToolBar->SetFindingCounts(counts);
 }
 
 void CMainFrame::ShowDiagnosis(bool bOn) {
     m_wndToolBar->ShowFindings(bOn);
+    UpdateFindingCounts();
     m_pInfoView->SetDiagnosis(bOn);
 }
 
@@ -385,7 +397,11 @@ void CMainFrame::ConnectCommands() {
     connect(GetAction(ID_OPTIONS_DIAGNOSE), &QAction::triggered, m_pView,
             &COrbiscoView::OnDiagnose);
     connect(m_wndToolBar->m_pFindingCombo, &QComboBox::currentIndexChanged, m_pView,
-            &COrbiscoView::SetFindingChoice);
+            [this](int nIndex) {
+                m_pView->SetFindingChoice(m_wndToolBar->m_pFindingCombo
+                                              ->itemData(nIndex, CMainToolBar::kFindingChoiceRole)
+                                              .toInt());
+            });
     connect(GetAction(ID_OPTIONS_REPORT_IN_LIST), &QAction::triggered, m_pView,
             &COrbiscoView::OnReportInList);
     connect(GetAction(ID_CERTAIN_ROMS), &QAction::triggered, m_pView, &COrbiscoView::OnCertainRoms);
@@ -620,10 +636,13 @@ void CMainFrame::SaveLayout() {
 }
 
 void CMainFrame::RestoreLayout() {
-    if (const auto places =
-            ParseColumns(ReadLayoutValue(kLayoutColumns), m_pView->GetModel().columnCount())) {
-        ApplyColumns(*m_pView->horizontalHeader(), *places);
-    }
+    const QString strColumns = ReadLayoutValue(kLayoutColumns);
+    const CRomTableModel& model = m_pView->GetModel();
+    auto places = ParseColumns(strColumns, model.columnCount());
+    // A layout saved before the Folder column was offered lacks only it, the last column.
+    if (!places && model.GetColumn(model.columnCount() - 1).id == ColumnId::kFolder)
+        places = ParseColumns(strColumns, model.columnCount() - 1);
+    if (places) ApplyColumns(*m_pView->horizontalHeader(), *places);
     if (const auto sizes = ParseSizes(ReadLayoutValue(kLayoutSplitter), m_wndSplitter->count())) {
         m_wndSplitter->setSizes(*sizes);
         m_bLayoutRestored = true;

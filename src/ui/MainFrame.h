@@ -57,8 +57,10 @@ public:
     void ShowDiagnosis(bool bOn);
     // The DAT counts pane, shown while it has a text.
     void SetDatPaneText(const QString& strText);
-    // The DAT pane and the counts in the status choice, after the verdicts changed.
+    // The DAT pane and the counts in the status and finding choices, after a search or the
+    // verdicts changed.
     void UpdateDatCounts();
+    void UpdateFindingCounts();
     QLabel* GetDatPane() const { return m_pDatPane; }
 
     // The Collection Overview, opened or brought to the front, of what the list holds now.

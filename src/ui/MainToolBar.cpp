@@ -20,6 +20,11 @@ QString DatStatusText(std::size_t nStatus) {
     return QString::fromLatin1(strName.data(), static_cast<qsizetype>(strName.size()));
 }
 
+QString FindingText(std::size_t nFinding) {
+    const std::string_view strCode = CHeaderDiagnosis::GetCode(static_cast<Finding>(nFinding));
+    return QString::fromLatin1(strCode.data(), static_cast<qsizetype>(strCode.size()));
+}
+
 }  // namespace
 
 CMainToolBar::CMainToolBar(QWidget* pParent)
@@ -79,12 +84,8 @@ CMainToolBar::CMainToolBar(QWidget* pParent)
 
 void CMainToolBar::AddFindingCombo() {
     m_pFindingCombo->setObjectName(QStringLiteral("Finding"));
-    m_pFindingCombo->addItem(QStringLiteral("All Findings"));
-    for (std::size_t i = 0; i < static_cast<std::size_t>(Finding::kCount); ++i) {
-        const std::string_view strCode = CHeaderDiagnosis::GetCode(static_cast<Finding>(i));
-        m_pFindingCombo->addItem(
-            QString::fromLatin1(strCode.data(), static_cast<qsizetype>(strCode.size())));
-    }
+    // The findings join as searches find them (SetFindingCounts).
+    m_pFindingCombo->addItem(QStringLiteral("All Findings"), 0);
     m_pFindingCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const QString strPrompt = QStringLiteral("Show only the ROMs whose header has this finding");
     m_pFindingCombo->setStatusTip(strPrompt);
@@ -116,17 +117,24 @@ void CMainToolBar::ShowDatStatus(bool bShow) {
 }
 
 void CMainToolBar::SetDatStatusCounts(const std::array<int, kDatStatusCount>& counts) {
-    const int nChosen = m_pDatStatusCombo->currentData(kDatChoiceRole).toInt();
-    const QSignalBlocker blocker(m_pDatStatusCombo);
-    while (m_pDatStatusCombo->count() > 1) m_pDatStatusCombo->removeItem(1);
-    for (std::size_t i = 0; i < kDatStatusCount; ++i) {
+    SetChoiceCounts(*m_pDatStatusCombo, kDatChoiceRole, counts, DatStatusText);
+}
+
+void CMainToolBar::SetFindingCounts(const std::array<int, kFindingCount>& counts) {
+    SetChoiceCounts(*m_pFindingCombo, kFindingChoiceRole, counts, FindingText);
+}
+
+void CMainToolBar::SetChoiceCounts(QComboBox& choice, int nRole, std::span<const int> counts,
+                                   QString (*pText)(std::size_t)) {
+    const int nChosen = choice.currentData(nRole).toInt();
+    const QSignalBlocker blocker(&choice);
+    while (choice.count() > 1) choice.removeItem(1);
+    for (std::size_t i = 0; i < counts.size(); ++i) {
         const int nChoice = static_cast<int>(i) + 1;
         if (counts[i] == 0 && nChoice != nChosen) continue;
-        m_pDatStatusCombo->addItem(DatStatusText(i) + QStringLiteral(" (%1)").arg(counts[i]),
-                                   nChoice);
+        choice.addItem(pText(i) + QStringLiteral(" (%1)").arg(counts[i]), nChoice);
     }
-    m_pDatStatusCombo->setCurrentIndex(
-        std::max(0, m_pDatStatusCombo->findData(nChosen, kDatChoiceRole)));
+    choice.setCurrentIndex(std::max(0, choice.findData(nChosen, nRole)));
 }
 
 void CMainToolBar::AddDirCombo() {

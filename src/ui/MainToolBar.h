@@ -3,8 +3,10 @@
 #include <QFont>
 #include <QToolBar>
 #include <array>
+#include <span>
 
 #include "dat/DatStatus.h"
+#include "header/HeaderDiagnosis.h"
 
 class QComboBox;
 class QLineEdit;
@@ -36,6 +38,10 @@ public:
     // The finding choice, hidden like the status choice until the diagnosis is on.
     void AddFindingCombo();
     void ShowFindings(bool bShow);
+    // As the status choice: the findings that occur with their counts, and the one chosen.
+    void SetFindingCounts(const std::array<int, kFindingCount>& counts);
+    // What an item of the finding choice stands for: 0 every row, else the finding plus 1.
+    static constexpr int kFindingChoiceRole = Qt::UserRole;
 
     QComboBox* m_wndDirCombo;
     QLineEdit* m_pFilterEdit;
@@ -44,4 +50,8 @@ public:
     QComboBox* m_pFindingCombo;
     QAction* m_pFindingAction = nullptr;
     QFont m_font;
+
+private:
+    static void SetChoiceCounts(QComboBox& choice, int nRole, std::span<const int> counts,
+                                QString (*pText)(std::size_t));
 };

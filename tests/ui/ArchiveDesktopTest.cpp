@@ -6,8 +6,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QtTest>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +82,50 @@ class ArchiveDesktopTest : public QObject {
 private slots:
     void initTestCase() { uitest::IsolateSettings(); }
     void init() { uitest::ClearSettings(); }
+
+    // Rows of one file name tell their folders apart: the tooltip's first line is the whole
+    // path, and the Folder column, hidden at start, is offered in the column chooser.
+    void rowsOfOneNameShowTheirFolders() {
+        fixture::CTempDir dir;
+        const std::string strAt = dir.Str() + "/";
+        dir.WriteBytes("a/YAR.GB", Rom(1, "YAR"));
+        dir.WriteBytes("b/YAR.GB", Rom(2, "YAR"));
+        std::filesystem::create_directories(strAt + "c");
+        fixture::WriteZip(strAt + "c/yar.zip",
+                          {{"YAR.GB", Rom(3, "YAR"), true}, {"in/YAR.GB", Rom(4, "YAR"), true}});
+        uitest::StoreValue(kKeyGbDirs, Q(dir.Str()) + QStringLiteral("|1|"));
+        uitest::StoreValue(kKeyArchives, QStringLiteral("true"));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        frame.GetDirCombo().setCurrentIndex(0);
+        frame.GetView().OnSearch();
+        CRomTableModel& model = frame.GetView().GetModel();
+        QAbstractItemModelTester tester(&model);
+        const int nFolder = FindColumn(model, QStringLiteral("Folder"));
+        QVERIFY(nFolder >= 0);
+        QCOMPARE(frame.GetView().horizontalHeader()->sectionSize(nFolder), 0);
+        QCOMPARE(model.rowCount(), 4);
+        QStringList folders;
+        for (int nRow = 0; nRow < model.rowCount(); ++nRow) {
+            const QString strFolder = model.data(model.index(nRow, nFolder)).toString();
+            folders << strFolder;
+            const QString strTip = model.data(model.index(nRow, 0), Qt::ToolTipRole).toString();
+            const QString strSeparator = strFolder.endsWith(QStringLiteral(".zip"))
+                                             ? QStringLiteral("#")
+                                             : QStringLiteral("/");
+            QCOMPARE(strTip.section(QLatin1Char('\n'), 0, 0),
+                     strFolder + strSeparator + QStringLiteral("YAR.GB"));
+        }
+        folders.sort();
+        QCOMPARE(folders, (QStringList{Q(strAt + "a"), Q(strAt + "b"), Q(strAt + "c/yar.zip"),
+                                       Q(strAt + "c/yar.zip#in")}));
+        std::unique_ptr<QMenu> pMenu(frame.GetView().CreateColumnMenu(nullptr));
+        QAction* pShow = pMenu->actions().value(nFolder);
+        QVERIFY(pShow != nullptr && pShow->text() == QStringLiteral("Folder"));
+        QVERIFY(!pShow->isChecked());
+        pShow->trigger();
+        QVERIFY(frame.GetView().horizontalHeader()->sectionSize(nFolder) > 0);
+    }
 
     void errorPaneCountsTheDamagedArchivesOfTheSearch() {
         fixture::CTempDir dir;

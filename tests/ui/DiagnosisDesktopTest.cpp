@@ -190,29 +190,60 @@ private slots:
         QVERIFY(FindColumn(frame.GetView().GetModel(), "Findings") >= 0);
     }
 
-    // The finding choice narrows the list to the rows with one finding, with the filter text.
+    // The finding choice lists the findings that occur with their counts, which follow the
+    // searches, and narrows the list to the rows with one finding.
     void findingChoiceShowsThoseRows() {
         const Collection c;
         uitest::StoreValue(kKeyDiagnose, QStringLiteral("true"));
         COrbiscoDoc doc;
         CMainFrame frame(doc);
+        QComboBox* pChoice = frame.GetToolBar().m_pFindingCombo;
+        const auto items = [&] {
+            QStringList texts;
+            for (int i = 0; i < pChoice->count(); ++i) texts << pChoice->itemText(i);
+            return texts;
+        };
+        QCOMPARE(items(), QStringList{"All Findings"});
         Search(frame, c.strRoms);
         CRomTableModel& model = frame.GetView().GetModel();
         QAbstractItemModelTester tester(&model);
-        QComboBox* pChoice = frame.GetToolBar().m_pFindingCombo;
-        QCOMPARE(pChoice->itemText(0), QStringLiteral("All Findings"));
+        QCOMPARE(items(), (QStringList{"All Findings", "header-checksum (1)", "ext-gb-for-cgb (1)",
+                                       "tpp1 (1)"}));
         const auto names = [&] { return ColumnTexts(model, FindColumn(model, "File Name")); };
-        pChoice->setCurrentIndex(pChoice->findText(QStringLiteral("header-checksum")));
+        const auto choose = [&](Finding finding) {
+            const int nIndex =
+                pChoice->findData(static_cast<int>(finding) + 1, CMainToolBar::kFindingChoiceRole);
+            QVERIFY(nIndex > 0);
+            pChoice->setCurrentIndex(nIndex);
+        };
+        choose(Finding::kHeaderChecksum);
         QCOMPARE(names(), (QStringList{"b-header.gb"}));
-        pChoice->setCurrentIndex(pChoice->findText(QStringLiteral("mbc1m")));
+
+        // A second search counts afresh; the choice stays, with the rows it has now.
+        fixture::RomRecipe header;
+        header.nSeed = 5;
+        header.bFixComplement = false;
+        header.Poke(0x014D, 0x5B);
+        c.dir.WriteRom("roms/e-header.gb", header);
+        frame.GetView().OnSearch();
+        QCOMPARE(items(), (QStringList{"All Findings", "header-checksum (2)", "ext-gb-for-cgb (1)",
+                                       "tpp1 (1)"}));
+        QCOMPARE(names(), (QStringList{"b-header.gb", "e-header.gb"}));
+        c.dir.WriteRom("sound/a-sound.gb", {});
+        Search(frame, c.dir.Str() + "/sound");
+        QCOMPARE(items(), (QStringList{"All Findings", "header-checksum (0)"}));
+        QCOMPARE(pChoice->currentIndex(), 1);
         QCOMPARE(names(), QStringList());
         pChoice->setCurrentIndex(0);
-        QCOMPARE(names().size(), 4);
+        QCOMPARE(names(), (QStringList{"a-sound.gb"}));
+
         // Turning the switch off chooses every finding again.
-        pChoice->setCurrentIndex(pChoice->findText(QStringLiteral("tpp1")));
+        Search(frame, c.strRoms);
+        choose(Finding::kTpp1);
+        QCOMPARE(names(), (QStringList{"d-tpp1.gb"}));
         frame.GetAction(ID_OPTIONS_DIAGNOSE)->trigger();
         QCOMPARE(pChoice->currentIndex(), 0);
-        QCOMPARE(names().size(), 4);
+        QCOMPARE(names().size(), 5);
     }
 };
 

@@ -9,10 +9,10 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
@@ -482,6 +482,15 @@ private slots:
             QVERIFY(frame.RestoreWindowPlace());
             QCOMPARE(frame.geometry().size(), QSize(900, 600));
             QCOMPARE(FormatSizes(frame.GetSplitter().sizes()), strSplitter);
+        }
+        // A layout saved before the Folder column, the last, was offered lacks only it.
+        {
+            const QString strFolderPart = strColumns.section(QLatin1Char(','), -1);
+            QVERIFY(strFolderPart.endsWith(QStringLiteral(":0")));
+            WriteLayoutValue(kLayoutColumns, strColumns.section(QLatin1Char(','), 0, -2));
+            COrbiscoDoc doc;
+            CMainFrame frame(doc);
+            QCOMPARE(FormatColumns(*frame.GetView().horizontalHeader()), strColumns);
         }
         const char* garbage[] = {
             "", "nonsense", "0:220,1:0",

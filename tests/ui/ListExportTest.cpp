@@ -176,8 +176,15 @@ private slots:
         frame.GetAction(ID_SEARCH)->trigger();
         COrbiscoView& view = frame.GetView();
         CRomTableModel& model = view.GetModel();
-        const int nStatus = model.columnCount() - 2;
-        const int nPath = model.columnCount() - 1;
+        const auto column = [&](const char* szTitle) {
+            for (int i = 0; i < model.columnCount(); ++i) {
+                if (model.headerData(i, Qt::Horizontal).toString() == QLatin1String(szTitle))
+                    return i;
+            }
+            return -1;
+        };
+        const int nStatus = column("Status");
+        const int nPath = column("Path");
         QCOMPARE(model.headerData(nStatus, Qt::Horizontal).toString(), QStringLiteral("Status"));
         QCOMPARE(model.headerData(nPath, Qt::Horizontal).toString(), QStringLiteral("Path"));
         QCOMPARE(view.horizontalHeader()->sectionSize(nStatus), 0);

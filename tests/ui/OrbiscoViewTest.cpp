@@ -50,6 +50,7 @@ constexpr ListColumn kListColumns[] = {
     {"CMP", 0},
     {"Status", 0},
     {"Path", 0},
+    {"Folder", 0},
 };
 
 // Records the hints the list view sends to the other views.
