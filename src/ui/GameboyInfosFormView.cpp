@@ -1,5 +1,6 @@
 #include "ui/GameboyInfosFormView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -116,9 +117,16 @@ CGameboyInfosFormView::CGameboyInfosFormView(COrbiscoDoc& doc, QWidget* pParent)
     // form never holds the window larger than a small screen.
     auto* pScroll = new QScrollArea;
     pScroll->setObjectName(QStringLiteral("FormScroll"));
+    // No stop of its own for Tab: the fields are the stops, and it scrolls to each.
+    pScroll->setFocusPolicy(Qt::NoFocus);
     pScroll->setFrameShape(QFrame::NoFrame);
     pScroll->setWidgetResizable(true);
     pScroll->setWidget(pPage);
+    // A field reached by Shift+Tab from outside the panel is scrolled to as well.
+    connect(qApp, &QApplication::focusChanged, pScroll, [pScroll](QWidget*, QWidget* pNow) {
+        if (pNow != nullptr && pScroll->widget()->isAncestorOf(pNow))
+            pScroll->ensureWidgetVisible(pNow);
+    });
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
     pLayout->addWidget(pScroll);
@@ -206,6 +214,9 @@ QWidget* CGameboyInfosFormView::MakeDiagnosisInfo() {
     m_pFindings = new QPlainTextEdit;
     m_pFindings->setObjectName(QStringLiteral("Findings"));
     m_pFindings->setReadOnly(true);
+    m_pFindings->setAccessibleName(QStringLiteral("Findings"));
+    m_pFindings->setAccessibleDescription(QStringLiteral(
+        "What the header of the selected ROM would stop or mislead, a sentence each"));
     m_pFindings->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
     m_pFindings->setFixedHeight(fontMetrics().lineSpacing() * 8);
     pGrid->addWidget(m_pFindings, 1, 0, 1, 3);

@@ -1,19 +1,50 @@
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 
+#include "DatFixture.h"
 #include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
+#include "support/RomFixture.h"
 #include "ui/GameboyInfosFormView.h"
 #include "ui/MainFrame.h"
 #include "ui/MainToolBar.h"
 #include "ui/OrbiscoView.h"
 #include "ui/OverviewWnd.h"
 #include "ui/Resources.h"
+#include "ui/Settings.h"
+
+namespace {
+
+// The control that has the keyboard, by the name a screen reader says.
+QString FocusName() {
+    const QWidget* pFocus = QApplication::focusWidget();
+    if (pFocus == nullptr) return QStringLiteral("(none)");
+    return pFocus->accessibleName().isEmpty() ? pFocus->objectName() : pFocus->accessibleName();
+}
+
+// The stops Tab (or Shift+Tab) makes from the focus until it comes back there.
+QStringList WalkTabStops(bool bForward) {
+    QStringList stops;
+    const QWidget* pStart = QApplication::focusWidget();
+    for (int i = 0; i < 100 && QApplication::focusWidget() != nullptr; ++i) {
+        stops << FocusName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                        bForward ? Qt::NoModifier : Qt::ShiftModifier);
+        if (QApplication::focusWidget() == pStart) break;
+    }
+    return stops;
+}
+
+}  // namespace
 
 class KeyboardTest : public QObject {
     Q_OBJECT
@@ -59,8 +90,12 @@ private slots:
         COrbiscoDoc doc;
         CMainFrame frame(doc);
         CMainToolBar& toolBar = frame.GetToolBar();
-        const QWidget* controls[] = {&frame.GetDirCombo(), &frame.GetFilterEdit(),
-                                     toolBar.m_pDatStatusCombo, &frame.GetView(),
+        const QWidget* controls[] = {&frame.GetDirCombo(),
+                                     &frame.GetFilterEdit(),
+                                     toolBar.m_pDatStatusCombo,
+                                     toolBar.m_pFindingCombo,
+                                     frame.GetInfoView().GetFindingsText(),
+                                     &frame.GetView(),
                                      frame.statusBar()};
         for (const QWidget* pControl : controls) {
             QVERIFY2(!pControl->accessibleName().isEmpty(), qPrintable(pControl->objectName()));
@@ -73,6 +108,77 @@ private slots:
             QVERIFY(!pField->accessibleDescription().isEmpty());
         }
         QCOMPARE(frame.GetView().accessibleName(), QStringLiteral("ROM list"));
+    }
+
+    // Tab goes as the window reads: the toolbar's fields, the list, the panel's fields, and
+    // round to the toolbar again; Shift+Tab back. Hidden controls make no stop, nor does the
+    // panel's scroll area, which has nothing to say.
+    void tabGoesAlongTheToolbarTheListAndThePanel() {
+        fixture::CTempDir dir;
+        dir.WriteRom("roms/a.gb", {});
+        datfixture::DatRecipe recipe;
+        recipe.strName = "Set";
+        recipe.games = {{"Other", {datfixture::RomOf("Other.gb", datfixture::Bytes(64, 7))}}};
+        const std::string strDat = datfixture::WriteDat(recipe, datfixture::DatFormat::kClrMamePro);
+        const std::string strDatPath =
+            dir.WriteBytes("set.dat", datfixture::Bytes(strDat.begin(), strDat.end()));
+        uitest::StoreValue(kKeyGbDirs, QString::fromStdString(dir.Str() + "/roms|0|"));
+        uitest::StoreValue(kKeyDatFiles, QString::fromStdString(strDatPath));
+        uitest::StoreValue(kKeyDiagnose, QStringLiteral("true"));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        // Wide enough for the whole toolbar: a narrower one keeps its last fields in a menu.
+        frame.resize(1400, 900);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        frame.GetDirCombo().setCurrentIndex(0);
+        frame.GetView().OnSearch();
+        QCOMPARE(frame.GetView().GetModel().rowCount(), 1);
+        frame.GetView().selectRow(0);
+        frame.GetDirCombo().setFocus();
+        QTRY_VERIFY(frame.GetDirCombo().hasFocus());
+        const QStringList expected = {"ROM directory",
+                                      "Filter",
+                                      "DAT status",
+                                      "Header finding",
+                                      "ROM list",
+                                      "File Name",
+                                      "Internal Name",
+                                      "Version No.",
+                                      "Licensee",
+                                      "ROM Banks",
+                                      "ROM Size",
+                                      "MBC Type",
+                                      "Checksum",
+                                      "Complement",
+                                      "RAM Banks",
+                                      "RAM Size",
+                                      "Status",
+                                      "Game",
+                                      "ROM",
+                                      "CRC-32",
+                                      "SHA-1",
+                                      "DAT",
+                                      "Cartridge (Today)",
+                                      "Findings"};
+        QCOMPARE(WalkTabStops(true), expected);
+        QStringList backward = expected;
+        std::reverse(backward.begin() + 1, backward.end());
+        QCOMPARE(WalkTabStops(false), backward);
+
+        // In a window too low for the whole panel, the field Shift+Tab reaches is scrolled to.
+        frame.resize(1400, 300);
+        const auto* pScroll = frame.GetInfoView().findChild<QScrollArea*>("FormScroll");
+        QVERIFY(pScroll != nullptr);
+        QTRY_VERIFY(pScroll->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(pScroll->verticalScrollBar()->value(), 0);
+        frame.GetDirCombo().setFocus();
+        QTest::keyClick(&frame.GetDirCombo(), Qt::Key_Tab, Qt::ShiftModifier);
+        QWidget* pFindings = frame.GetInfoView().GetFindingsText();
+        QVERIFY(pFindings->hasFocus());
+        const QRect shown(pFindings->mapTo(pScroll->viewport(), QPoint(0, 0)), pFindings->size());
+        QVERIFY(pScroll->viewport()->rect().intersects(shown));
+        QVERIFY(pScroll->verticalScrollBar()->value() > 0);
     }
 
     // View, Columns opens the column chooser for the keyboard.
