@@ -380,8 +380,36 @@ void CCatalogSearch::ScanFileOrReport(RomCandidate& candidate, RomReading& readi
     try {
         ScanFile(candidate, reading);
     } catch (const CArchiveError& error) {
-        ReportArchiveError(error);
+        CatalogDamaged(candidate, reading, error);
     }
+}
+
+void CCatalogSearch::CatalogDamaged(RomCandidate& candidate, RomReading& reading,
+                                    const CArchiveError& error) {
+    ReportArchiveError(error);
+    IRomRecall* pRecall = Settings().pRecall;
+    const ArchiveFault fault = error.GetFault();
+    const bool bDataDamaged =
+        fault == ArchiveFault::kCrcMismatch || fault == ArchiveFault::kDamagedMember;
+    if (pRecall == nullptr || !bDataDamaged || !reading.stamp) return;
+    // Bits that rot inside an archive are the same loss as in a file of its own: the member
+    // stays listed as it was known, and the catalogue keeps it as silently changed.
+    reading.pDamage = std::make_shared<const std::string>(error.GetReason());
+    reading.digest = {};
+    reading.nChecksum.reset();
+    reading.evidence.reset();
+    reading.pRecallSink.reset();
+    if (!pRecall->StandInDamaged(candidate.locator, reading)) {
+        pRecall->OnScanned(candidate.locator, reading, nullptr);
+        return;
+    }
+    // Data that only fails its CRC-32 was read whole: the work judges what it now is. Of data
+    // that broke off it would judge a part.
+    IContentWork* pWork = Settings().pContentWork;
+    if (fault != ArchiveFault::kCrcMismatch || !reading.pWorkSink) {
+        reading.pWorkSink = pWork != nullptr ? pWork->ConcludeUnreadable(reading.nLength) : nullptr;
+    }
+    CatalogFile(candidate, reading);
 }
 
 void CCatalogSearch::ReportArchiveError(const CArchiveError& error) {

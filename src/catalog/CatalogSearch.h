@@ -134,6 +134,9 @@ private:
     // ScanFile, with a damaged member reported instead of ending the scan.
     void ScanFileOrReport(RomCandidate& candidate, RomReading& reading);
     void ReportArchiveError(const CArchiveError& error);
+    // A member whose data the error says is damaged: reported, and where the kept catalogue
+    // knew it sound, listed from its record and told to the catalogue as damaged.
+    void CatalogDamaged(RomCandidate& candidate, RomReading& reading, const CArchiveError& error);
     void ScanFlatDirectory(const std::string& strDirectory);
     // The rest of ScanFile once the ROM is read.
     void CatalogFile(RomCandidate& candidate, RomReading& reading);

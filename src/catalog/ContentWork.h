@@ -44,4 +44,10 @@ public:
                                                    const ContentDigest& /*digest*/) const {
         return nullptr;
     }
+    // On the scan's thread, for a ROM listed although its content could not be read whole (an
+    // archive member whose data broke off): a sink holding what the work makes of that, for
+    // OnCatalogued; null when it makes nothing of it.
+    virtual std::unique_ptr<IContentSink> ConcludeUnreadable(std::uint64_t /*nLength*/) const {
+        return nullptr;
+    }
 };

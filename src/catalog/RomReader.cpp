@@ -50,6 +50,7 @@ void RomReading::Clear() {
     bRecalled = false;
     nRecallTag = 0;
     pRecallSink.reset();
+    pDamage.reset();
 }
 
 void ArchiveReading::Clear() {

@@ -44,6 +44,9 @@ struct RomReading {
     bool bRecalled = false;
     std::int64_t nRecallTag = 0;  // the recall's own name for what stood in
     std::unique_ptr<IContentSink> pRecallSink;
+    // Set when a member's data failed its CRC-32 or its inflation and a kept record stands
+    // in for it in the list: the archive error's reason.
+    std::shared_ptr<const std::string> pDamage;
 
     void Clear();
 };

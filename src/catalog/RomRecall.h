@@ -49,6 +49,13 @@ public:
     // is its catalogue entry, or null when the filter left it out.
     virtual void OnScanned(const RomLocator& locator, RomReading& reading,
                            const CRomEntry* pEntry) = 0;
+    // Called on the scan's thread for an archive member whose data failed its CRC-32 or its
+    // inflation, the reading holding the archive's stamp: true when a record kept of the
+    // member under the archive's unchanged size and date stands in for it in the list, having
+    // filled the reading's header block and length. May wait for the records to load.
+    virtual bool StandInDamaged(const RomLocator& /*locator*/, RomReading& /*reading*/) const {
+        return false;
+    }
     // Read-ahead workers it would keep busy, as IContentWork::GetWantedThreads.
     virtual unsigned GetWantedThreads() const { return 0; }
 };

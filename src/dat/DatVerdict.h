@@ -25,3 +25,5 @@ struct DatVerdict {
 
 // The note of a file too long to be read for its hashes.
 inline constexpr std::string_view kTooLargeNote = "too large to be a Game Boy ROM";
+// The note of an archive member whose damaged data could not be read whole.
+inline constexpr std::string_view kUnreadableNote = "damaged in its archive, not read whole";

@@ -107,6 +107,13 @@ std::unique_ptr<IContentSink> CDatVerifier::Conclude(std::uint64_t nLength,
         DatVerdict{m_set.Match(hashes), hashes.nCrc32, hashes.sha1, hashes.nLength, digest.md5});
 }
 
+std::unique_ptr<IContentSink> CDatVerifier::ConcludeUnreadable(std::uint64_t nLength) const {
+    DatVerdict verdict;
+    verdict.nLength = nLength;
+    verdict.note = kUnreadableNote;
+    return std::make_unique<CSettledSink>(std::move(verdict));
+}
+
 unsigned CDatVerifier::GetWantedThreads() const {
     return CWorkerPolicy::Workers(ReadWork::kWholeFiles);
 }

@@ -44,6 +44,8 @@ public:
     // A kept record's whole-content values settle the verdict unless it may hang on the
     // hashes of a beginning of the content or of the content padded (an overdump or a
     // trimmed candidate): then the ROM is read.
+    // Unknown, with a note saying why no hash was taken.
+    std::unique_ptr<IContentSink> ConcludeUnreadable(std::uint64_t nLength) const override;
     std::unique_ptr<IContentSink> Conclude(std::uint64_t nLength,
                                            const ContentDigest& digest) const override;
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -126,8 +127,38 @@ std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource& source,
 }
 
 bool CCatalogMemory::IsSilent(const RomLocator& locator) const {
-    const CatalogRecord* pKept = m_records.Find(locator);
+    // Records are kept by the folder's real path, whatever path the search was given; asked
+    // on the reading threads while the load may still run.
+    thread_local std::string tKey;
+    bool bKnown = false;
+    const CatalogRecord* pKept = m_records.FindPlace(
+        LocatorPlace(m_keys.KeyOf(locator.strPath, tKey), locator.strMember), bKnown);
     return pKept != nullptr && pKept->sound.has_value();
+}
+
+bool CCatalogMemory::StandInDamaged(const RomLocator& locator, RomReading& reading) const {
+    if (!reading.stamp) return false;
+    std::string strKey;
+    const LocatorPlace place(m_keys.KeyOf(locator.strPath, strKey), locator.strMember);
+    // The scan's own thread may wait: the load is well ahead of it, or soon done.
+    constexpr std::chrono::milliseconds kLoadSlice{25};
+    const std::shared_ptr<CLoadProgress> pLoad = m_records.GetProgress();
+    bool bKnown = false;
+    const CatalogRecord* pKept = nullptr;
+    for (;;) {
+        const std::uint64_t nSteps = pLoad ? pLoad->GetSteps() : 0;
+        pKept = m_records.FindPlace(place, bKnown);
+        if (bKnown || !pLoad || pLoad->HasEnded()) break;
+        pLoad->WaitPast(nSteps, kLoadSlice);
+    }
+    if (pKept == nullptr || pKept->stamp.nSize != reading.stamp->nSize ||
+        pKept->stamp.nMtimeNs != reading.stamp->nMtimeNs) {
+        return false;
+    }
+    reading.block = pKept->header.Widen();
+    reading.nLength = pKept->nLength;
+    reading.nChecksum = pKept->digest.nChecksum;
+    return true;
 }
 
 unsigned CCatalogMemory::GetWantedThreads() const {
@@ -159,8 +190,10 @@ void CCatalogMemory::OnScanned(const RomLocator& locator, RomReading& reading,
     if (reading.pRecallSink) {
         seen.digest.FillFrom(static_cast<CDigestSink&>(*reading.pRecallSink).Finish());
     }
+    seen.pDamage = reading.pDamage;
     m_observations.push_back(std::move(seen));
-    m_written.push_back(WriteEarly(m_observations.back()));
+    // A damaged member's record is decided by the classification alone.
+    m_written.push_back(!m_observations.back().pDamage && WriteEarly(m_observations.back()));
 }
 
 bool CCatalogMemory::WriteEarly(const Observation& seen) {
@@ -206,7 +239,7 @@ std::vector<CatalogRecord> CCatalogMemory::MoveSources(
     std::unordered_set<std::string> identities;
     std::unordered_set<std::string> contents;
     for (const Observation& seen : m_observations) {
-        if (m_records.Find(seen.locator) != nullptr) continue;
+        if (seen.pDamage || m_records.Find(seen.locator) != nullptr) continue;
         identities.insert(identityKey(seen.stamp.nDevice, seen.stamp.nInode));
         if (seen.digest.sha1) {
             const Sha1Digest& sha1 = *seen.digest.sha1;
@@ -274,6 +307,12 @@ std::vector<CatalogChange> CCatalogMemory::Classify() {
     for (const CatalogChange& change : changes) {
         if (change.nObservation) byObservation[*change.nObservation] = &change;
         if (change.kind == ChangeKind::kMissing) m_remove.push_back(change.locator);
+        // A damaged member in a changed archive is an archive error from now on, as one never
+        // kept sound.
+        if (change.kind == ChangeKind::kModified && change.nObservation &&
+            m_observations[*change.nObservation].pDamage) {
+            m_remove.push_back(change.locator);
+        }
         if (change.kind == ChangeKind::kMoved) m_remove.push_back(change.from);
     }
     for (std::size_t i = 0; i < m_observations.size(); ++i) {
@@ -285,6 +324,10 @@ std::vector<CatalogChange> CCatalogMemory::Classify() {
             pPrevious = records[*pChange->nRecord];
         } else {
             pPrevious = m_records.Find(seen.locator);
+        }
+        if (seen.pDamage && (pPrevious == nullptr ||
+                             (pChange != nullptr && pChange->kind == ChangeKind::kModified))) {
+            continue;
         }
         m_put.push_back(CRecordHistory::Next(seen, pPrevious, m_nStartNs));
     }

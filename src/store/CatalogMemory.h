@@ -46,6 +46,7 @@ public:
                                            unsigned nTaken) const override;
     void OnScanned(const RomLocator& locator, RomReading& reading,
                    const CRomEntry* pEntry) override;
+    bool StandInDamaged(const RomLocator& locator, RomReading& reading) const override;
     unsigned GetWantedThreads() const override;
 
     // After searches that ran to their end: what changed since the records were kept (with

@@ -44,6 +44,9 @@ std::optional<CatalogRecord> FindRecordByDisplayPath(const CCatalogStore& store,
 
 void AcceptCurrentContent(CCatalogStore& store, CatalogRecord record) {
     record.sound.reset();
+    // A member whose data is damaged has no content to take: it is no longer held to have been
+    // sound, so its archive error alone tells of it from now on.
+    if (record.locator.IsMember() && !record.digest.HasAny()) record.nLastVerifiedNs.reset();
     store.Write({record}, {});
 }
 

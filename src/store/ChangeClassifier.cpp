@@ -41,6 +41,18 @@ bool ContentDiffers(const Observation& seen, const CatalogRecord& kept) {
     return seen.bRead && (seen.header != kept.header || seen.digest.Contradicts(kept.digest));
 }
 
+// A damaged member against its record: modified in a changed archive, silent where it was
+// known sound.
+std::optional<ChangeKind> CompareDamaged(const Observation& seen, const CatalogRecord& kept) {
+    // The archive's own size and time: its member's are the record's.
+    if (seen.stamp.nSize != kept.stamp.nSize || seen.stamp.nMtimeNs != kept.stamp.nMtimeNs) {
+        return ChangeKind::kModified;
+    }
+    // Known sound only once read whole; a member whose damage was accepted is not.
+    if (kept.sound || kept.nLastVerifiedNs) return ChangeKind::kSilent;
+    return std::nullopt;
+}
+
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // A silently changed file read without its content hashed is still what was found then.
@@ -116,6 +128,8 @@ private:
             if (kind) AddChange(*kind, nSeen, nKept);
             return;
         }
+        // A damaged member no record knew is an archive error, and nothing new.
+        if (seen.pDamage) return;
         // A first fill has no record a file could have come from.
         const auto nSource = m_input.records.empty() ? std::nullopt : FindMoveSource(seen);
         if (!nSource) {
@@ -137,12 +151,17 @@ private:
             const CatalogRecord& kept = Record(*nRecord);
             const Observation& seen = m_input.observations[nSeen];
             // Once found, the change is told against the sound content, from when it was found.
-            change.pSilent = std::make_shared<const SilentEvidence>(
+            SilentEvidence evidence =
                 kept.sound ? SilentEvidence{kept.sound->digest, AfterOf(seen, kept),
                                             kept.sound->nSoundNs, kept.sound->nSinceNs}
                            : SilentEvidence{kept.digest, seen.digest,
                                             kept.nLastVerifiedNs.value_or(kept.nLastReadNs),
-                                            m_input.nNowNs});
+                                            m_input.nNowNs};
+            if (seen.pDamage) {
+                evidence.after = {};
+                evidence.strDamage = *seen.pDamage;
+            }
+            change.pSilent = std::make_shared<const SilentEvidence>(std::move(evidence));
         }
         m_changes.push_back(std::move(change));
     }
@@ -255,6 +274,7 @@ bool CChangeClassifier::IsUnchanged(const Observation& seen, const CatalogRecord
 
 std::optional<ChangeKind> CChangeClassifier::Compare(const Observation& seen,
                                                      const CatalogRecord& kept) {
+    if (seen.pDamage) return CompareDamaged(seen, kept);
     const bool bSizeChanged = seen.nLength != kept.nLength;
     const bool bMtimeChanged = seen.stamp.nMtimeNs != kept.stamp.nMtimeNs;
     const bool bContentDiffers = ContentDiffers(seen, kept);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct SilentEvidence {
     ContentDigest after;
     std::int64_t nSoundNs = 0;
     std::int64_t nFoundNs = 0;
+    // For a member whose data no longer passes its archive's checks: why, and no after.
+    std::string strDamage;
 
     bool operator==(const SilentEvidence&) const = default;
 };

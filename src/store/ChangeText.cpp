@@ -39,6 +39,18 @@ std::string Evidence(const ContentDigest& before, const ContentDigest& after) {
     return strText.empty() ? std::string("the header block differs") : strText;
 }
 
+// What a member's damaged data was while sound, and why it no longer passes its archive's
+// checks.
+std::string DamageEvidence(const ContentDigest& before, const std::string& strDamage) {
+    std::string strWas;
+    if (before.sha1) {
+        strWas = "SHA-1 was " + Hex(*before.sha1) + ", now ";
+    } else if (before.nCrc32) {
+        strWas = "CRC-32 was " + HexNumber(*before.nCrc32, 8) + ", now ";
+    }
+    return strWas + "damaged in its archive (" + strDamage + ")";
+}
+
 }  // namespace
 
 std::string UtcDateText(std::int64_t nNs) {
@@ -62,8 +74,11 @@ std::string IsoDateText(std::int64_t nNs) {
 std::string DescribeSilentChange(const CatalogChange& change) {
     if (!change.pSilent) return {};
     const SilentEvidence& silent = *change.pSilent;
-    return Evidence(silent.before, silent.after) + "; last seen sound " +
-           UtcDateText(silent.nSoundNs) + ", found changed " + UtcDateText(silent.nFoundNs);
+    const std::string strEvidence = silent.strDamage.empty()
+                                        ? Evidence(silent.before, silent.after)
+                                        : DamageEvidence(silent.before, silent.strDamage);
+    return strEvidence + "; last seen sound " + UtcDateText(silent.nSoundNs) + ", found changed " +
+           UtcDateText(silent.nFoundNs);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "catalog/RomEntry.h"
 #include "platform/FileStamp.h"
@@ -19,4 +21,7 @@ struct Observation {
     std::uint8_t nStatus = kRomUnchecked;
     ContentDigest digest;  // the whole-content values this search took
     std::optional<CKeptDiagnosis> diagnosis;  // with the header diagnosis on
+    // A member whose data failed its CRC-32 or its inflation: the archive error's reason.
+    // Its header, length and status are then its record's.
+    std::shared_ptr<const std::string> pDamage;
 };

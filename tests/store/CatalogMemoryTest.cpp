@@ -21,6 +21,7 @@
 #include "store/RecordHistory.h"
 #include "support/RomFixture.h"
 #include "support/SearchRig.h"
+#include "support/ZipFixture.h"
 
 using fixture::CSearchRig;
 using fixture::CTempDir;
@@ -90,20 +91,25 @@ struct Switches {
     bool bDupes;
     bool bReadAhead;
     bool bDiagnose = false;
+    bool bArchives = false;
 };
 
 class CRun {
 public:
-    CRun(const CTempDir& dir, const Switches& switches, CCatalogMemory* pMemory) {
+    CRun(const CTempDir& dir, const Switches& switches, CCatalogMemory* pMemory)
+        : CRun(dir.Str(), switches, pMemory) {}
+    // The folder as the search is given it.
+    CRun(const std::string& strDir, const Switches& switches, CCatalogMemory* pMemory) {
         rig.search.SetRomChecks(switches.bChecks);
         rig.search.SetDupeCheck(switches.bDupes);
         rig.search.SetReadAhead(switches.bReadAhead);
         rig.search.SetDiagnose(switches.bDiagnose);
+        rig.search.SetArchives(switches.bArchives);
         if (pMemory != nullptr) {
-            pMemory->Begin({{dir.Str(), true}}, storefix::NowNs());
+            pMemory->Begin({{strDir, true}}, storefix::NowNs());
             rig.search.SetRecall(pMemory);
         }
-        rig.Search(dir.Str() + "/...", 1);
+        rig.Search(strDir + "/...", 1);
     }
     CSearchRig rig;
 };
@@ -535,4 +541,159 @@ TEST(CatalogMemory, ReverificationComparesPastTheHeaderOnlyWhatTheRecordHashed) 
     EXPECT_TRUE(store.LoadAll().at(0).digest.sha1.has_value());
     storefix::FlipByteKeepingTimes(strPath, 0x3001);
     EXPECT_EQ(search(true, false), std::vector<std::string>{"silent"});
+}
+
+TEST(CatalogMemory, ARottenZipMemberIsSilentUntilItsArchiveIsRestoredOrItIsAccepted) {
+    struct RotCase {
+        const char* szName;
+        bool bDeflate;
+        std::size_t nDataOffset;  // of the flipped byte, from the member's data
+        const char* szReason;     // the start of the archive error's reason
+    };
+    const RotCase cases[] = {
+        {"stored member", false, 0x3000, "Data does not match its CRC-32"},
+        {"deflated member that still inflates", true, 1000, "Data does not match its CRC-32"},
+        {"deflated member that no longer inflates", true, 1, "Damaged data ("},
+    };
+    for (const RotCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        CTempDir dir;
+        fixture::RawZipMember member;
+        member.strName = "NAME.gb";
+        member.content = fixture::MakeRomImage(Recipe(7, "ROTTEN"));
+        member.bDeflate = c.bDeflate;
+        const std::vector<std::uint8_t> sound = fixture::BuildRawZip({member});
+        const std::string strZip = dir.WriteBytes("z1/rot.zip", sound);
+        storefix::AgeFile(strZip, kHour);
+        const std::string strMember = strZip + "#NAME.gb";
+        CTempDir storeDir;
+        CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+        struct Pass {
+            const char* szWhat;
+            bool bReverify;
+            bool bChecks;
+        };
+        // One search: its changes, kept, and what it listed.
+        std::vector<std::string> listed;
+        std::int64_t nArchiveErrors = 0;
+        const auto search = [&](const Pass& pass) {
+            CCatalogMemory memory(store, pass.bReverify);
+            const CRun run(dir, {pass.bChecks, false, false, false, true}, &memory);
+            listed.clear();
+            for (int i = 0; i < run.rig.doc.GetEntryCount(); ++i) {
+                listed.push_back(run.rig.doc.GetEntry(i).m_locator.GetDisplayPath());
+            }
+            nArchiveErrors = run.rig.search.GetArchiveErrorCount();
+            std::vector<CatalogChange> changes = memory.Classify();
+            memory.Keep();
+            return changes;
+        };
+        const Pass reverify{"a re-verification", true, false};
+        const Pass plain{"a search", false, false};
+        const Pass checked{"a checked search", false, true};
+        // Rewrites the archive's bytes under its old size and date.
+        const FileStamp before = FileStamp::Of(strZip);
+        const auto putBytes = [&](std::vector<std::uint8_t> bytes) {
+            storefix::WriteAll(strZip, bytes);
+            storefix::SetTimes(strZip, before.nMtimeNs, before.nMtimeNs);
+        };
+        std::vector<std::uint8_t> rotten = sound;
+        rotten.at(30 + member.strName.size() + c.nDataOffset) ^= 0x01;
+
+        search(checked);
+        putBytes(rotten);
+        const std::vector<CatalogChange> found = search(reverify);
+        ASSERT_EQ(Kinds(found), std::vector<std::string>{"silent"});
+        ASSERT_TRUE(found[0].pSilent);
+        EXPECT_EQ(found[0].pSilent->strDamage.rfind(c.szReason, 0), 0u)
+            << found[0].pSilent->strDamage;
+        const SilentEvidence first = *found[0].pSilent;
+        EXPECT_EQ(ToReportChanges(found)[0].strPath, strMember);
+        EXPECT_NE(DescribeSilentChange(found[0]).find("damaged in its archive"), std::string::npos);
+        // Every later search tells it, lists the member and counts its archive error.
+        for (const Pass& pass : {reverify, plain, checked}) {
+            SCOPED_TRACE(pass.szWhat);
+            const std::vector<CatalogChange> changes = search(pass);
+            ASSERT_EQ(Kinds(changes), std::vector<std::string>{"silent"});
+            EXPECT_EQ(changes[0].pSilent->before.sha1, first.before.sha1);
+            EXPECT_EQ(changes[0].pSilent->nFoundNs, first.nFoundNs);
+            EXPECT_EQ(listed, std::vector<std::string>{strMember});
+            EXPECT_EQ(nArchiveErrors, 1);
+        }
+
+        // The archive put back: restored, told once.
+        putBytes(sound);
+        EXPECT_EQ(Kinds(search(plain)), std::vector<std::string>{"restored"});
+        EXPECT_TRUE(search(reverify).empty());
+        EXPECT_EQ(nArchiveErrors, 0);
+
+        // Rotten again and accepted: its archive error alone tells of it from then on.
+        putBytes(rotten);
+        EXPECT_EQ(Kinds(search(checked)), std::vector<std::string>{"silent"});
+        std::optional<CatalogRecord> record = FindRecordByDisplayPath(store, strMember);
+        ASSERT_TRUE(record.has_value());
+        ASSERT_TRUE(record->sound.has_value());
+        AcceptCurrentContent(store, std::move(*record));
+        for (const Pass& pass : {reverify, checked, plain}) {
+            SCOPED_TRACE(pass.szWhat);
+            EXPECT_TRUE(search(pass).empty());
+            EXPECT_EQ(listed, std::vector<std::string>{strMember});
+        }
+        EXPECT_EQ(nArchiveErrors, 0);  // the plain search reads no member whole
+        search(reverify);
+        EXPECT_EQ(nArchiveErrors, 1);
+    }
+}
+
+TEST(CatalogMemory, ARottenMemberOfAChangedArchiveIsModifiedOnceAndNeverMissing) {
+    CTempDir dir;
+    fixture::RawZipMember member;
+    member.strName = "NAME.gb";
+    member.content = fixture::MakeRomImage(Recipe(8, "ROTTEN"));
+    std::vector<std::uint8_t> bytes = fixture::BuildRawZip({member});
+    const std::string strZip = dir.WriteBytes("rot.zip", bytes);
+    storefix::AgeFile(strZip, kHour);
+    CTempDir storeDir;
+    CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+    const auto search = [&](bool bReverify) {
+        CCatalogMemory memory(store, bReverify);
+        const CRun run(dir, {true, false, false, false, true}, &memory);
+        std::vector<CatalogChange> changes = memory.Classify();
+        memory.Keep();
+        return Kinds(changes);
+    };
+    search(false);
+    bytes.at(30 + member.strName.size() + 0x3000) ^= 0x01;
+    storefix::WriteAll(strZip, bytes);
+    storefix::AgeFile(strZip, kHour / 2);
+    EXPECT_EQ(search(true), std::vector<std::string>{"modified"});
+    // From then on it is an archive error like any member never kept sound: nothing new, and
+    // no record left to go missing.
+    EXPECT_TRUE(search(true).empty());
+    EXPECT_TRUE(search(false).empty());
+    EXPECT_TRUE(store.LoadAll().empty());
+}
+
+TEST(CatalogMemory, ASilentFileSearchedThroughALinkIsReadAgainAndFoundRestored) {
+    // Records are kept by the folder's real path: a search given another path to it must
+    // still find that a silently changed file is to be read again.
+    CTempDir dir;
+    const std::string strPath = dir.WriteRom("roms/a.gb", Recipe(1, "ALPHA"));
+    storefix::AgeFile(strPath, kHour);
+    std::filesystem::create_directory_symlink(dir.Path() / "roms", dir.Path() / "link");
+    const std::string strLink = dir.Str() + "/link";
+    CTempDir storeDir;
+    CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+    const auto search = [&](bool bReverify, bool bChecks) {
+        CCatalogMemory memory(store, bReverify);
+        const CRun run(strLink, {bChecks, false, false}, &memory);
+        std::vector<CatalogChange> changes = memory.Classify();
+        memory.Keep();
+        return Kinds(changes);
+    };
+    search(false, true);
+    storefix::FlipByteKeepingTimes(strPath, 0x3000);
+    EXPECT_EQ(search(true, false), std::vector<std::string>{"silent"});
+    storefix::FlipByteKeepingTimes(strPath, 0x3000);
+    EXPECT_EQ(search(false, false), std::vector<std::string>{"restored"});
 }

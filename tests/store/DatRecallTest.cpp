@@ -18,6 +18,7 @@
 #include "store/CatalogStore.h"
 #include "support/RomFixture.h"
 #include "support/SearchRig.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ std::string Hex(const Md5Digest& digest) {
 struct Switches {
     bool bChecks;
     bool bReadAhead;
+    bool bArchives = false;
 };
 
 // One DAT search of the collection and its subfolders: the orbisco-cli JSON of it with the
@@ -105,6 +107,7 @@ public:
             CCatalogStore* pStore, bool bReverify = false) {
         rig.search.SetRomChecks(switches.bChecks);
         rig.search.SetReadAhead(switches.bReadAhead);
+        rig.search.SetArchives(switches.bArchives);
         std::optional<CDatVerifier> verifier;
         if (pSet != nullptr) rig.search.SetContentWork(&verifier.emplace(*pSet));
         std::optional<CCatalogMemory> memory;
@@ -275,3 +278,48 @@ TEST(DatRecall, ReverificationWithDatsTellsASilentChangeAndTheNewVerdict) {
 }
 
 }  // namespace
+
+TEST(DatRecall, ARottenZipMemberCostsItsVerdictAndIsToldWhy) {
+    const Collection c;
+    fixture::RawZipMember stored;
+    stored.strName = "Stored.gb";
+    stored.content = Image(11);
+    fixture::RawZipMember deflated;
+    deflated.strName = "Deflated.gb";
+    deflated.content = Image(12);
+    deflated.bDeflate = true;
+    const Bytes sound = fixture::BuildRawZip({stored, deflated});
+    c.Write("z1/rot.zip", sound);
+    DatRecipe recipe;
+    recipe.games = {{"Stored", {RomOf("Stored.gb", stored.content)}},
+                    {"Deflated", {RomOf("Deflated.gb", deflated.content)}}};
+    std::vector<CDatFile> files;
+    files.push_back(ReadDat(WriteDat(recipe, DatFormat::kLogiqx), "set.dat"));
+    const CDatSet set(std::move(files));
+    CTempDir storeDir;
+    CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+    const Switches switches{true, false, true};
+    const CDatRun fill(c, &set, switches, &store);
+    EXPECT_EQ(fill.strJson.find("damaged in its archive"), std::string::npos);
+
+    // A stored byte that fails the CRC-32, and the deflated member's first block broken.
+    Bytes rotten = sound;
+    rotten.at(30 + stored.strName.size() + 0x3000) ^= 0x01;
+    const std::size_t nDeflatedAt = 30 + stored.strName.size() + stored.content.size();
+    rotten.at(nDeflatedAt + 30 + deflated.strName.size() + 1) ^= 0x01;
+    const std::string strZip = c.dir.Str() + "/z1/rot.zip";
+    const FileStamp before = FileStamp::Of(strZip);
+    storefix::WriteAll(strZip, rotten);
+    storefix::SetTimes(strZip, before.nMtimeNs, before.nMtimeNs);
+    const CDatRun reverify(c, &set, switches, &store, true);
+    std::vector<std::string> kinds;
+    for (const CatalogChange& change : reverify.changes) {
+        kinds.push_back(change.locator.GetDisplayPath() + " " +
+                        std::string(GetChangeName(change.kind)));
+    }
+    EXPECT_EQ(kinds, (Names{strZip + "#Deflated.gb silent", strZip + "#Stored.gb silent"}));
+    EXPECT_EQ(reverify.costs, (Names{"DAT good -> unknown, no longer Deflated.gb",
+                                     "DAT good -> unknown, no longer Stored.gb"}));
+    // Data that broke off is not judged by a part of it.
+    EXPECT_NE(reverify.strJson.find(std::string(kUnreadableNote)), std::string::npos);
+}
