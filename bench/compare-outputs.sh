@@ -4,7 +4,10 @@
 #
 #   bench/compare-outputs.sh OLD_CLI NEW_CLI WORK
 #
-# WORK is the --work folder of bench/run.sh (it holds catalog/ and full/).
+# WORK is the --work folder of bench/run.sh (it holds catalog/ and full/). The lines over
+# further folders run where WORK holds them, and are told absent otherwise: real/ and
+# realzip/ of bench/threads.sh, c7each/ and c7solid/ (7z archives of orbisco-pack-7z), and
+# dats/gb.dat and dats/gbc.dat (DAT files, or links to them).
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: bench/compare-outputs.sh OLD_CLI NEW_CLI WORK" >&2; exit 2; }
 old="$1" new="$2" work="$3"
@@ -13,6 +16,14 @@ trap 'rm -rf "$out"' EXIT
 failed=0
 while read -r line; do
     read -ra args <<<"${line//@/$work}"
+    absent=""
+    for arg in "${args[@]}"; do
+        if [[ "$arg" == "$work"/* ]] && [ ! -e "$arg" ]; then absent="$arg"; fi
+    done
+    if [ -n "$absent" ]; then
+        echo "absent   $line"
+        continue
+    fi
     status_old=0 status_new=0
     "$old" "${args[@]}" >"$out/old.out" 2>"$out/old.err" || status_old=$?
     "$new" "${args[@]}" >"$out/new.out" 2>"$out/new.err" || status_new=$?
@@ -32,5 +43,11 @@ done <<'ARGS'
 --recursive --checks --dupes --format json @/full
 --recursive --checks --dupes @/full
 @/catalog/a00/b0/c0 @/catalog/a00/b1/c2 @/catalog/a00/b0/c0
+--recursive --checks --dat @/dats/gb.dat --dat @/dats/gbc.dat --format json @/real
+--recursive --checks --dupes --dat @/dats/gb.dat --dat @/dats/gbc.dat @/real
+--recursive --archives --checks --dat @/dats/gb.dat --dat @/dats/gbc.dat --format json @/realzip
+--recursive --archives --checks --dupes @/realzip
+--recursive --archives --checks --dupes --dat @/dats/gb.dat --dat @/dats/gbc.dat --format json @/c7each
+--archives --checks --dupes --format json @/c7solid
 ARGS
 exit "$failed"

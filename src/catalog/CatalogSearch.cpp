@@ -132,8 +132,10 @@ public:
     virtual ReadSlot* Take(std::size_t k) = 0;
     virtual void Release(std::size_t k) = 0;
     // A wait for the feed's threads was given up (a cancel while a read hangs): the loop ends
-    // and must not wait on the same file itself.
+    // and must not wait on the same file itself. Also once the feed has no more items.
     virtual bool HasGivenUp() const = 0;
+    // The items the loop takes: nCount, unless what the feed read again holds another number.
+    virtual std::size_t GetCount(std::size_t nCount) const { return nCount; }
     // False once the feed has stopped reading ahead (its workers lent to a part of the item).
     virtual bool IsReading() const { return true; }
     // What the feed read from item nNext on may be stale: true when it reads those anew,
@@ -248,25 +250,60 @@ private:
     bool m_bGaveUp = false;
 };
 
-// The members one opening of an archive read.
+// The members one opening of an archive read. After a box that waited for a person a zip's
+// are read again member by member; a 7z or RAR archive, whose members cannot be read one by
+// one, is read once more whole and served on from the same place.
 class CCatalogSearch::CMemberFeed final : public IReadFeed {
 public:
-    CMemberFeed(ArchiveReading& archive, bool bAhead) : m_archive(archive), m_bAhead(bAhead) {}
+    CMemberFeed(CCatalogSearch& search, ArchiveReading& archive, bool bAhead)
+        : m_search(search), m_archive(archive), m_bAhead(bAhead) {}
     ReadSlot* Take(std::size_t k) override {
+        if (m_bReadAgainDue && !ReadAgain()) return nullptr;
+        // Read again, the archive may hold fewer members.
+        if (k >= m_archive.members.size()) {
+            m_bEnded = true;
+            return nullptr;
+        }
         MemberReading& member = m_archive.members[k];
         std::swap(m_slot.reading, member.reading);
         m_slot.error = member.error;
         return &m_slot;
     }
     void Release(std::size_t) override { m_slot.Clear(); }
-    bool HasGivenUp() const override { return false; }
-    // The archive may have changed while a box stood open: the rest is read member by member.
-    bool ReadAgainFrom(std::size_t) override { return false; }
-    bool IsAhead() const override { return m_bAhead; }
+    bool HasGivenUp() const override { return m_bEnded; }
+    bool ReadAgainFrom(std::size_t) override {
+        if (!m_archive.bOnePass) return false;
+        // Once: what the second pass read is served to the end. The pass itself waits for
+        // the next Take, after the loop asked the host whether to go on.
+        if (!m_bReadAgain) m_bReadAgain = m_bReadAgainDue = true;
+        return true;
+    }
+    bool IsAhead() const override { return m_bAhead && !m_bReadAgain; }
+    std::size_t GetCount(std::size_t) const override { return m_archive.members.size(); }
+    // The second pass failed (and was reported): the archive is done with.
+    bool HasFailed() const { return m_bFailed; }
 
 private:
+    bool ReadAgain() {
+        m_bReadAgainDue = false;
+        const std::string strPath = m_archive.strPath;
+        try {
+            m_search.MakeReader().ReadArchive(strPath, m_archive);
+        } catch (const CArchiveError& error) {
+            m_search.ReportArchiveError(error);
+            m_bEnded = m_bFailed = true;
+            return false;
+        }
+        return true;
+    }
+
+    CCatalogSearch& m_search;
     ArchiveReading& m_archive;
     bool m_bAhead;
+    bool m_bReadAgain = false;
+    bool m_bReadAgainDue = false;
+    bool m_bEnded = false;
+    bool m_bFailed = false;
     ReadSlot m_slot;
 };
 
@@ -274,7 +311,7 @@ template <class FromSlot, class ReadHere>
 void CCatalogSearch::ReadLoop(const std::string& strDirectory, std::size_t nCount, IReadFeed* pFeed,
                               const FromSlot& fromSlot, const ReadHere& readHere) {
     ReadSlot taken;
-    for (std::size_t k = 0; k < nCount; ++k) {
+    for (std::size_t k = 0; k < (pFeed != nullptr ? pFeed->GetCount(nCount) : nCount); ++k) {
         // Per item too: a folder of many archives without ROMs must stay cancellable.
         if (!KeepGoing(strDirectory)) return;
         const int nMessagesBefore = m_nMessagesShown;
@@ -474,11 +511,7 @@ void CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveRead
         ScanArchiveParts(strDirectory, archive.members);
         return;
     }
-    if (archive.bOnePass) {
-        CatalogOnePass(strDirectory, archive, bReadAhead);
-        return;
-    }
-    CMemberFeed feed(archive, bReadAhead);
+    CMemberFeed feed(*this, archive, bReadAhead);
     RomReading reading;
     ReadLoop(
         strDirectory, archive.members.size(), &feed,
@@ -488,42 +521,17 @@ void CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveRead
             ++m_progress.nFiles;
         },
         [&](std::size_t k) {
-            // A failed read is the scan's own: this thread reads the member again and
-            // reports what that reading raises.
-            ScanFileOrReport(archive.members[k].candidate, reading);
+            if (archive.bOnePass) {
+                // Its members cannot be read one by one: the pass's error is the member's.
+                ReportKeptError(archive.members[k].error);
+            } else {
+                // A failed read is the scan's own: this thread reads the member again and
+                // reports what that reading raises.
+                ScanFileOrReport(archive.members[k].candidate, reading);
+            }
             ++m_progress.nFiles;
         });
-}
-
-void CCatalogSearch::CatalogOnePass(const std::string& strDirectory, ArchiveReading& archive,
-                                    bool bReadAhead) {
-    // The one archive whose members the read loop cannot take one by one: after a box that
-    // waited for a person it is read once more, whole, and catalogued on from the same place.
-    const int nMessagesBefore = m_nMessagesShown;
-    bool bReadAgain = false;
-    for (std::size_t i = 0; i < archive.members.size(); ++i) {
-        if (!KeepGoing(strDirectory)) return;
-        if (!bReadAgain && WaitedForUserSince(nMessagesBefore)) {
-            bReadAgain = true;
-            const std::string strPath = archive.strPath;
-            try {
-                MakeReader().ReadArchive(strPath, archive);
-            } catch (const CArchiveError& error) {
-                ReportArchiveError(error);
-                return;
-            }
-            if (i >= archive.members.size()) break;
-        }
-        MemberReading& member = archive.members[i];
-        if (member.error) {
-            ReportKeptError(member.error);
-        } else {
-            if (bReadAhead && !bReadAgain) ++m_nFilesReadAhead;
-            CatalogFile(member.candidate, member.reading);
-        }
-        ++m_progress.nFiles;
-    }
-    if (archive.endError) ReportKeptError(archive.endError);
+    if (archive.endError && !m_bCancelled && !feed.HasFailed()) ReportKeptError(archive.endError);
 }
 
 void CCatalogSearch::ReportKeptError(const std::exception_ptr& pError) {

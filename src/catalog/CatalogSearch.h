@@ -122,8 +122,9 @@ private:
     // Catalogues the ROMs in order, as a directory's matches are: the way in for ROMs that a
     // folder holds in other forms (archive members after its gb and gbc files).
     void ScanCandidates(const std::string& strDirectory, std::vector<RomCandidate> candidates);
-    // The one read loop: items 0 to nCount - 1, in order, each catalogued by fromSlot from
-    // what the feed read while it serves (null: none), otherwise read here by readHere.
+    // The one read loop: items 0 to nCount - 1 (or as many as the feed's second reading
+    // holds), in order, each catalogued by fromSlot from what the feed read while it serves
+    // (null: none), otherwise read here by readHere.
     template <class FromSlot, class ReadHere>
     void ReadLoop(const std::string& strDirectory, std::size_t nCount, IReadFeed* pFeed,
                   const FromSlot& fromSlot, const ReadHere& readHere);
@@ -142,11 +143,9 @@ private:
     void CatalogFile(RomCandidate& candidate, RomReading& reading);
     // Opens, lists and catalogues one archive on the scan's own thread.
     void ScanArchive(const std::string& strDirectory, const std::string& strPath);
-    // Catalogues what a reader made of an archive (bReadAhead: a worker).
+    // Catalogues what a reader made of an archive (bReadAhead: a worker); one pass over a 7z
+    // or RAR archive has its errors reported in place.
     void CatalogArchive(const std::string& strDirectory, ArchiveReading& archive, bool bReadAhead);
-    // Catalogues what one pass over a 7z or RAR archive read, its errors reported in place.
-    void CatalogOnePass(const std::string& strDirectory, ArchiveReading& archive,
-                        bool bReadAhead);
     // An archive error a reader kept, reported where it was met.
     void ReportKeptError(const std::exception_ptr& pError);
     // The members of an archive of many ROMs, as listed, read in parts.

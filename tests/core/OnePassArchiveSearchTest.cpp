@@ -98,6 +98,69 @@ TEST(OnePassArchiveSearch, DamageIsReportedWhereItIsMetAndTheSearchGoesOn) {
     EXPECT_EQ(rig.search.GetDamagedCount(), 1);
 }
 
+// After a box that waited for a person the archive is read once more and catalogued on from
+// the same place, as the user may have changed it meanwhile; a box nobody waits for changes
+// nothing.
+TEST(OnePassArchiveSearch, AfterABoxThatWaitedTheArchiveIsReadAgainFromThatPlace) {
+    struct Case {
+        const char* szName;
+        bool bModal;
+        // What the archive holds once the box is shown; empty: bytes no reader takes.
+        std::vector<StreamEntry> changed;
+        Strings names;
+        Strings messagesAfter;
+    };
+    const std::vector<StreamEntry> changed = {
+        {"bad.gb", BadChecksum(1)}, {"x.gb", Rom(5)}, {"y.gb", Rom(6)}, {"z.gb", Rom(7)}};
+    const Case cases[] = {
+        {"not modal", false, changed, {"bad.gb", "b.gb", "c.gb"}, {}},
+        {"grown", true, changed, {"bad.gb", "x.gb", "y.gb", "z.gb"}, {}},
+        {"shrunk", true, {{"bad.gb", BadChecksum(1)}}, {"bad.gb"}, {}},
+        {"unreadable", true, {}, {"bad.gb"}, {"/a.7z\nNot a 7z or RAR archive"}},
+    };
+    CTempDir dir;
+    const std::string strArchive = dir.Str() + "/a.7z";
+    // Enough archives after it for the workers to take them.
+    Strings after;
+    for (int k = 0; k < 8; ++k) {
+        after.push_back("o" + std::to_string(k) + ".gb");
+        fixture::Write7z(dir.Str() + "/o" + std::to_string(k) + ".7z",
+                         {{after.back(), Rom(10 + k)}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        Strings expected = c.names;
+        expected.insert(expected.end(), after.begin(), after.end());
+        for (const bool bReadAhead : {false, true}) {
+            SCOPED_TRACE(bReadAhead ? "read ahead" : "on the scan's thread");
+            fixture::Write7z(strArchive,
+                             {{"bad.gb", BadChecksum(1)}, {"b.gb", Rom(2)}, {"c.gb", Rom(3)}});
+            CSearchRig rig;
+            rig.search.SetReadAhead(bReadAhead);
+            rig.search.SetArchives(true);
+            rig.search.SetRomChecks(true);
+            rig.host.bModal = c.bModal;
+            bool bChanged = false;
+            rig.host.onMessage = [&](const std::string&) {
+                if (bChanged) return;
+                bChanged = true;
+                if (c.changed.empty()) {
+                    dir.WriteBytes("a.7z", {'n', 'o', 'p', 'e'});
+                } else {
+                    fixture::Write7z(strArchive, c.changed);
+                }
+            };
+            rig.Search(dir.Str());
+            EXPECT_EQ(rig.EntryNames(), expected);
+            Strings messages = {"bad.gb\nChecksum incorrect!"};
+            for (const std::string& strAfter : c.messagesAfter) {
+                messages.push_back(dir.Str() + strAfter);
+            }
+            EXPECT_EQ(rig.host.messages, messages);
+        }
+    }
+}
+
 // Many archives, so the read-ahead workers take them, and a solid one of many members.
 TEST(OnePassArchiveSearch, TheDupePassTakesTheChecksumsOfThePassNeverOpeningAnArchiveAgain) {
     CTempDir dir;
