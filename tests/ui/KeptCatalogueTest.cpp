@@ -13,6 +13,7 @@
 #include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
 #include "support/RomFixture.h"
+#include "support/ZipFixture.h"
 #include "ui/KeptCatalogue.h"
 #include "ui/LastReportDlg.h"
 #include "ui/MainFrame.h"
@@ -262,6 +263,70 @@ private slots:
         window.View().selectRow(window.Row(QStringLiteral("a.gb")));
         std::unique_ptr<QMenu> pMenu(window.View().CreateRowMenu(nullptr));
         QCOMPARE(pMenu->actions().size(), 3);
+    }
+
+    // A zip member whose byte rots under the zip's old date: silent in the Changes window and
+    // marked in the list beside its archive error, by every search, until accepted.
+    void verifyFindsARottenZipMember() {
+        const fixture::CTempDir roms;
+        fixture::RawZipMember member;
+        member.strName = "NAME.gb";
+        member.content = fixture::MakeRomImage(Rom(3, "CHARLIE"));
+        std::vector<std::uint8_t> bytes = fixture::BuildRawZip({member});
+        const std::string strZip = roms.WriteBytes("z1/stored.zip", bytes);
+        storefix::AgeFile(strZip, kHourNs);
+        const QString strMember = QString::fromStdString(strZip) + QStringLiteral("#NAME.gb");
+        uitest::StoreValue(kKeyKeepCatalogue, QStringLiteral("true"));
+        uitest::StoreValue(kKeyRomChecks, QStringLiteral("true"));
+        uitest::StoreValue(kKeyArchives, QStringLiteral("true"));
+        uitest::StoreValue(kKeyGbDirs, QString::fromStdString(roms.Str()) + QStringLiteral("|1|"));
+        COrbiscoDoc doc;
+        CMainFrame frame(doc);
+        frame.GetDirCombo().setCurrentIndex(0);
+        COrbiscoView& view = frame.GetView();
+        uitest::CMessageRecorder recorder;
+        frame.GetAction(ID_SEARCH)->trigger();
+        QCOMPARE(view.GetModel().rowCount(), 1);
+
+        const FileStamp before = FileStamp::Of(strZip);
+        bytes.at(30 + member.strName.size() + 0x3000) ^= 0x01;
+        storefix::WriteAll(strZip, bytes);
+        storefix::SetTimes(strZip, before.nMtimeNs, before.nMtimeNs);
+        CRomTableModel& model = view.GetModel();
+        const auto statusText = [&] {
+            for (int i = 0; i < model.columnCount(); ++i) {
+                if (model.headerData(i, Qt::Horizontal).toString() == QStringLiteral("Status"))
+                    return model.data(model.index(0, i)).toString();
+            }
+            return QString();
+        };
+        for (const CommandId nCommand : {ID_FILE_VERIFY_COLLECTION, ID_SEARCH}) {
+            recorder.m_messages.clear();
+            frame.GetAction(nCommand)->trigger();
+            QVERIFY(view.GetChangesDlg() != nullptr);
+            const QString strText = view.GetChangesDlg()->GetText();
+            QVERIFY2(
+                strText.startsWith(QStringLiteral("Changes since the last search:\nsilent    ") +
+                                   strMember + QStringLiteral(": SHA-1 was ")),
+                qPrintable(strText));
+            QVERIFY(
+                strText.contains(QStringLiteral("now damaged in its archive (Data does not "
+                                                "match its CRC-32")));
+            QCOMPARE(model.rowCount(), 1);
+            QVERIFY2(statusText().contains(QStringLiteral("silent change")),
+                     qPrintable(statusText()));
+            QVERIFY(recorder.m_messages.join(QLatin1Char('\n')).contains(strMember));
+        }
+
+        recorder.m_answerRule = [](const QString&) { return true; };
+        view.selectRow(0);
+        std::unique_ptr<QMenu> pMenu(view.CreateRowMenu(nullptr));
+        QCOMPARE(pMenu->actions().back()->text(), QStringLiteral("&Accept Current Contents"));
+        pMenu->actions().back()->trigger();
+        QVERIFY(!statusText().contains(QStringLiteral("silent change")));
+        frame.GetAction(ID_FILE_VERIFY_COLLECTION)->trigger();
+        QVERIFY(view.GetChangesDlg() == nullptr);
+        QCOMPARE(model.rowCount(), 1);
     }
 
     // A catalogue file that is no database: one message, and the search lists what it finds.
