@@ -28,6 +28,12 @@ constexpr int kMaxDepth = 256;
 // of one ROM per folder the workers wait for the lister, which lists a folder per file (a DAT
 // search of such a tree took 1.28x the hashing floor with 64, 1.01x with 256).
 constexpr std::size_t kWholeFileLead = 256;
+// That many files of a middling ROM's size are the bytes kept in flight: smaller files are
+// listed further ahead, up to the ring, as each is one short read (with 256 ahead, the workers
+// waited for the lister over 512-byte files while the scan read its next file itself).
+constexpr std::uint64_t kWholeLeadBytes = kWholeFileLead * 0x40000;
+// What an archive read whole counts as beside the files of their own lengths.
+constexpr std::uint64_t kArchiveLeadBytes = kWholeLeadBytes / kWholeFileLead;
 constexpr std::size_t kRing = 1024;
 // The folders whose first file is looked at for coldness: each of the first, then one in so
 // many.
@@ -59,13 +65,15 @@ struct CWalkReadAhead::CShared : std::enable_shared_from_this<CShared> {
           m_strRoot(std::move(strRoot)),
           m_reader(std::move(reader)),
           m_bArchives(bArchives),
-          m_nLead(ReadsWholeFiles(m_reader) ? kWholeFileLead : kRing) {}
+          m_bWholeFiles(ReadsWholeFiles(m_reader)) {}
 
     void StartWorkers();
     // Up to nWanted workers in all.
     void AddWorkers(unsigned nWanted);
     // A folder of whole files found cold gets the workers a deep queue needs.
     void WatchForCold(const std::vector<DirectoryMatch>& matches);
+    // Entries listed ahead of the scan, at most the ring.
+    std::size_t Lead() const;
     void List();
     void ListFolder(const std::string& strFolder, int nDepth);
     void Publish(std::vector<DirectoryMatch> matches, bool bArchives);
@@ -84,7 +92,10 @@ struct CWalkReadAhead::CShared : std::enable_shared_from_this<CShared> {
     std::string m_strRoot;
     CRomReader m_reader;
     bool m_bArchives;
-    std::size_t m_nLead;  // entries listed ahead of the scan, at most the ring
+    bool m_bWholeFiles;
+    // What the entries read so far held, for the lead of whole files.
+    std::atomic<std::uint64_t> m_nBytesRead{0};
+    std::atomic<std::uint64_t> m_nEntriesRead{0};
     unsigned m_nWorkers = 0;
     unsigned m_nColdWorkers = 0;  // the workers once a folder is found cold
     unsigned m_nStarted = 0;      // the lister's
@@ -335,11 +346,11 @@ void CWalkReadAhead::CShared::ListFolder(const std::string& strFolder, int nDept
 void CWalkReadAhead::CShared::Publish(std::vector<DirectoryMatch> matches, bool bArchives) {
     for (DirectoryMatch& match : matches) {
         const std::size_t n = m_nListed.load();
-        if (n >= m_nHead.load() + m_nLead) {
+        if (n >= m_nHead.load() + Lead()) {
             Wake(m_cvWork, m_nIdleWorkers);
             // Woken once a quarter of the ring is free, not for every file the scan takes.
             Sleep(m_cvRoom, m_nListerWaiting,
-                  [&] { return n + m_nLead / 4 <= m_nHead.load() + m_nLead; });
+                  [&] { return n + Lead() / 4 <= m_nHead.load() + Lead(); });
             if (m_bQuit.load()) return;
         }
         // Entry n - kRing was taken or dropped by the scan (the lead is at most the ring): the
@@ -388,7 +399,25 @@ void CWalkReadAhead::CShared::ReadEntry(std::size_t k) {
     } catch (...) {
         entry.slot.error = std::current_exception();
     }
+    if (m_bWholeFiles) {
+        m_nBytesRead.fetch_add(entry.bArchive ? kArchiveLeadBytes : entry.slot.reading.nLength,
+                               std::memory_order_relaxed);
+        m_nEntriesRead.fetch_add(1, std::memory_order_relaxed);
+    }
     m_ready[k % kRing].store(1);
+}
+
+std::size_t CWalkReadAhead::CShared::Lead() const {
+    if (!m_bWholeFiles) return kRing;
+    return WholeFileLead(m_nBytesRead.load(std::memory_order_relaxed),
+                         m_nEntriesRead.load(std::memory_order_relaxed));
+}
+
+std::size_t CWalkReadAhead::WholeFileLead(std::uint64_t nBytesRead, std::uint64_t nEntriesRead) {
+    if (nEntriesRead == 0) return kWholeFileLead;
+    const std::uint64_t nMean = std::max<std::uint64_t>(1, nBytesRead / nEntriesRead);
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(kWholeLeadBytes / nMean, kWholeFileLead, kRing));
 }
 
 bool CWalkReadAhead::WaitReady(std::size_t k) {
@@ -456,7 +485,7 @@ void CWalkReadAhead::Release() {
     shared.m_ready[k % kRing].store(0);
     shared.m_nHead.store(k + 1);
     if (shared.m_nListerWaiting.load() != 0 &&
-        shared.m_nListed.load() + shared.m_nLead / 4 <= k + 1 + shared.m_nLead) {
+        shared.m_nListed.load() + shared.Lead() / 4 <= k + 1 + shared.Lead()) {
         shared.Wake(shared.m_cvRoom, shared.m_nListerWaiting);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ public:
     CWalkReadAhead& operator=(const CWalkReadAhead&) = delete;
 
     const CRomReader& GetReader() const;
+    // How many files are listed ahead of the scan where whole files are read, after nEntries
+    // read held nBytes: 256 of middling ROMs' size, more of smaller files, at most the ring.
+    static std::size_t WholeFileLead(std::uint64_t nBytesRead, std::uint64_t nEntriesRead);
     // A read found no file handle left: the walk's threads should end before the scan reads
     // the file again.
     bool HasGivenWay() const;

@@ -9,12 +9,6 @@ namespace {
 
 using H = CGameboyHeader;
 
-std::uint32_t SumBytes(const std::uint8_t* pBytes, std::size_t nCount) {
-    std::uint32_t nSum = 0;
-    for (std::size_t i = 0; i < nCount; ++i) nSum += pBytes[i];
-    return nSum;
-}
-
 }  // namespace
 
 void CChecksumSink::TakeHeader(const std::uint8_t* pHeader) {
@@ -66,7 +60,8 @@ std::uint16_t CChecksumSink::GetChecksum() const {
     }
     // A chunk cut short adds its bytes; the zeros after it and the chunks missing add nothing.
     if (m_nSummed < nChunks) {
-        nSum = static_cast<std::uint16_t>(nSum + (SumBytes(m_staged.data(), m_nStaged) & 0xFFFF));
+        nSum =
+            static_cast<std::uint16_t>(nSum + (H::SumBytes(m_staged.data(), m_nStaged) & 0xFFFF));
     }
     nSum = static_cast<std::uint16_t>(nSum - nLow);
     return static_cast<std::uint16_t>(nSum - nHigh);

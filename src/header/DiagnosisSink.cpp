@@ -39,13 +39,8 @@ void CDiagnosisSink::Keep(const std::uint8_t* pBytes, std::size_t nCount, std::u
 }
 
 void CDiagnosisSink::Sum(const std::uint8_t* pBytes, std::size_t nCount) {
-    // Whole 32 KiB pieces go through the header decoder's vector sum.
-    while (nCount >= kBankPairSize) {
-        m_nSum += CGameboyHeader::SumChunk(pBytes);
-        pBytes += kBankPairSize;
-        nCount -= kBankPairSize;
-    }
-    for (std::size_t i = 0; i < nCount; ++i) m_nSum += pBytes[i];
+    // A loop adding into the member could not be vectorised: the bytes might alias it.
+    m_nSum += CGameboyHeader::SumBytes(pBytes, nCount);
 }
 
 bool CDiagnosisSink::Consume(const std::uint8_t* pBytes, std::size_t nCount) {

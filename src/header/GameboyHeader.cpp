@@ -345,6 +345,26 @@ std::uint32_t CGameboyHeader::SumChunk(const std::uint8_t* chunk) {
 #endif
 }
 
+std::uint32_t CGameboyHeader::SumBytes(const std::uint8_t* pBytes, std::size_t nCount) {
+    std::uint32_t nSum = 0;
+    for (; nCount >= kChunkSize; pBytes += kChunkSize, nCount -= kChunkSize) {
+        nSum += SumChunk(pBytes);
+    }
+#if defined(__SSE2__)
+    // Less than a chunk: at most 32,767 x 255 in each lane, well within its low 32 bits.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    for (; nCount >= 16; pBytes += 16, nCount -= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBytes));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(bytes, zero));
+    }
+    nSum += static_cast<std::uint32_t>(_mm_cvtsi128_si32(acc)) +
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(acc, acc)));
+#endif
+    for (std::size_t i = 0; i < nCount; ++i) nSum += pBytes[i];
+    return nSum;
+}
+
 std::uint16_t CGameboyHeader::CalcChecksum(IRomSource& source) {
     CChecksumSink checksum;
     source.ReadContent(checksum);

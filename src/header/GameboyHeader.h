@@ -63,6 +63,8 @@ public:
     // Nintendo's logo as 0104h-0133h hold it.
     static const std::array<std::uint8_t, 48>& GetNintendoLogo();
     static std::uint32_t SumChunk(const std::uint8_t* chunk);
+    // The sum of any number of bytes, modulo 2^32, sixteen at a time where it can.
+    static std::uint32_t SumBytes(const std::uint8_t* pBytes, std::size_t nCount);
     // Global checksum of a ROM's content, read through its source (CChecksumSink alone; a
     // caller that takes more in the same read attaches that sink itself). A read error
     // raises CFileError.

@@ -98,6 +98,30 @@ TEST(IntegrityChecks, SumChunkAgreesWithAPlainLoopAtEveryAlignment) {
     EXPECT_EQ(H::SumChunk(padded.data() + 1), plainSum(chunk));
 }
 
+// Every length a piece can have: none, the tail after sixteen-byte steps, whole chunks and a
+// chunk and a tail; bytes of 0xFF, which carry in every lane, and bytes that differ.
+TEST(IntegrityChecks, SumBytesAgreesWithAPlainLoopForEveryLength) {
+    std::vector<std::uint8_t> bytes(0x8000 * 2 + 100);
+    std::uint32_t state = 777;
+    for (auto& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
+    const std::vector<std::uint8_t> full(bytes.size(), 0xFF);
+    for (const std::vector<std::uint8_t>* pBytes : {&bytes, &full}) {
+        for (const std::size_t nCount : {0u, 1u, 15u, 16u, 17u, 31u, 512u, 4097u, 0x7FFFu, 0x8000u,
+                                         0x8001u, 0x8000u * 2 + 100}) {
+            for (const std::size_t nAt : {0u, 3u}) {
+                if (nAt + nCount > pBytes->size()) continue;
+                const std::uint8_t* p = pBytes->data() + nAt;
+                std::uint32_t nPlain = 0;
+                for (std::size_t i = 0; i < nCount; ++i) nPlain += p[i];
+                EXPECT_EQ(H::SumBytes(p, nCount), nPlain) << nCount << " from " << nAt;
+            }
+        }
+    }
+}
+
 TEST(IntegrityChecks, ChecksumOfAnOpenSourceIsTheChecksumOfItsPath) {
     const CTempDir dir;
     struct Case {

@@ -13,6 +13,7 @@
 
 #include "catalog/CatalogSearch.h"
 #include "catalog/OrbiscoDoc.h"
+#include "catalog/WalkReadAhead.h"
 #include "header/GameboyHeader.h"
 #include "platform/FileError.h"
 #include "support/RomFixture.h"
@@ -278,6 +279,28 @@ TEST(ReadAhead, WalkingATreeCataloguesWhatTheSingleThreadedWalkCatalogues) {
         EXPECT_EQ(on.messages, off.messages);
         EXPECT_EQ(on.strError, off.strError);
         EXPECT_TRUE(on == off);
+    }
+}
+
+// Whole files are listed ahead by the bytes they hold: as many as 256 middling ROMs take, never
+// fewer than 256 files, never more than the ring of 1,024.
+TEST(ReadAhead, WholeFilesAreListedAheadByTheBytesTheyHold) {
+    constexpr std::uint64_t kKiB = 1024;
+    const struct {
+        const char* szWhat;
+        std::uint64_t nBytes;
+        std::uint64_t nEntries;
+        std::size_t nLead;
+    } cases[] = {
+        {"nothing read yet", 0, 0, 256},
+        {"middling ROMs", 10 * 256 * kKiB, 10, 256},
+        {"large ROMs", 5 * 8192 * kKiB, 5, 256},
+        {"ROMs of half that size", 4 * 128 * kKiB, 4, 512},
+        {"header-sized files", 1000 * 512, 1000, 1024},
+        {"empty files", 0, 7, 1024},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CWalkReadAhead::WholeFileLead(c.nBytes, c.nEntries), c.nLead) << c.szWhat;
     }
 }
 
