@@ -108,7 +108,8 @@ TEST(IntegrityChecks, SumBytesAgreesWithAPlainLoopForEveryLength) {
         byte = static_cast<std::uint8_t>(state >> 16);
     }
     const std::vector<std::uint8_t> full(bytes.size(), 0xFF);
-    for (const std::vector<std::uint8_t>* pBytes : {&bytes, &full}) {
+    for (const std::vector<std::uint8_t>* pBytes :
+         std::initializer_list<const std::vector<std::uint8_t>*>{&bytes, &full}) {
         for (const std::size_t nCount : {0u, 1u, 15u, 16u, 17u, 31u, 512u, 4097u, 0x7FFFu, 0x8000u,
                                          0x8001u, 0x8000u * 2 + 100}) {
             for (const std::size_t nAt : {0u, 3u}) {
