@@ -4,7 +4,10 @@
 //
 // With --synthetic SHAPE FORMAT MIB it first writes a DAT of about MIB MiB of that shape and
 // format (clrmamepro or logiqx) to a temporary file, streamed so the writer holds none of it,
-// then loads that file the same way and removes it. A DAT the readers refuse (as a field too
+// then loads that file the same way and removes it. With --match FILES after it, that many
+// files of the one content the "identical" shape's roms all are are then matched against it,
+// their matches kept as a search keeps them: "files N matched N missing N match_s SECONDS
+// peak_rss_mib N". A DAT the readers refuse (as a field too
 // long for the text format) is a result here, not an error: "refused: REASON".
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include "dat/DatError.h"
 #include "dat/DatReader.h"
 #include "dat/DatSet.h"
+#include "dat/HashSink.h"
 
 namespace {
 
@@ -158,6 +162,46 @@ void WriteEmptyRoms(CDatWriter& out, Format format, std::uint64_t nBytes) {
     WriteTail(out, format);
 }
 
+// The content every "identical" rom is: 32 KiB of a fixed pattern, and its hashes as the
+// DAT writes them.
+std::vector<std::uint8_t> IdenticalContent() {
+    std::vector<std::uint8_t> content(32768);
+    std::uint32_t nState = 12345;
+    for (std::uint8_t& nByte : content) {
+        nState = nState * 1103515245u + 12345u;
+        nByte = static_cast<std::uint8_t>(nState >> 16);
+    }
+    return content;
+}
+
+ContentHashes HashOf(const CDatSet& set, const std::vector<std::uint8_t>& content) {
+    CHashSink sink(set);
+    sink.Consume(content.data(), content.size());
+    return sink.Finish();
+}
+
+// Games of one rom each, every rom the same content (its size, CRC-32 and SHA-1), only the
+// names differing: each file of that content matches every one of them.
+void WriteIdentical(CDatWriter& out, Format format, std::uint64_t nBytes) {
+    const ContentHashes hashes = HashOf(CDatSet(), IdenticalContent());
+    const std::string strCrc = Hex(hashes.nCrc32, 8);
+    std::string strSha1;
+    for (const std::uint8_t nByte : hashes.sha1) strSha1 += Hex(nByte, 2);
+    WriteHead(out, format);
+    for (std::uint64_t n = 0; out.GetBytes() < nBytes; ++n) {
+        const std::string strName = "Same " + std::to_string(n);
+        if (format == Format::kClrMamePro) {
+            out << "game ( name \"" + strName + "\" rom ( name \"" + strName +
+                       ".gb\" size 32768 crc " + strCrc + " sha1 " + strSha1 + " ) )\n";
+        } else {
+            out << "<game name=\"" + strName + "\"><rom name=\"" + strName +
+                       ".gb\" size=\"32768\" crc=\"" + strCrc + "\" sha1=\"" + strSha1 +
+                       "\"/></game>\n";
+        }
+    }
+    WriteTail(out, format);
+}
+
 struct Shape {
     std::string_view strName;
     void (*pWrite)(CDatWriter& out, Format format, std::uint64_t nBytes);
@@ -171,9 +215,28 @@ constexpr Shape kShapes[] = {
     {"nesting", WriteNesting},
     {"elements", WriteElements},
     {"emptyroms", WriteEmptyRoms},
+    {"identical", WriteIdentical},
 };
 
-void Load(const std::vector<std::string>& paths) {
+// nFiles files of the identical content matched against the set, their matches kept as a
+// search keeps its verdicts, and the roms none of them is counted.
+void MatchFiles(const CDatSet& set, std::size_t nFiles) {
+    const auto start = std::chrono::steady_clock::now();
+    const ContentHashes hashes = HashOf(set, IdenticalContent());
+    std::vector<DatMatch> matches;
+    std::vector<bool> found;
+    for (std::size_t n = 0; n < nFiles; ++n) {
+        matches.push_back(set.Match(hashes));
+        set.MarkFound(matches.back(), found);
+    }
+    const std::size_t nMissing = set.ListMissing(found).size();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("files %zu matched %zu missing %zu match_s %.6f peak_rss_mib %.0f\n", nFiles,
+                matches.empty() ? std::size_t{0} : matches.back().roms.size(), nMissing,
+                elapsed.count(), PeakRssMib());
+}
+
+void Load(const std::vector<std::string>& paths, std::size_t nFiles = 0) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<CDatFile> files;
     std::size_t nGames = 0;
@@ -185,9 +248,11 @@ void Load(const std::vector<std::string>& paths) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     std::printf("load_s %.6f games %zu roms %zu sizes %zu peak_rss_mib %.0f\n", elapsed.count(),
                 nGames, set.GetRomCount(), set.GetSizes().size(), PeakRssMib());
+    if (nFiles != 0) MatchFiles(set, nFiles);
 }
 
-int Synthetic(std::string_view strShape, std::string_view strFormat, std::uint64_t nMib) {
+int Synthetic(std::string_view strShape, std::string_view strFormat, std::uint64_t nMib,
+              std::size_t nFiles) {
     const Shape* pShape = nullptr;
     for (const Shape& shape : kShapes) {
         if (shape.strName == strShape) pShape = &shape;
@@ -211,7 +276,7 @@ int Synthetic(std::string_view strShape, std::string_view strFormat, std::uint64
     std::fflush(stdout);
     int nStatus = 0;
     try {
-        Load({path.string()});
+        Load({path.string()}, nFiles);
     } catch (const CDatError& error) {
         std::printf("refused: %s peak_rss_mib %.0f\n", error.what(), PeakRssMib());
     } catch (const std::exception& error) {
@@ -226,14 +291,17 @@ int Synthetic(std::string_view strShape, std::string_view strFormat, std::uint64
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc == 5 && std::string_view(argv[1]) == "--synthetic") {
-        return Synthetic(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+    if ((argc == 5 || argc == 7) && std::string_view(argv[1]) == "--synthetic") {
+        const bool bMatch = argc == 7 && std::string_view(argv[5]) == "--match";
+        return Synthetic(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
+                         bMatch ? std::strtoull(argv[6], nullptr, 10) : 0);
     }
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: orbisco-bench-dat-load DAT...\n"
-                     "       orbisco-bench-dat-load --synthetic roms|line|field|nesting|elements "
-                     "clrmamepro|logiqx MIB\n");
+                     "       orbisco-bench-dat-load --synthetic "
+                     "roms|line|field|nesting|elements|emptyroms|identical clrmamepro|logiqx MIB "
+                     "[--match FILES]\n");
         return 2;
     }
     try {

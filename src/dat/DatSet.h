@@ -55,6 +55,9 @@ public:
     bool HasCandidates(std::uint64_t nSize, std::uint32_t nCrc32) const;
 
     DatMatch Match(const ContentHashes& hashes) const;
+    // The rom a match's status comes from: for good, the first that is no bad dump, else the
+    // first listed. The match lists one.
+    std::uint32_t GetVerdictRom(const DatMatch& match) const;
     // The first rom whose name less its extension is strFileName's, and whose size is nSize.
     std::optional<std::uint32_t> FindNamesake(std::string_view strFileName,
                                               std::uint64_t nSize) const;
@@ -65,7 +68,8 @@ public:
     bool IsSettledByWhole(std::uint64_t nLength, std::uint32_t nCrc32) const;
 
     // The roms no catalogued file is: found[n] is set for every rom a good or bad match
-    // lists (MarkFound); a nodump rom is always missing.
+    // lists (MarkFound, once for the roms many files match alike); a nodump rom is always
+    // missing.
     void MarkFound(const DatMatch& match, std::vector<bool>& found) const;
     std::vector<std::uint32_t> ListMissing(const std::vector<bool>& found) const;
 
@@ -78,7 +82,17 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
+    // A key's roms in m_byKey, and its classes in m_classes: none there when its roms are
+    // all of one class, as nearly every key's are.
     struct Range {
+        std::uint32_t nBegin;
+        std::uint32_t nCount;
+        std::uint32_t nFirstClass;
+        std::uint32_t nClasses;
+    };
+    // Roms of one key alike in all a match asks of them (the hash that decides it, and
+    // whether a bad dump), ascending in m_byClass: a match lists whole classes.
+    struct Class {
         std::uint32_t nBegin;
         std::uint32_t nCount;
     };
@@ -86,19 +100,21 @@ private:
     void Index();
     // m_sizes cut down to the kMaxCutSizes sizes most roms have (smaller first among equals).
     void KeepCommonSizes(const std::vector<std::uint32_t>& romCounts);
-    // The roms of that size and CRC-32, ascending by number.
-    const std::uint32_t* Candidates(const Key& key, std::uint32_t& nCount) const;
+    // Splits a key's roms (m_byKey from nBegin, nCount of them) into their classes, where
+    // they are of more than one.
+    void AddClasses(std::uint32_t nBegin, std::uint32_t nCount, Range& range);
     bool IsEqual(const DatRom& rom, const Sha1Digest& sha1, const Md5Digest& md5,
                  bool bHasMd5) const;
-    // The roms among those of that key whose hashes are equal, appended to roms.
-    void CollectEqual(const SizedHashes& hashes, bool bHasMd5,
-                      std::vector<std::uint32_t>& roms) const;
+    // The classes of that key whose hashes are equal, added to roms.
+    void CollectEqual(const SizedHashes& hashes, bool bHasMd5, CRomNumbers& roms) const;
 
     std::vector<CDatFile> m_files;
     std::vector<RomRef> m_refs;
     // Rom numbers by their names less the extension, ascending in each.
     std::unordered_map<std::string, std::vector<std::uint32_t>> m_byStem;
-    std::vector<std::uint32_t> m_byKey;  // rom numbers grouped by key, ascending in each group
+    std::vector<std::uint32_t> m_byKey;    // rom numbers grouped by key, ascending in each group
+    std::vector<std::uint32_t> m_byClass;  // those of keys of several classes, by class
+    std::vector<Class> m_classes;
     std::unordered_map<Key, Range, KeyHash> m_index;
     std::vector<std::uint64_t> m_sizes;
     CCrcPadding m_padding;

@@ -150,12 +150,7 @@ std::string CDatVerifier::DescribeNear(std::uint32_t nRom) const {
 }
 
 std::uint32_t CDatVerifier::GetVerdictRom(const DatMatch& match) const {
-    if (match.status == DatStatus::kGood) {
-        for (const std::uint32_t nRom : match.roms) {
-            if (m_set.GetRom(nRom).dump != DatDump::kBadDump) return nRom;
-        }
-    }
-    return match.roms.front();
+    return m_set.GetVerdictRom(match);
 }
 
 ContentDigest CDatVerifier::GetDigest(int nEntry) const {

@@ -99,10 +99,11 @@ void AppendDat(std::string& json, const JsonEntry& item) {
         json += "[]";
     } else {
         json += "[\n";
-        for (std::size_t i = 0; i < verdict.match.roms.size(); ++i) {
+        std::size_t nListed = 0;
+        for (const std::uint32_t nRom : verdict.match.roms) {
             json += "          ";
-            AppendRomRef(json, dat.GetSet(), verdict.match.roms[i], "          ");
-            json += i + 1 < verdict.match.roms.size() ? ",\n" : "\n";
+            AppendRomRef(json, dat.GetSet(), nRom, "          ");
+            json += ++nListed < verdict.match.roms.size() ? ",\n" : "\n";
         }
         json += "        ]";
     }

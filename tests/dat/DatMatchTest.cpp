@@ -116,7 +116,8 @@ CDatSet MakeSet(const Contents& c) {
     return CDatSet(std::move(files));
 }
 
-std::vector<std::string> NamesOf(const CDatSet& set, const std::vector<std::uint32_t>& roms) {
+template <class Roms>
+std::vector<std::string> NamesOf(const CDatSet& set, const Roms& roms) {
     std::vector<std::string> names;
     for (const std::uint32_t nRom : roms) {
         names.push_back(set.GetFileOf(nRom).m_strName + ": " + set.GetGameOf(nRom).strName + " / " +
