@@ -265,7 +265,8 @@ public:
             return nullptr;
         }
         MemberReading& member = m_archive.members[k];
-        std::swap(m_slot.reading, member.reading);
+        // A failed member keeps its reading: the stamp it holds tells the kept catalogue of it.
+        if (!member.error) std::swap(m_slot.reading, member.reading);
         m_slot.error = member.error;
         return &m_slot;
     }
@@ -523,7 +524,7 @@ void CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveRead
         [&](std::size_t k) {
             if (archive.bOnePass) {
                 // Its members cannot be read one by one: the pass's error is the member's.
-                ReportKeptError(archive.members[k].error);
+                ReportMemberError(archive.members[k]);
             } else {
                 // A failed read is the scan's own: this thread reads the member again and
                 // reports what that reading raises.
@@ -532,6 +533,14 @@ void CCatalogSearch::CatalogArchive(const std::string& strDirectory, ArchiveRead
             ++m_progress.nFiles;
         });
     if (archive.endError && !m_bCancelled && !feed.HasFailed()) ReportKeptError(archive.endError);
+}
+
+void CCatalogSearch::ReportMemberError(MemberReading& member) {
+    try {
+        std::rethrow_exception(member.error);
+    } catch (const CArchiveError& error) {
+        CatalogDamaged(member.candidate, member.reading, error);
+    }
 }
 
 void CCatalogSearch::ReportKeptError(const std::exception_ptr& pError) {

@@ -148,6 +148,8 @@ private:
     void CatalogArchive(const std::string& strDirectory, ArchiveReading& archive, bool bReadAhead);
     // An archive error a reader kept, reported where it was met.
     void ReportKeptError(const std::exception_ptr& pError);
+    // The same for a member's, which may be damage to its data (CatalogDamaged).
+    void ReportMemberError(MemberReading& member);
     // The members of an archive of many ROMs, as listed, read in parts.
     void ScanArchiveParts(const std::string& strDirectory, std::vector<MemberReading>& listed);
     // The workers, made when first wanted; null when read-ahead is off, no thread could be

@@ -127,6 +127,7 @@ void CRomReader::ReadOnePass(const std::string& strPath, ArchiveReading& archive
             }
             member.candidate.locator = {strPath, error.GetMember()};
             member.candidate.strFileName = member.candidate.locator.GetFileName();
+            member.reading.stamp = stamp;
             member.error = std::current_exception();
             archive.members.push_back(std::move(member));
             continue;

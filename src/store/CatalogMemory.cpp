@@ -127,6 +127,7 @@ std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource& source,
 }
 
 bool CCatalogMemory::IsSilent(const RomLocator& locator) const {
+    if (m_nLastId == 0) return false;  // a first fill: no record to look for
     // Records are kept by the folder's real path, whatever path the search was given; asked
     // on the reading threads while the load may still run.
     thread_local std::string tKey;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "store/ChangeText.h"
 #include "store/KeptHeader.h"
 #include "store/RecordHistory.h"
+#include "support/ArchiveFixture.h"
 #include "support/RomFixture.h"
 #include "support/SearchRig.h"
 #include "support/ZipFixture.h"
@@ -543,17 +545,20 @@ TEST(CatalogMemory, ReverificationComparesPastTheHeaderOnlyWhatTheRecordHashed) 
     EXPECT_EQ(search(true, false), std::vector<std::string>{"silent"});
 }
 
-TEST(CatalogMemory, ARottenZipMemberIsSilentUntilItsArchiveIsRestoredOrItIsAccepted) {
+TEST(CatalogMemory, ARottenArchiveMemberIsSilentUntilItsArchiveIsRestoredOrItIsAccepted) {
+    enum class Kind { kZip, kDeflatedZip, kRar };
     struct RotCase {
         const char* szName;
-        bool bDeflate;
+        Kind kind;
         std::size_t nDataOffset;  // of the flipped byte, from the member's data
         const char* szReason;     // the start of the archive error's reason
     };
     const RotCase cases[] = {
-        {"stored member", false, 0x3000, "Data does not match its CRC-32"},
-        {"deflated member that still inflates", true, 1000, "Data does not match its CRC-32"},
-        {"deflated member that no longer inflates", true, 1, "Damaged data ("},
+        {"stored zip member", Kind::kZip, 0x3000, "Data does not match its CRC-32"},
+        {"deflated member that still inflates", Kind::kDeflatedZip, 1000,
+         "Data does not match its CRC-32"},
+        {"deflated member that no longer inflates", Kind::kDeflatedZip, 1, "Damaged data ("},
+        {"RAR member", Kind::kRar, 0x3000, "Data does not match its CRC"},
     };
     for (const RotCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -561,9 +566,20 @@ TEST(CatalogMemory, ARottenZipMemberIsSilentUntilItsArchiveIsRestoredOrItIsAccep
         fixture::RawZipMember member;
         member.strName = "NAME.gb";
         member.content = fixture::MakeRomImage(Recipe(7, "ROTTEN"));
-        member.bDeflate = c.bDeflate;
-        const std::vector<std::uint8_t> sound = fixture::BuildRawZip({member});
-        const std::string strZip = dir.WriteBytes("z1/rot.zip", sound);
+        member.bDeflate = c.kind == Kind::kDeflatedZip;
+        std::vector<std::uint8_t> sound;
+        std::size_t nDataAt = 30 + member.strName.size();
+        if (c.kind == Kind::kRar) {
+            sound = fixture::BuildStoredRar({{member.strName, member.content}});
+            nDataAt =
+                static_cast<std::size_t>(std::search(sound.begin(), sound.end(),
+                                                     member.content.begin(), member.content.end()) -
+                                         sound.begin());
+        } else {
+            sound = fixture::BuildRawZip({member});
+        }
+        const std::string strZip =
+            dir.WriteBytes(c.kind == Kind::kRar ? "z1/rot.rar" : "z1/rot.zip", sound);
         storefix::AgeFile(strZip, kHour);
         const std::string strMember = strZip + "#NAME.gb";
         CTempDir storeDir;
@@ -598,7 +614,7 @@ TEST(CatalogMemory, ARottenZipMemberIsSilentUntilItsArchiveIsRestoredOrItIsAccep
             storefix::SetTimes(strZip, before.nMtimeNs, before.nMtimeNs);
         };
         std::vector<std::uint8_t> rotten = sound;
-        rotten.at(30 + member.strName.size() + c.nDataOffset) ^= 0x01;
+        rotten.at(nDataAt + c.nDataOffset) ^= 0x01;
 
         search(checked);
         putBytes(rotten);
