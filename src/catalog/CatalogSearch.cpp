@@ -20,6 +20,7 @@
 #include "header/GameboyHeader.h"
 #include "platform/ArchiveError.h"
 #include "platform/FileError.h"
+#include "platform/FolderPrefetch.h"
 #include "platform/StreamArchive.h"
 
 namespace {
@@ -473,7 +474,7 @@ void CCatalogSearch::ScanArchives(const std::string& strDirectory,
             *this, strDirectory,
             [&archives](std::size_t k) -> const std::string& { return archives[k].strFullPath; });
     } else if (archives.size() >= kMinReadAhead) {
-        if (CReadAhead* pAhead = GetIdleReadAhead()) {
+        if (CReadAhead* pAhead = GetIdleReadAhead(GetColdWorkers({archives.front().strFullPath}))) {
             locators.resize(archives.size());
             for (std::size_t k = 0; k < archives.size(); ++k) {
                 locators[k].strPath = archives[k].strFullPath;
@@ -680,7 +681,7 @@ void CCatalogSearch::ScanCandidates(const std::string& strDirectory,
                                                 return candidates[k].locator.strPath;
                                             });
     } else if (candidates.size() >= kMinReadAhead) {
-        if (CReadAhead* pAhead = GetIdleReadAhead()) {
+        if (CReadAhead* pAhead = GetIdleReadAhead(GetColdWorkers(candidates.front().locator))) {
             pFeed = std::make_unique<CPoolFeed>(*this, *pAhead, strDirectory,
                                                 CPoolFeed::Kind::kRoms, candidates.size(),
                                                 [&candidates](std::size_t k) -> const RomLocator& {
@@ -775,6 +776,14 @@ void CCatalogSearch::ScanDirectoryTree(const std::string& strDirectory) {
         ScanDirectoryTree(sub.strFullPath);
         if (m_bCancelled) return;
     }
+}
+
+unsigned CCatalogSearch::GetColdWorkers(const RomLocator& first) {
+    // Warm, whole files are read fastest by few workers; cold, the device wants many reads in
+    // flight. The folder's first file tells.
+    if (first.IsMember() || !m_bReadAhead || !MakeReader().ReadsWholeFiles()) return 0;
+    return CFolderPrefetch::IsCold(first.strPath) ? CWorkerPolicy::Workers(ReadWork::kColdFiles)
+                                                  : 0;
 }
 
 CReadAhead* CCatalogSearch::GetIdleReadAhead(unsigned nWantedThreads) {

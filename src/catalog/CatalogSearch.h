@@ -156,6 +156,9 @@ private:
     // started, or they are busy (a scan started from inside a message box of another one).
     // With at least nWantedThreads workers, unless ORBISCO_READ_AHEAD set their number.
     CReadAhead* GetIdleReadAhead(unsigned nWantedThreads = 0);
+    // The workers a folder's reads want beyond the policy's count when its first file, read
+    // whole, is not in the page cache yet; 0 otherwise.
+    unsigned GetColdWorkers(const RomLocator& first);
     // Keeps the read-ahead threads for the outermost scan call, and ends them when it ends.
     class CReadAheadScope;
     // The folder's entries; one that cannot be opened gives none and is noted.

@@ -123,6 +123,11 @@ public:
     // Whether kept records may stand in for the reads, so most ROMs cost a status call.
     bool MayRecall() const;
     IContentWork* GetWork() const { return m_pWork; }
+    // Whether every byte of each ROM is read: the checks, the diagnosis or a work want it, and
+    // no kept record may stand in.
+    bool ReadsWholeFiles() const {
+        return (m_bChecks || m_bDiagnose || m_pWork != nullptr) && !MayRecall();
+    }
 
 private:
     // Whether a kept record stands in for reading, for the work as well.

@@ -46,11 +46,6 @@ constexpr std::size_t kListingSearch = 64;
 // Entries dropped or looked through for a file before the scan reads it itself.
 constexpr std::size_t kSearch = kRing;
 
-bool ReadsWholeFiles(const CRomReader& reader) {
-    return (reader.ChecksContent() || reader.Diagnoses() || reader.GetWork() != nullptr) &&
-           !reader.MayRecall();
-}
-
 }  // namespace
 
 struct CWalkReadAhead::CShared : std::enable_shared_from_this<CShared> {
@@ -65,7 +60,7 @@ struct CWalkReadAhead::CShared : std::enable_shared_from_this<CShared> {
           m_strRoot(std::move(strRoot)),
           m_reader(std::move(reader)),
           m_bArchives(bArchives),
-          m_bWholeFiles(ReadsWholeFiles(m_reader)) {}
+          m_bWholeFiles(m_reader.ReadsWholeFiles()) {}
 
     void StartWorkers();
     // Up to nWanted workers in all.
@@ -147,13 +142,13 @@ CWalkReadAhead::CWalkReadAhead(std::string strRoot, CRomReader reader, unsigned 
     // folder's, within the reserve.
     shared.m_nWorkers = CReadAhead::ThreadsWithinHandles(nThreads, nSpareHandles);
     if (shared.m_nWorkers == 0) return;  // too few handles to spare: the scan reads for itself
-    if (ReadsWholeFiles(shared.m_reader)) {
+    if (shared.m_reader.ReadsWholeFiles()) {
         shared.m_nColdWorkers = CReadAhead::ThreadsWithinHandles(
             std::max(nThreads, CWorkerPolicy::Workers(ReadWork::kColdFiles)), nSpareHandles);
     }
     // Where kept records stand in, a file costs a status call, which fetching its head would
     // only add to.
-    if (!ReadsWholeFiles(shared.m_reader) && !shared.m_reader.MayRecall()) {
+    if (!shared.m_reader.ReadsWholeFiles() && !shared.m_reader.MayRecall()) {
         shared.m_nFetchers = CReadAhead::ThreadsWithinHandles(
             CWorkerPolicy::kColdFetchThreads,
             nSpareHandles - std::min<std::size_t>(nSpareHandles, 2 * shared.m_nWorkers));
@@ -224,7 +219,7 @@ void CWalkReadAhead::CShared::StartWorkers() {
     // than the scan's first progress report may wait.
     try {
         m_pFetch =
-            std::make_unique<CFolderPrefetch>(ReadsWholeFiles(m_reader), m_nFetchers, m_threads);
+            std::make_unique<CFolderPrefetch>(m_reader.ReadsWholeFiles(), m_nFetchers, m_threads);
     } catch (...) {
         // Without fetchers the workers read cold folders by themselves.
     }
