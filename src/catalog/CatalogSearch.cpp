@@ -437,6 +437,7 @@ void CCatalogSearch::CatalogDamaged(RomCandidate& candidate, RomReading& reading
     reading.digest = {};
     reading.nChecksum.reset();
     reading.evidence.reset();
+    reading.diagnosis.reset();
     reading.pRecallSink.reset();
     if (!pRecall->StandInDamaged(candidate.locator, reading)) {
         pRecall->OnScanned(candidate.locator, reading, nullptr);
@@ -626,7 +627,9 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading) {
     }
     std::string strLines;  // one per failed check
     if (settings.bRomChecks) pEntry->m_status = RunRomChecks(*pEntry, reading, strLines);
-    if (reading.evidence) {
+    if (reading.diagnosis) {
+        pEntry->m_diagnosis = reading.diagnosis;
+    } else if (reading.evidence) {
         pEntry->m_diagnosis =
             CHeaderDiagnosis::Diagnose(pEntry->m_header, pEntry->m_strFileName, *reading.evidence);
     }

@@ -45,6 +45,7 @@ void RomReading::Clear() {
     nChecksum.reset();
     pWorkSink.reset();
     evidence.reset();
+    diagnosis.reset();
     digest = {};
     stamp.reset();
     bRecalled = false;
@@ -263,6 +264,8 @@ void CRomReader::ReadSource(IRomSource& source, RomReading& reading, CReadLease*
     if (diagnosis) {
         reading.evidence = diagnosis->Take(reading.block);
         if (!reading.evidence->nSum) reading.evidence->nSum = reading.nChecksum;
+        reading.diagnosis = CHeaderDiagnosis::Diagnose(
+            reading.block, source.GetLocator().GetFileName(), *reading.evidence);
     }
     if (bWork) {
         const CReadLease::CHold hold(pLease);

@@ -35,6 +35,9 @@ struct RomReading {
     std::optional<std::uint16_t> nChecksum;   // when the checks need it
     std::unique_ptr<IContentSink> pWorkSink;  // the search's further work, fed by the same read
     std::optional<DiagnosisEvidence> evidence;  // when the header diagnosis is on
+    // What the evidence tells, judged where the file was read: off the scan's own thread when
+    // a worker read it. A kept record's evidence is judged by the scan.
+    std::optional<HeaderDiagnosis> diagnosis;
     // The whole-content values the read took (the checksum, and what the work's sink took),
     // or the kept record's when one stood in.
     ContentDigest digest;
