@@ -49,6 +49,43 @@ bool CDupePass::NeedsChecksums(G::Member nFirst, G::Member nSecond) {
     return ComplementOf(G::GetEntry(nFirst)) == ComplementOf(G::GetEntry(nSecond));
 }
 
+void CDupePass::FindLargeGroups() {
+    const CIdentityGroups& groups = *m_groups;
+    m_large.clear();
+    m_largeStarts.clear();
+    m_largeOf.clear();
+    const std::size_t nMembers = groups.GetMemberCount();
+    // A group's first member is the first of its entries in catalogue order.
+    std::vector<bool> seen(nMembers);
+    for (std::size_t i = 0; i < groups.GetEntryCount(); ++i) {
+        const std::uint32_t nStart = groups.GetPlace(i);
+        if (nStart == G::kNoPlace || seen[nStart]) continue;
+        std::uint32_t nEnd = nStart;
+        while (!G::IsLast(groups.GetMember(nEnd))) seen[nEnd++] = true;
+        ++nEnd;
+        if (nEnd - nStart <= m_nMaxPlainGroup) continue;
+        std::vector<CGroupPairs::Member> members;
+        members.reserve(nEnd - nStart);
+        for (std::uint32_t q = nStart; q < nEnd; ++q) {
+            const G::Member nMember = groups.GetMember(q);
+            members.push_back(
+                {G::GetEntry(nMember), G::IsSound(nMember), ComplementOf(G::GetEntry(nMember))});
+        }
+        if (m_largeOf.empty()) m_largeOf.assign(nMembers, G::kNoPlace);
+        for (std::uint32_t q = nStart; q < nEnd; ++q)
+            m_largeOf[q] = static_cast<std::uint32_t>(m_large.size());
+        m_large.emplace_back(std::move(members));
+        m_largeStarts.push_back(nStart);
+    }
+}
+
+CGroupPairs* CDupePass::LargeGroupOf(std::uint32_t nPlace, std::uint32_t& nPos) {
+    if (m_largeOf.empty() || m_largeOf[nPlace] == G::kNoPlace) return nullptr;
+    const std::uint32_t nGroup = m_largeOf[nPlace];
+    nPos = nPlace - m_largeStarts[nGroup];
+    return &m_large[nGroup];
+}
+
 std::vector<std::uint32_t> CDupePass::ListChecksumsNeeded() {
     const CIdentityGroups& groups = *m_groups;
     std::vector<std::uint32_t> order;
@@ -60,6 +97,11 @@ std::vector<std::uint32_t> CDupePass::ListChecksumsNeeded() {
     for (std::size_t i = 0; i < groups.GetEntryCount(); ++i) {
         const std::uint32_t nPlace = groups.GetPlace(i);
         if (nPlace == G::kNoPlace) continue;
+        std::uint32_t nPos = 0;
+        if (CGroupPairs* pLarge = LargeGroupOf(nPlace, nPos)) {
+            pLarge->ListNeeded(nPos, need);
+            continue;
+        }
         const G::Member nFirst = groups.GetMember(nPlace);
         for (std::size_t q = nPlace + 1;; ++q) {
             const G::Member nMember = groups.GetMember(q);
@@ -124,6 +166,7 @@ void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
     for (std::size_t i = 0; i < n; ++i)
         m_checksums[i] = m_doc.GetEntry(static_cast<int>(i)).m_passChecksum;
     m_unreadable.assign(n, 0);
+    FindLargeGroups();
     m_order = ListChecksumsNeeded();
     m_nNextRead = 0;
     m_nEntriesDone = 0;
@@ -153,25 +196,48 @@ void CDupePass::Run(const KeepGoing& keepGoing, const OnPair& onPair,
         }
         const std::uint32_t nPlace = groups.GetPlace(i);
         if (nPlace == G::kNoPlace) continue;
-        const auto nFirstEntry = static_cast<std::uint32_t>(i);
-        const G::Member nFirst = groups.GetMember(nPlace);
-        for (std::size_t q = nPlace + 1;; ++q) {
-            const G::Member nMember = groups.GetMember(q);
-            const std::uint32_t j = G::GetEntry(nMember);
-            // Members of one group have equal identity keys, so IsSameHeader holds for the pair.
-            bool bPair = G::IsSound(nFirst) && G::IsSound(nMember);
-            if (!bPair && ComplementOf(nFirstEntry) == ComplementOf(j)) {
-                const std::optional<std::uint16_t> nSumFirst = ChecksumOf(nFirstEntry);  // first
-                bPair = nSumFirst && nSumFirst == ChecksumOf(j);
-            }
-            if (bPair) {
-                onPair(static_cast<int>(nFirstEntry), static_cast<int>(j));
-                if (bRereadAfterPair && m_pAhead != nullptr && m_nNextRead < m_order.size()) {
-                    StartReading(keepGoing);
-                }
-            }
-            if (m_bGaveUp) return;
-            if (G::IsLast(nMember)) break;
+        std::uint32_t nPos = 0;
+        if (CGroupPairs* pLarge = LargeGroupOf(nPlace, nPos)) {
+            const auto nFirstEntry = static_cast<std::uint32_t>(i);
+            const bool bWent = pLarge->Walk(
+                nPos, [this](std::uint32_t nEntry) { return ChecksumOf(nEntry); },
+                [&](std::uint32_t nSecond) {
+                    ReportPair(nFirstEntry, nSecond, onPair, keepGoing, bRereadAfterPair);
+                    return true;
+                },
+                [this] { return m_bGaveUp; });
+            if (!bWent) return;
+            continue;
         }
+        WalkPlain(nPlace, onPair, keepGoing, bRereadAfterPair);
+        if (m_bGaveUp) return;
+    }
+}
+
+void CDupePass::ReportPair(std::uint32_t nFirst, std::uint32_t nSecond, const OnPair& onPair,
+                           const KeepGoing& keepGoing, bool bRereadAfterPair) {
+    onPair(static_cast<int>(nFirst), static_cast<int>(nSecond));
+    if (bRereadAfterPair && m_pAhead != nullptr && m_nNextRead < m_order.size()) {
+        StartReading(keepGoing);
+    }
+}
+
+void CDupePass::WalkPlain(std::uint32_t nPlace, const OnPair& onPair, const KeepGoing& keepGoing,
+                          bool bRereadAfterPair) {
+    const CIdentityGroups& groups = *m_groups;
+    const G::Member nFirst = groups.GetMember(nPlace);
+    const std::uint32_t nFirstEntry = G::GetEntry(nFirst);
+    for (std::size_t q = nPlace + 1;; ++q) {
+        const G::Member nMember = groups.GetMember(q);
+        const std::uint32_t j = G::GetEntry(nMember);
+        // Members of one group have equal identity keys, so IsSameHeader holds for the pair.
+        bool bPair = G::IsSound(nFirst) && G::IsSound(nMember);
+        if (!bPair && ComplementOf(nFirstEntry) == ComplementOf(j)) {
+            const std::optional<std::uint16_t> nSumFirst = ChecksumOf(nFirstEntry);  // first
+            bPair = nSumFirst && nSumFirst == ChecksumOf(j);
+        }
+        if (bPair) ReportPair(nFirstEntry, j, onPair, keepGoing, bRereadAfterPair);
+        if (m_bGaveUp) return;
+        if (G::IsLast(nMember)) break;
     }
 }

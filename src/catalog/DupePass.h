@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/GroupPairs.h"
 #include "catalog/IdentityGroups.h"
 #include "catalog/RomReader.h"
 
@@ -60,8 +61,23 @@ public:
              bool bRereadAfterPair);
     long long GetChecksumsReadAhead() const { return m_nTakenAhead; }
 
+    // Groups of more members than this are walked pair by pair (CGroupPairs) instead of
+    // member against member: the same pairs, reads and order, in time that grows with what
+    // is found rather than with the group's square. Set lower to prove the two walks alike.
+    static constexpr std::size_t kMaxPlainGroup = 256;
+    void SetMaxPlainGroup(std::size_t nMembers) { m_nMaxPlainGroup = nMembers; }
+
 private:
     std::uint8_t ComplementOf(std::uint32_t nEntry);
+    // The groups of more than m_nMaxPlainGroup members, each with its first place.
+    void FindLargeGroups();
+    // The large group of a place, or null.
+    CGroupPairs* LargeGroupOf(std::uint32_t nPlace, std::uint32_t& nPos);
+    // The member at nPlace against those after it, as the walk of Run.
+    void WalkPlain(std::uint32_t nPlace, const OnPair& onPair, const KeepGoing& keepGoing,
+                   bool bRereadAfterPair);
+    void ReportPair(std::uint32_t nFirst, std::uint32_t nSecond, const OnPair& onPair,
+                    const KeepGoing& keepGoing, bool bRereadAfterPair);
     // The entries whose checksums the walk needs, in the order it first needs them.
     std::vector<std::uint32_t> ListChecksumsNeeded();
     bool NeedsChecksums(CIdentityGroups::Member nFirst, CIdentityGroups::Member nSecond);
@@ -73,7 +89,11 @@ private:
 
     const COrbiscoDoc& m_doc;
     std::optional<CIdentityGroups> m_groups;  // made when the pass runs
-    std::vector<std::int16_t> m_complements;  // computed once each; -1 until then
+    std::size_t m_nMaxPlainGroup = kMaxPlainGroup;
+    std::vector<CGroupPairs> m_large;
+    std::vector<std::uint32_t> m_largeStarts;  // by large group, its first place
+    std::vector<std::uint32_t> m_largeOf;      // by place, its large group (empty when none)
+    std::vector<std::int16_t> m_complements;   // computed once each; -1 until then
     std::vector<std::optional<std::uint16_t>> m_checksums;
     std::vector<std::uint8_t> m_unreadable;  // 1 for a member whose archive error was told
     OnArchiveError m_onArchiveError;

@@ -29,6 +29,9 @@ public:
     // The place of the entry's member when a later entry shares its identity, else kNoPlace.
     std::uint32_t GetPlace(std::size_t nEntry) const { return m_at[nEntry]; }
     const Member& GetMember(std::size_t nPlace) const { return m_members[nPlace]; }
+    // How many places there are: each group's members side by side, entries of no group
+    // between them.
+    std::size_t GetMemberCount() const { return m_members.size(); }
 
     static std::uint32_t GetEntry(Member nMember) { return static_cast<std::uint32_t>(nMember); }
     static bool IsSound(Member nMember) {

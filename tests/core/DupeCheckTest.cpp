@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "catalog/DupePass.h"
 #include "header/GameboyHeader.h"
 #include "platform/FileError.h"
 #include "platform/RomSource.h"
@@ -386,5 +388,99 @@ TEST(FindDupes, AFileGoneWhileABoxStoodOpenFailsWhereTheWalkNeedsIt) {
         const PassOutcome one = run(false, szGone);
         EXPECT_EQ(run(true, szGone), one);
         EXPECT_EQ(one.strError.empty(), std::string(szGone) == "r100b.gb");  // read before
+    }
+}
+
+namespace {
+
+// What one pass did: its pairs, the files it read for their checksums in order, and the
+// file error that ended it.
+struct PassTrace {
+    std::vector<std::pair<int, int>> pairs;
+    Strings reads;
+    std::string strError;
+    bool operator==(const PassTrace&) const = default;
+};
+
+PassTrace TracePass(const COrbiscoDoc& doc, std::size_t nMaxPlainGroup) {
+    PassTrace trace;
+    CDupePass pass(doc);
+    pass.SetMaxPlainGroup(nMaxPlainGroup);
+    pass.SetSourceOpener([&trace](const RomLocator& locator) {
+        trace.reads.push_back(locator.strPath);
+        return OpenRomSource(locator);
+    });
+    try {
+        pass.Run([](int) { return true; },
+                 [&trace](int nFirst, int nSecond) { trace.pairs.emplace_back(nFirst, nSecond); },
+                 [](std::size_t) { return nullptr; }, false);
+    } catch (const CFileError& error) {
+        trace.strError = error.what();
+    }
+    return trace;
+}
+
+}  // namespace
+
+// A group too large to walk member against member is walked by its pairs: the same pairs in
+// the same order, the same files read in the same order, and a file that cannot be read
+// ending the pass at the same place, for groups of sound and damaged members, of several
+// computed complements (bytes after the title's end) and of files whose checksums collide.
+TEST(FindDupes, ALargeGroupIsWalkedByItsPairsAsTheWalkOfEveryPairWouldBe) {
+    CTempDir dir;
+    std::vector<std::string> files;
+    for (std::uint32_t nSeed = 1; nSeed <= 5; ++nSeed) {
+        RomRecipe rom;
+        rom.nSeed = nSeed;
+        files.push_back(dir.WriteRom("pool" + std::to_string(nSeed) + ".gb", rom));
+    }
+    // The same checksum as pool1's, another file.
+    std::vector<std::uint8_t> swapped = MakeRomImage(RomRecipe{});
+    std::swap(swapped[0x0300], swapped[0x0301]);
+    files.push_back(dir.WriteBytes("pool1-swapped.gb", swapped));
+    const std::string strGone = dir.Str() + "/gone.gb";
+
+    struct Case {
+        const char* szWhat;
+        std::vector<std::uint8_t> statuses;    // drawn from for each entry; 0 is sound
+        std::vector<std::uint8_t> afterTitle;  // the byte after the title's end
+        bool bGone;                            // a few entries name a file that is not there
+    };
+    const std::vector<Case> cases = {
+        {"sound and damaged, four complements", {0, 0, 1, 2, 255}, {0, 1, 2, 3}, false},
+        {"all sound", {0}, {0, 1}, false},
+        {"all damaged, one complement", {1, 2}, {0}, false},
+        {"mostly sound, one damaged in many", {0, 0, 0, 0, 0, 0, 0, 1}, {0, 1}, false},
+        {"a file gone", {0, 1, 2}, {0, 1, 2}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        std::mt19937 rng(20270102);
+        const auto pick = [&rng](auto const& options) {
+            return options[std::uniform_int_distribution<std::size_t>(0, options.size() - 1)(rng)];
+        };
+        COrbiscoDoc doc;
+        for (int i = 0; i < 500; ++i) {
+            RomRecipe rom;
+            // Mostly the one large identity, then a small group and entries of their own.
+            const int nKind = i % 10;
+            rom.strTitle = nKind < 8 ? "AB" : (nKind == 8 ? "CD" : "E" + std::to_string(i));
+            rom.bFixComplement = false;
+            rom.bFixChecksum = false;
+            rom.Poke(0x0136, 0x00).Poke(0x0137, pick(c.afterTitle));
+            rom.Poke(0x014D, 0x42).Poke(0x014E, 0x12).Poke(0x014F, 0x34);
+            auto pEntry = std::make_unique<CRomEntry>();
+            pEntry->m_header = MakeHeader(rom);
+            pEntry->m_status = pick(c.statuses);
+            pEntry->m_locator.strPath = c.bGone && i == 297 ? strGone : pick(files);
+            pEntry->m_strFileName = "e" + std::to_string(i) + ".gb";
+            doc.AddEntry(std::move(pEntry));
+        }
+        const PassTrace plain = TracePass(doc, std::numeric_limits<std::size_t>::max());
+        // Many pairs, and for the file gone some before it.
+        EXPECT_GT(plain.pairs.size(), c.bGone ? 10u : 1000u);
+        EXPECT_EQ(plain.strError.empty(), !c.bGone);
+        EXPECT_EQ(TracePass(doc, 0), plain);
+        EXPECT_EQ(TracePass(doc, CDupePass::kMaxPlainGroup), plain);
     }
 }
