@@ -434,6 +434,9 @@ void CCatalogSearch::CatalogDamaged(RomCandidate& candidate, RomReading& reading
     // Bits that rot inside an archive are the same loss as in a file of its own: the member
     // stays listed as it was known, and the catalogue keeps it as silently changed.
     reading.pDamage = std::make_shared<const std::string>(error.GetReason());
+    // Data that only fails its CRC-32 was read whole: the checks judge what it now is.
+    const std::optional<std::uint16_t> nReadChecksum =
+        fault == ArchiveFault::kCrcMismatch ? reading.nChecksum : std::nullopt;
     reading.digest = {};
     reading.nChecksum.reset();
     reading.evidence.reset();
@@ -443,6 +446,7 @@ void CCatalogSearch::CatalogDamaged(RomCandidate& candidate, RomReading& reading
         pRecall->OnScanned(candidate.locator, reading, nullptr);
         return;
     }
+    if (nReadChecksum) reading.nChecksum = nReadChecksum;
     // Data that only fails its CRC-32 was read whole: the work judges what it now is. Of data
     // that broke off it would judge a part.
     IContentWork* pWork = Settings().pContentWork;

@@ -158,7 +158,8 @@ bool CCatalogMemory::StandInDamaged(const RomLocator& locator, RomReading& readi
     }
     reading.block = pKept->header.Widen();
     reading.nLength = pKept->nLength;
-    reading.nChecksum = pKept->digest.nChecksum;
+    // Listed as it was known: a silent record keeps its sound checksum apart.
+    reading.nChecksum = pKept->sound ? pKept->sound->digest.nChecksum : pKept->digest.nChecksum;
     return true;
 }
 

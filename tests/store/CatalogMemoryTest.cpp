@@ -592,6 +592,7 @@ TEST(CatalogMemory, ARottenArchiveMemberIsSilentUntilItsArchiveIsRestoredOrItIsA
         // One search: its changes, kept, and what it listed.
         std::vector<std::string> listed;
         std::int64_t nArchiveErrors = 0;
+        std::int64_t nDamaged = 0;
         const auto search = [&](const Pass& pass) {
             CCatalogMemory memory(store, pass.bReverify);
             const CRun run(dir, {pass.bChecks, false, false, false, true}, &memory);
@@ -600,6 +601,7 @@ TEST(CatalogMemory, ARottenArchiveMemberIsSilentUntilItsArchiveIsRestoredOrItIsA
                 listed.push_back(run.rig.doc.GetEntry(i).m_locator.GetDisplayPath());
             }
             nArchiveErrors = run.rig.search.GetArchiveErrorCount();
+            nDamaged = run.rig.search.GetDamagedCount();
             std::vector<CatalogChange> changes = memory.Classify();
             memory.Keep();
             return changes;
@@ -635,6 +637,8 @@ TEST(CatalogMemory, ARottenArchiveMemberIsSilentUntilItsArchiveIsRestoredOrItIsA
             EXPECT_EQ(changes[0].pSilent->nFoundNs, first.nFoundNs);
             EXPECT_EQ(listed, std::vector<std::string>{strMember});
             EXPECT_EQ(nArchiveErrors, 1);
+            // Listed as it was known, its checks judge the sound content, search after search.
+            EXPECT_EQ(nDamaged, 0);
         }
 
         // The archive put back: restored, told once.
