@@ -21,4 +21,7 @@ for _ in $(seq 1 50); do
         >/dev/null 2>&1 && break
     sleep 0.1
 done
-"${ORBISCO_PYTHON:-/usr/bin/python3}" "$here/atspi_check.py" "$@"
+status=0
+"${ORBISCO_PYTHON:-/usr/bin/python3}" "$here/atspi_check.py" "$@" || status=$?
+[ "$status" -eq 0 ] || echo "atspi_check.py ended with status $status" >&2
+exit "$status"
