@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "catalog/OrbiscoDoc.h"
@@ -77,18 +78,41 @@ const DatVerdict* GoodVerdict(const CDatVerifier& dat, int nEntry) {
     return pVerdict;
 }
 
+// The cleaned names of the roms of a match's long runs, by run: the files of one content
+// list the same runs, and a run of a million identical roms is cleaned once, not per file.
+using RunNames = std::map<std::pair<const std::uint32_t*, std::uint32_t>, std::set<std::string>>;
+constexpr std::uint32_t kMinNamedRun = 16;
+
+// Whether strName is the cleaned name of a rom the match lists.
+bool IsNamedAsOne(const CDatSet& set, const DatMatch& match, std::string_view strName,
+                  bool bWindowsNames, RunNames& runNames) {
+    for (const CRomNumbers::Run& run : match.roms.GetRuns()) {
+        if (run.nCount < kMinNamedRun) {
+            for (std::uint32_t i = 0; i < run.nCount; ++i) {
+                if (CleanFileName(set.GetRom(run.pBegin[i]).strName, bWindowsNames) == strName)
+                    return true;
+            }
+            continue;
+        }
+        auto [it, bNew] = runNames.try_emplace({run.pBegin, run.nCount});
+        if (bNew) {
+            for (std::uint32_t i = 0; i < run.nCount; ++i)
+                it->second.insert(CleanFileName(set.GetRom(run.pBegin[i]).strName, bWindowsNames));
+        }
+        if (it->second.count(std::string(strName)) != 0) return true;
+    }
+    return false;
+}
+
 // A good loose ROM named otherwise than every DAT rom it is.
 std::optional<Candidate> LooseCandidate(const COrbiscoDoc& doc, const CDatVerifier& dat, int nEntry,
-                                        bool bWindowsNames) {
+                                        bool bWindowsNames, RunNames& runNames) {
     const DatVerdict* pVerdict = GoodVerdict(dat, nEntry);
     if (pVerdict == nullptr) return std::nullopt;
     const CRomEntry& entry = doc.GetEntry(nEntry);
     const std::string_view strName = BaseName(entry.m_locator.strPath);
-    for (const std::uint32_t nRom : pVerdict->match.roms) {
-        if (CleanFileName(dat.GetSet().GetRom(nRom).strName, bWindowsNames) == strName) {
-            return std::nullopt;
-        }
-    }
+    if (IsNamedAsOne(dat.GetSet(), pVerdict->match, strName, bWindowsNames, runNames))
+        return std::nullopt;
     const std::string& strRomName = dat.GetSet().GetRom(dat.GetVerdictRom(pVerdict->match)).strName;
     return Candidate{nEntry, false, entry.m_locator.strPath,
                      CleanFileName(strRomName, bWindowsNames)};
@@ -308,10 +332,11 @@ std::string ShellQuote(std::string_view strText) {
 CRenamePlan CRenamePlan::Make(const COrbiscoDoc& doc, const CDatVerifier& dat,
                               const RenamePlanOptions& options) {
     std::vector<Candidate> candidates;
+    RunNames runNames;
     for (int n = 0; n < doc.GetEntryCount(); ++n) {
         if (doc.GetEntry(n).m_locator.IsMember()) continue;
         if (std::optional<Candidate> candidate =
-                LooseCandidate(doc, dat, n, options.bWindowsNames)) {
+                LooseCandidate(doc, dat, n, options.bWindowsNames, runNames)) {
             candidates.push_back(std::move(*candidate));
         }
     }

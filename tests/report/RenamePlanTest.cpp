@@ -375,3 +375,30 @@ TEST(RenamePlan, EveryByteOfAQuotedNameIsTakenAsItIs) {
 }
 
 }  // namespace
+
+// A file is each of many identical roms of a DAT: it keeps a name that is one of theirs, and
+// another name gives way to the first's, however many there are.
+TEST(RenamePlan, AFileOfManyIdenticalRomsKeepsTheNameOfAnyOfThem) {
+    for (const int nSame : {3, 40, 1000}) {
+        SCOPED_TRACE(nSame);
+        CTempDir dir;
+        const std::string strDir = dir.MakeDir("roms");
+        dir.WriteBytes("roms/Same 2.gb", Image(1));
+        dir.WriteBytes("roms/other.gb", Image(2));
+        DatRecipe recipe;
+        for (const std::uint32_t nImage : {1u, 2u}) {
+            for (int n = 0; n < nSame; ++n) {
+                const std::string strGame = (nImage == 1 ? "Same " : "Other ") + std::to_string(n);
+                recipe.games.push_back({strGame, {RomOf(strGame + ".gb", Image(nImage))}});
+            }
+        }
+        std::vector<CDatFile> files;
+        files.push_back(ReadDat(WriteDat(recipe, DatFormat::kClrMamePro), "set.dat"));
+        const PlanRun run(CDatSet(std::move(files)), strDir);
+        const CRenamePlan plan = run.Plan();
+        ASSERT_EQ(plan.GetSteps().size(), 1u);
+        const RenameMove& move = plan.GetSteps()[0].moves.front();
+        EXPECT_EQ(move.strFrom, strDir + "/other.gb");
+        EXPECT_EQ(move.strTo, strDir + "/Other 0.gb");
+    }
+}
