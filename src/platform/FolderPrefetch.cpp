@@ -46,9 +46,10 @@ CFolderPrefetch::CFolderPrefetch(bool bWholeFiles, unsigned nThreads, CSearchThr
     : m_pQueue(std::make_shared<CQueue>()) {
     m_pQueue->m_bWholeFiles = bWholeFiles;
 #ifndef _WIN32
+    m_pQueue->m_busy.assign(nThreads, false);
     try {
         for (unsigned i = 0; i < nThreads; ++i) {
-            m_threads.push_back(threads.Start([pQueue = m_pQueue] { pQueue->Fetch(); }));
+            m_threads.push_back(threads.Start([pQueue = m_pQueue, i] { pQueue->Fetch(i); }));
         }
     } catch (...) {
         // Fewer threads fetch less ahead; the readers read everything themselves anyway.
@@ -60,12 +61,22 @@ CFolderPrefetch::CFolderPrefetch(bool bWholeFiles, unsigned nThreads, CSearchThr
 }
 
 CFolderPrefetch::~CFolderPrefetch() {
+    std::vector<bool> busy;
     {
         const std::lock_guard lock(m_pQueue->m_mutex);
         m_pQueue->m_bQuit = true;
+        busy = m_pQueue->m_busy;
     }
     m_pQueue->m_cvWork.notify_all();
-    for (CSearchThreads::CThread& thread : m_threads) thread.LetGo();
+    // One without a file in hand only has to wake to end, and is joined; one opening a file
+    // may wait on the kernel, and is let go.
+    for (std::size_t i = 0; i < m_threads.size(); ++i) {
+        if (busy[i]) {
+            m_threads[i].LetGo();
+        } else {
+            m_threads[i].Join();
+        }
+    }
 }
 
 long long CFolderPrefetch::GetFilesFetched() const {
@@ -103,15 +114,17 @@ void CFolderPrefetch::Offer(const std::vector<std::string>& paths, std::size_t n
 #endif
 }
 
-void CFolderPrefetch::CQueue::Fetch() {
+void CFolderPrefetch::CQueue::Fetch(std::size_t nThread) {
     for (;;) {
         std::pair<std::string, bool> file;
         {
             std::unique_lock lock(m_mutex);
+            m_busy[nThread] = false;
             m_cvWork.wait(lock, [this] { return m_bQuit || !m_queue.empty(); });
             if (m_bQuit) return;
             file = std::move(m_queue.front());
             m_queue.pop_front();
+            m_busy[nThread] = true;
         }
         FetchFile(file.first, file.second);
     }

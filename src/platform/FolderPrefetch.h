@@ -22,9 +22,10 @@ public:
     // bWholeFiles: the readers read every byte, not only the header.
     CFolderPrefetch(bool bWholeFiles, unsigned nThreads,
                     CSearchThreads& threads = CSearchThreads::Process());
-    // Does not wait for the threads: one may be stuck opening a file on a server that stopped
-    // answering. They share only the queue, end once their file is open, and are joined by
-    // the owner of the search's threads.
+    // Joins the threads without a file in hand, which only have to wake to end; one opening a
+    // file may be stuck on a server that stopped answering, so it is let go: the threads share
+    // only the queue, end once their file is open, and are joined by the owner of the
+    // search's threads.
     ~CFolderPrefetch();
     CFolderPrefetch(const CFolderPrefetch&) = delete;
     CFolderPrefetch& operator=(const CFolderPrefetch&) = delete;
@@ -40,11 +41,13 @@ public:
 private:
     // What the threads share with the object, and keep when it is gone.
     struct CQueue {
-        void Fetch();
+        // nThread: the thread's place in m_busy.
+        void Fetch(std::size_t nThread);
         void FetchFile(const std::string& strPath, bool bArchive);
 
         bool m_bWholeFiles = false;
         std::mutex m_mutex;
+        std::vector<bool> m_busy;          // per thread, under the lock: a file of its own in hand
         std::condition_variable m_cvWork;  // a file to fetch, or the end
         std::deque<std::pair<std::string, bool>> m_queue;  // a path, and whether an archive
         bool m_bQuit = false;

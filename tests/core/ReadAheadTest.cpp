@@ -1,7 +1,9 @@
 // The scan with worker threads reading ahead must catalogue exactly what the scan on one
 // thread catalogues: the same entries, rows, statuses, messages and file error, in order.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +51,19 @@ void WriteFolder(const CTempDir& dir, const std::string& strSub, int nFiles, boo
         RomRecipe rom = Rom(i + 1, i % 41 == 7);
         if (!bFull) rom.nSize = 512;
         dir.WriteRom(strName, rom);
+    }
+}
+
+// Every file below the folder leaves the page cache, so the search finds it cold where the
+// file system lets pages go.
+void Evict(const CTempDir& dir) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.Path())) {
+        if (!entry.is_regular_file()) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
     }
 }
 
@@ -162,6 +177,26 @@ TEST(ReadAhead, CataloguesWhatTheSingleThreadedScanCatalogues) {
              bChanged = false;
              rig.search.SetRomChecks(true);
              rig.host.onMessage = ChangeLaterFiles(dir, "", 3, &bChanged);
+             rig.Search(dir.Str());
+         }},
+        // Read cold, whole files get more workers part of the way through.
+        {"ROM checks, a tree read cold",
+         [](const CTempDir& dir) {
+             WriteFolder(dir, "a/", 100, true);
+             WriteFolder(dir, "a/b/", 100, true, "gbc");
+             Evict(dir);
+         },
+         [](CSearchRig& rig, const CTempDir& dir) {
+             rig.search.SetRomChecks(true);
+             rig.Search(dir.Str() + "/...", kScanWithSubdirectories);
+         }},
+        {"ROM checks, a folder read cold",
+         [](const CTempDir& dir) {
+             WriteFolder(dir, "", 150, true);
+             Evict(dir);
+         },
+         [](CSearchRig& rig, const CTempDir& dir) {
+             rig.search.SetRomChecks(true);
              rig.Search(dir.Str());
          }},
         {"ROM checks, a tree, files changed in the next folder while a box is open",
