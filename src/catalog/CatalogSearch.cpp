@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "catalog/CatalogueGuard.h"
 #include "catalog/ContentWork.h"
 #include "catalog/DupePass.h"
 #include "catalog/GbDirs.h"
@@ -637,15 +638,18 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading) {
         pEntry->m_diagnosis =
             CHeaderDiagnosis::Diagnose(pEntry->m_header, pEntry->m_strFileName, *reading.evidence);
     }
-    ++m_nRomCount;
     // The name, then one line per failed check.
     std::vector<std::string> message;
     if (!strLines.empty()) message = MessageLines(pEntry->m_strFileName, strLines);
     const int nEntry = m_doc.GetEntryCount();
-    m_doc.AddEntry(std::move(pEntry));
-    m_rows.InsertRow(m_nNextItemData++);
-    if (settings.pContentWork != nullptr && reading.pWorkSink) {
-        settings.pContentWork->OnCatalogued(m_doc.GetEntry(nEntry), nEntry, *reading.pWorkSink);
+    {
+        const std::unique_lock lock = LockToChange();
+        ++m_nRomCount;
+        m_doc.AddEntry(std::move(pEntry));
+        m_rows.InsertRow(m_nNextItemData++);
+        if (settings.pContentWork != nullptr && reading.pWorkSink) {
+            settings.pContentWork->OnCatalogued(m_doc.GetEntry(nEntry), nEntry, *reading.pWorkSink);
+        }
     }
     if (settings.pRecall != nullptr) {
         const CRomEntry& entry = m_doc.GetEntry(nEntry);
@@ -657,6 +661,11 @@ void CCatalogSearch::CatalogFile(RomCandidate& candidate, RomReading& reading) {
         m_host.ShowMessageLines(message);
         ++m_nDamagedCount;
     }
+}
+
+std::unique_lock<std::mutex> CCatalogSearch::LockToChange() const {
+    CCatalogueGuard* pGuard = Settings().pGuard;
+    return pGuard != nullptr ? pGuard->LockToChange() : std::unique_lock<std::mutex>();
 }
 
 std::vector<RomCandidate> CCatalogSearch::ToCandidates(std::vector<DirectoryMatch> matches) {
@@ -908,8 +917,11 @@ void CCatalogSearch::OnSearch() {
     if (const std::optional<ComboItem> item = m_host.GetSelectedItem()) {
         m_scannedDirs.clear();
         ForgetScannedIndex();
-        m_rows.DeleteAllRows();
-        m_doc.RemoveAllEntries();
+        {
+            const std::unique_lock lock = LockToChange();
+            m_rows.DeleteAllRows();
+            m_doc.RemoveAllEntries();
+        }
         m_doc.UpdateAllViews(nullptr, HINT_CATALOG_EMPTIED);
         m_nNextItemData = 0;
         m_nRomCount = 0;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "platform/DirectoryListing.h"
 
 class CArchiveError;
+class CCatalogueGuard;
 class CReadAhead;
 class CWalkReadAhead;
 class IContentWork;
@@ -63,6 +66,9 @@ public:
     // What earlier searches kept (null for nothing): it may stand in for reading a ROM and
     // learns what the scans read. The catalogue and rows are the same either way.
     void SetRecall(IRomRecall* pRecall) { m_next.pRecall = pRecall; }
+    // Taken for every change of the catalogue, for a window that shows it from another thread
+    // while the search runs (null for none); it must outlive the searches.
+    void SetGuard(CCatalogueGuard* pGuard) { m_next.pGuard = pGuard; }
     // The settings of the running command, or of the last one.
     const SearchSettings& GetCommandSettings() const { return *m_pCommand; }
 
@@ -176,6 +182,8 @@ private:
     // The worker count for the next scan: the content work or the kept catalogue may want more
     // than reading alone.
     unsigned GetReadAheadThreads() const;
+    // The command's guard held, when it has one (see SetGuard).
+    std::unique_lock<std::mutex> LockToChange() const;
     std::uint8_t RunRomChecks(const CRomEntry& entry, const RomReading& reading,
                               std::string& strMessage) const;
 
@@ -184,10 +192,11 @@ private:
     CRomList m_rows;
     SearchSettings m_next;  // for the next command
     std::shared_ptr<const SearchSettings> m_pCommand;
-    std::int64_t m_nRomCount = 0;
-    std::int64_t m_nDupeCount = 0;
-    std::int64_t m_nDamagedCount = 0;
-    std::int64_t m_nArchiveErrorCount = 0;
+    // Read by a window on another thread while the search runs.
+    std::atomic<std::int64_t> m_nRomCount = 0;
+    std::atomic<std::int64_t> m_nDupeCount = 0;
+    std::atomic<std::int64_t> m_nDamagedCount = 0;
+    std::atomic<std::int64_t> m_nArchiveErrorCount = 0;
     std::vector<std::string> m_scannedDirs;
     int m_nNextItemData = 0;
     bool m_bCancelled = false;

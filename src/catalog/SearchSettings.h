@@ -2,6 +2,7 @@
 
 #include "catalog/SearchCriteria.h"
 
+class CCatalogueGuard;
 class IContentWork;
 class IRomRecall;
 
@@ -23,4 +24,7 @@ struct SearchSettings {
     // for none. Both must outlive the command.
     IContentWork* pContentWork = nullptr;
     IRomRecall* pRecall = nullptr;
+    // Held for every change of the catalogue while a window shows it from another thread;
+    // null for none.
+    CCatalogueGuard* pGuard = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -372,6 +373,13 @@ QWidget* CGameboyInfosFormView::MakeSramInfo() {
 
 void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
     if (nHint == HINT_CATALOG_EMPTIED) {
+        // A search on a thread of its own empties the catalogue there; the panel follows on
+        // its own thread, without holding the search.
+        if (QThread::currentThread() != thread()) {
+            QMetaObject::invokeMethod(
+                this, [this] { Clear(); }, Qt::QueuedConnection);
+            return;
+        }
         Clear();
         return;
     }

@@ -1,16 +1,19 @@
 #include "ui/OrbiscoApp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Version.h"
 #include "catalog/OrbiscoDoc.h"
 #include "ui/AboutDlg.h"
 #include "ui/MainFrame.h"
 #include "ui/MessageBox.h"
+#include "ui/OrbiscoView.h"
 #include "ui/Resources.h"
 #include "ui/Settings.h"
 
@@ -78,6 +81,19 @@ COrbiscoApp::~COrbiscoApp() = default;
 bool COrbiscoApp::AnswerInfoOptions(const QStringList& arguments) {
     // Options of the window system are not known yet, so unknown options are no error here.
     return CommandLine(arguments).AnswerInfoOptions();
+}
+
+bool COrbiscoApp::HasHeldSearch() const {
+    return m_pMainWnd && m_pMainWnd->GetView().GetController().IsHeld();
+}
+
+int COrbiscoApp::Exec() {
+    const int nExitCode = QApplication::exec();
+    if (HasHeldSearch()) {
+        std::fflush(nullptr);
+        std::_Exit(nExitCode);
+    }
+    return nExitCode;
 }
 
 bool COrbiscoApp::InitInstance(const QStringList& arguments) {

@@ -24,6 +24,13 @@ public:
     void OnAppAbout();
 
     CMainFrame* GetMainFrame() const { return m_pMainWnd.get(); }
+    // Whether a search let go after a cancel is still held by a read the kernel does not
+    // answer.
+    bool HasHeldSearch() const;
+    // Runs the event loop until the program quits, and its exit code. A search still held
+    // is not waited for: the program ends here, its threads with it, and the kept
+    // catalogue's open transaction is not committed.
+    int Exec();
     COrbiscoDoc& GetDocument() const { return *m_pDoc; }
 
 private:

@@ -363,7 +363,7 @@ QMenu* COrbiscoView::CreateRowMenu(QWidget* pParent) {
 
 void COrbiscoView::OnAcceptContents() {
     const int nRow = GetSelectedRow();
-    if (nRow < 0 || IsSearching()) return;
+    if (nRow < 0 || IsSearching() || m_controller.IsHeld()) return;
     const int nEntry = m_model.GetItemData(nRow);
     if (m_controller.GetFindings().GetSilentChange(nEntry) == nullptr) return;
     const QString strShown = FileNameText(m_doc.GetEntry(nEntry).m_locator.GetDisplayPath());

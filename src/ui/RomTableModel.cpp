@@ -12,12 +12,25 @@ CRomTableModel::CRomTableModel(const CCatalogSearch& search, const CSearchFindin
       m_search(search),
       m_pFindings(pFindings),
       m_columns(SelectColumns(kColumns, kToList, kNoFeatures)),
-      m_shown(search.GetRows(), search.GetDocument()),
+      m_listed(search.GetDocument()),
+      m_shown(m_listed, search.GetDocument()),
       m_marks{MakeRowMark(RowMark::kDamaged), MakeRowMark(RowMark::kDupe),
               MakeRowMark(RowMark::kDamagedDupe)} {
+    FollowRows();
     m_shown.Update();
     m_nRowCount = m_shown.GetCount();
-    m_nGeneration = search.GetRows().GetGeneration();
+}
+
+void CRomTableModel::FollowRows() {
+    const CRomList& rows = m_search.GetRows();
+    if (rows.GetEmptyCount() != m_nEmptyCount) {
+        m_listed.DeleteAllRows();
+        m_nEmptyCount = rows.GetEmptyCount();
+    }
+    // The search lists every entry it adds under its catalogue index, in the order added.
+    for (int nEntry = m_listed.GetRowCount(); nEntry < rows.GetRowCount(); ++nEntry)
+        m_listed.InsertRow(nEntry);
+    m_nGeneration = rows.GetGeneration();
 }
 
 int CRomTableModel::rowCount(const QModelIndex& parent) const {
@@ -32,7 +45,7 @@ bool CRomTableModel::IsListed(int nRow) const {
     // Rows past the core's current count can only be asked for between a search emptying the
     // list and the next refresh; they show nothing rather than read past the end.
     return nRow >= 0 && nRow < m_nRowCount && nRow < m_shown.GetCount() &&
-           m_shown.GetListRow(nRow) < m_search.GetRows().GetRowCount();
+           m_shown.GetListRow(nRow) < m_listed.GetRowCount();
 }
 
 QString CRomTableModel::GetText(int nItemData, int nColumn) const {
@@ -125,28 +138,30 @@ void CRomTableModel::sort(int nColumn, Qt::SortOrder order) {
 }
 
 bool CRomTableModel::NeedsRefresh() const {
-    return m_nGeneration != m_search.GetRows().GetGeneration();
+    return m_nGeneration != m_search.GetRows().GetGeneration() ||
+           m_nEmptyCount != m_search.GetRows().GetEmptyCount();
 }
 
 void CRomTableModel::Refresh() {
     beginResetModel();
+    FollowRows();
     m_shown.Update();
     m_nRowCount = m_shown.GetCount();
-    m_nGeneration = m_search.GetRows().GetGeneration();
     endResetModel();
 }
 
 void CRomTableModel::SetSort(int nSection, bool bDescending) {
     beginResetModel();
+    FollowRows();
     m_nSortSection = nSection >= 0 && nSection < columnCount() ? nSection : -1;
     m_shown.SetSort(m_nSortSection >= 0 ? &GetColumn(m_nSortSection) : nullptr, bDescending);
     m_nRowCount = m_shown.GetCount();
-    m_nGeneration = m_search.GetRows().GetGeneration();
     endResetModel();
 }
 
 void CRomTableModel::SetAnnotations(const IRowAnnotations* pAnnotations) {
     beginResetModel();
+    FollowRows();
     m_pAnnotations = pAnnotations;
     m_shown.SetAnnotations(pAnnotations);
     SelectShownColumns();
@@ -155,6 +170,7 @@ void CRomTableModel::SetAnnotations(const IRowAnnotations* pAnnotations) {
 
 void CRomTableModel::SetArchiveStatus(bool bOn) {
     beginResetModel();
+    FollowRows();
     m_bArchiveStatus = bOn;
     SelectShownColumns();
     endResetModel();
@@ -163,6 +179,7 @@ void CRomTableModel::SetArchiveStatus(bool bOn) {
 void CRomTableModel::SetDiagnosis(bool bOn) {
     if (bOn == m_bDiagnosis) return;
     beginResetModel();
+    FollowRows();
     m_bDiagnosis = bOn;
     if (!bOn) m_shown.SetFinding(std::nullopt);
     SelectShownColumns();
@@ -171,6 +188,7 @@ void CRomTableModel::SetDiagnosis(bool bOn) {
 
 void CRomTableModel::SetOneGame(bool bOn, bool bOnlyKept) {
     beginResetModel();
+    FollowRows();
     m_bOneGame = bOn;
     m_shown.SetOnlyKept(bOn && bOnlyKept);
     SelectShownColumns();
@@ -179,17 +197,17 @@ void CRomTableModel::SetOneGame(bool bOn, bool bOnlyKept) {
 
 void CRomTableModel::SetFinding(std::optional<Finding> finding) {
     beginResetModel();
+    FollowRows();
     m_shown.SetFinding(finding);
     m_nRowCount = m_shown.GetCount();
-    m_nGeneration = m_search.GetRows().GetGeneration();
     endResetModel();
 }
 
 void CRomTableModel::OnOneGameDecided() {
     beginResetModel();
+    FollowRows();
     m_shown.Update();
     m_nRowCount = m_shown.GetCount();
-    m_nGeneration = m_search.GetRows().GetGeneration();
     endResetModel();
 }
 
@@ -204,40 +222,39 @@ void CRomTableModel::SelectShownColumns() {
     m_shown.SetSort(nullptr, false);
     m_shown.Update();
     m_nRowCount = m_shown.GetCount();
-    m_nGeneration = m_search.GetRows().GetGeneration();
 }
 
 void CRomTableModel::SetFilter(const QString& strText) {
     beginResetModel();
+    FollowRows();
     m_shown.SetFilter(strText.toStdString());
     m_nRowCount = m_shown.GetCount();
-    m_nGeneration = m_search.GetRows().GetGeneration();
     endResetModel();
 }
 
 void CRomTableModel::SetDatStatus(std::optional<DatStatus> status) {
     beginResetModel();
+    FollowRows();
     // A row without a verdict (its file could not be read again) has no status to show.
     m_shown.SetDatStatus(status ? GetDatStatusName(*status) : std::string_view(), false);
     m_nRowCount = m_shown.GetCount();
-    m_nGeneration = m_search.GetRows().GetGeneration();
     endResetModel();
 }
 
 void CRomTableModel::SetEntries(std::optional<std::vector<bool>> entries) {
     beginResetModel();
+    FollowRows();
     m_shown.SetEntries(std::move(entries));
     m_nRowCount = m_shown.GetCount();
-    m_nGeneration = m_search.GetRows().GetGeneration();
     endResetModel();
 }
 
 int CRomTableModel::GetItemData(int nRow) const {
-    return m_search.GetRows().GetItemData(m_shown.GetListRow(nRow));
+    return m_listed.GetItemData(m_shown.GetListRow(nRow));
 }
 
 int CRomTableModel::FindRow(int nItemData) const {
-    const int nListRow = m_search.GetRows().FindRow(nItemData);
+    const int nListRow = m_listed.FindRow(nItemData);
     return nListRow < 0 ? -1 : m_shown.FindShown(nListRow);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/ColumnTable.h"
+#include "catalog/RomList.h"
 #include "catalog/ShownRows.h"
 #include "dat/DatStatus.h"
 
@@ -14,8 +15,9 @@ class CCatalogSearch;
 class CSearchFindings;
 
 // The list rows of the catalogue, as a table: texts are formatted on demand from the stored
-// entry. The model presents the rows as they stood at its last Refresh, so a running search
-// reaches it in batches (one reset per refresh) rather than one signal per file. A sort and a
+// entry. The model presents the rows as they stood at its last Refresh, in a list of its own,
+// so a running search reaches it in batches (one reset per refresh) rather than one signal per
+// file, and a search on another thread adds to its list meanwhile. A sort and a
 // filter choose which rows show in which order; the core's list keeps its own order.
 class CRomTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -82,9 +84,13 @@ private:
     bool IsListed(int nRow) const;
     // The columns the annotations and the archive status call for, the sort undone.
     void SelectShownColumns();
+    // The search's rows added since, or all of them again after it emptied its list.
+    void FollowRows();
 
     const CCatalogSearch& m_search;
     const CSearchFindings* m_pFindings;
+    CRomList m_listed;  // the search's rows at the last refresh
+    unsigned m_nEmptyCount = 0;
     std::vector<const ColumnDef*> m_columns;
     const IRowAnnotations* m_pAnnotations = nullptr;
     bool m_bArchiveStatus = false;

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QThread>
 #include <algorithm>
+#include <exception>
 #include <new>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -43,16 +45,25 @@ int CountSubfolders(const std::string& strDirectory) {
 }  // namespace
 
 CSearchController::CSearchController(COrbiscoDoc& doc, CMainFrame& frame, COrbiscoView& view)
-    : m_doc(doc), m_frame(frame), m_view(view), m_search(doc, *this), m_progressDlg(&view) {}
+    : m_doc(doc), m_frame(frame), m_view(view), m_search(doc, *this), m_progressDlg(&view) {
+    m_search.SetGuard(&m_guard);
+}
 
-CSearchController::~CSearchController() = default;
+CSearchController::~CSearchController() {
+    {
+        // A search still running changes nothing more and asks nothing; it is waited for.
+        const std::unique_lock lock = m_guard.Lock();
+        m_guard.LetGo();
+    }
+    m_thread.Join();
+}
 
 QWidget* CSearchController::Window() const {
     return m_view.window();
 }
 
 void CSearchController::LoadDats() {
-    if (m_bSearching) return;
+    if (m_bSearching || m_bHeld) return;
     SettingDrops drops;
     auto pDats = std::make_unique<CDatLibrary>(ParseDatFileList(ReadSetting(kKeyDatFiles), &drops));
     if (!drops.IsEmpty())
@@ -223,8 +234,8 @@ void CSearchController::NoteSilentChanges(const std::vector<CatalogChange>& chan
 void CSearchController::RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList,
                                    bool bReverify) {
     // A search waits in its message boxes and progress reports with events running; none
-    // may start inside another.
-    if (m_bSearching) return;
+    // may start inside another, nor while one let go still runs in the catalogue.
+    if (m_bSearching || m_bHeld) return;
     {
         const CScopeFlag searching(m_bSearching);
         m_frame.EnableSearchCommands(false);
@@ -244,7 +255,7 @@ void CSearchController::RunCommand(void (CCatalogSearch::*command)(), bool bEmpt
         // The catalogue is emptied: so are the verdicts of its entries.
         if (bEmptiesList && m_pVerifier) m_pVerifier->Clear();
         if (bEmptiesList && m_pOneGame) m_pOneGame->Decide({});
-        const std::unique_ptr<CCatalogSession> pCatalogue = BeginCatalogue(item, bReverify);
+        std::unique_ptr<CCatalogSession> pCatalogue = BeginCatalogue(item, bReverify);
         m_bHideReports = false;
         m_bReportsInList = false;
         // Its window spoke of the last search.
@@ -253,18 +264,16 @@ void CSearchController::RunCommand(void (CCatalogSearch::*command)(), bool bEmpt
         m_nReportsNotListed = 0;
         m_progressDlg.Start();
         m_progressPaint.invalidate();
-        QString strError;
-        try {
-            (m_search.*command)();
-        } catch (const CFileError& error) {
-            strError = FileNameText(error.GetPath()) + QStringLiteral(": ") +
-                       QString::fromLocal8Bit(error.GetReason());
+        const bool bEnded = Run(command);
+        if (!bEnded) {
+            LetGo(std::move(pCatalogue));
+            return;
+        }
+        const QString strError = m_strError;
+        if (m_bFileError) {
             // The counts of what was catalogued until the error, beside the rows it left.
             m_search.WritePaneTexts();
             m_findings.AddMessage(strError.toStdString());
-        } catch (const std::bad_alloc&) {
-            // Ends the search like a file error; what it catalogued stays.
-            strError = QString::fromLatin1(kOutOfMemoryText);
         }
         m_progressDlg.Finish();
         if (pCatalogue) EndCatalogue(*pCatalogue, strError.isEmpty() && !m_search.WasCancelled());
@@ -284,6 +293,118 @@ void CSearchController::RunCommand(void (CCatalogSearch::*command)(), bool bEmpt
         m_view.UpdateEmptyHint();
     }
     emit SearchFinished();
+}
+
+bool CSearchController::Run(void (CCatalogSearch::*command)()) {
+    m_strError.clear();
+    m_bFileError = false;
+    m_bEnded = false;
+    m_guard.Reset();
+    try {
+        m_thread = CSearchThreads::Process().Start([this, command] {
+            m_searchThread = std::this_thread::get_id();
+            RunHere(command);
+            m_bEnded = true;
+            Wake();
+            QMetaObject::invokeMethod(
+                this, [this] { OnThreadEnded(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // Without a thread of its own the search runs here, as it always did.
+        const CScopeFlag here(m_bOnWindowThread);
+        RunHere(command);
+        return true;
+    }
+    if (!WaitForSearch()) return false;
+    m_thread.Join();
+    // Its panes and whatever else it posted before it ended.
+    QCoreApplication::sendPostedEvents(this);
+    return true;
+}
+
+void CSearchController::RunHere(void (CCatalogSearch::*command)()) {
+    try {
+        (m_search.*command)();
+    } catch (const CFileError& error) {
+        m_strError = FileNameText(error.GetPath()) + QStringLiteral(": ") +
+                     QString::fromLocal8Bit(error.GetReason());
+        m_bFileError = true;
+    } catch (const std::bad_alloc&) {
+        // Ends the search like a file error; what it catalogued stays.
+        m_strError = QString::fromLatin1(kOutOfMemoryText);
+    } catch (const CSearchLetGo&) {
+        // Its window took the catalogue back: what it read since is dropped.
+    }
+}
+
+bool CSearchController::WaitForSearch() {
+    QElapsedTimer cancelled;
+    // The window holds the catalogue whenever it is not idle, so whatever it does meanwhile
+    // (paint the rows, sort them, show an entry) sees no change half made.
+    std::unique_lock lock = m_guard.Lock();
+    while (!m_bEnded) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        m_progressDlg.ShowWhenDue();
+        if (!m_progressPaint.isValid() || m_progressPaint.elapsed() >= kProgressPaintMillis) {
+            m_view.RefreshModel();
+            m_progressPaint.start();
+        }
+        if (m_progressDlg.WasCancelled() && !m_bEnded) {
+            if (!cancelled.isValid()) cancelled.start();
+            // A search that does not end soon after a cancel is held in a read the kernel
+            // does not answer: the window lets it go and takes its catalogue back.
+            if (cancelled.elapsed() >= kCancelGraceMillis) {
+                m_guard.LetGo();
+                return false;
+            }
+        }
+        lock.unlock();
+        {
+            std::unique_lock wake(m_wakeMutex);
+            m_wake.wait_for(wake, kIdleSlice, [this] { return m_bWoken; });
+            m_bWoken = false;
+        }
+        lock.lock();
+    }
+    return true;
+}
+
+void CSearchController::Wake() {
+    {
+        const std::lock_guard wake(m_wakeMutex);
+        m_bWoken = true;
+    }
+    m_wake.notify_one();
+}
+
+void CSearchController::LetGo(std::unique_ptr<CCatalogSession> pCatalogue) {
+    m_bHeld = true;
+    // Its recall stays in use until it ends; what it kept is not committed.
+    m_pHeldCatalogue = std::move(pCatalogue);
+    m_progressDlg.Finish();
+    m_search.WritePaneTexts();
+    m_view.RefreshModel();
+    m_frame.UpdateDatCounts();
+    m_frame.ShowStatusHint(QStringLiteral(
+        "The search is held by a read the system does not answer; it ends on its own"));
+    m_frame.UpdateShownPane();
+    m_view.UpdateEmptyHint();
+    m_bSearching = false;
+    emit SearchFinished();
+}
+
+void CSearchController::OnThreadEnded() {
+    if (!m_bHeld) return;
+    m_thread.Join();
+    m_bHeld = false;
+    if (m_pHeldCatalogue) {
+        m_search.SetRecall(nullptr);
+        m_pHeldCatalogue->Finish(false);
+        m_pHeldCatalogue.reset();
+    }
+    m_frame.EnableSearchCommands(true);
+    m_frame.ShowStatusHint({});
+    emit HeldSearchEnded();
 }
 
 void CSearchController::ShowLastReport() {
@@ -316,17 +437,113 @@ void CSearchController::CancelSearch() {
     if (m_bSearching) m_progressDlg.reject();
 }
 
+template <class R, class Fn>
+R CSearchController::OnWindow(R fallback, const Fn& fn) {
+    if (IsOnWindowThread()) return fn();
+    if (m_guard.IsLetGo()) return fallback;
+    enum State { kWaiting, kRunning, kDone, kAbandoned };
+    struct Call {
+        std::mutex mutex;
+        std::condition_variable cv;
+        State state = kWaiting;
+        R answer{};
+        std::exception_ptr pError;  // what the window's side raised, raised again here
+    };
+    const auto pCall = std::make_shared<Call>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, pCall, &fn] {
+            {
+                const std::lock_guard lock(pCall->mutex);
+                if (pCall->state != kWaiting) return;
+                // Posted before the window let the search go: nobody waits for it any more.
+                if (m_guard.IsLetGo()) {
+                    pCall->state = kAbandoned;
+                    pCall->cv.notify_all();
+                    return;
+                }
+                pCall->state = kRunning;
+            }
+            std::optional<R> answer;
+            std::exception_ptr pError;
+            try {
+                answer = fn();
+            } catch (...) {
+                pError = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(pCall->mutex);
+                if (answer) pCall->answer = std::move(*answer);
+                pCall->pError = pError;
+                pCall->state = kDone;
+            }
+            pCall->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    Wake();
+    std::unique_lock lock(pCall->mutex);
+    // A window that let the search go (or went away) before it took the call never will.
+    while (pCall->state != kDone) {
+        if (pCall->state == kAbandoned) return fallback;
+        if (pCall->state == kWaiting && m_guard.IsLetGo()) {
+            pCall->state = kAbandoned;
+            return fallback;
+        }
+        pCall->cv.wait_for(lock, std::chrono::milliseconds(25));
+    }
+    if (pCall->pError) std::rethrow_exception(pCall->pError);
+    return std::move(pCall->answer);
+}
+
+template <class Fn>
+void CSearchController::PostToWindow(Fn fn) {
+    if (IsOnWindowThread()) {
+        fn();
+        return;
+    }
+    if (m_guard.IsLetGo()) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, fn = std::move(fn)] {
+            if (!m_guard.IsLetGo()) fn();
+        },
+        Qt::QueuedConnection);
+    Wake();
+}
+
 void CSearchController::NoteReportEntries(int nFirst, int nSecond) {
+    if (!IsOnWindowThread()) {
+        OnWindow(false, [&] {
+            NoteReportEntries(nFirst, nSecond);
+            return true;
+        });
+        return;
+    }
     m_reportEntries = {nFirst, nSecond};
     if (nSecond >= 0) m_findings.NoteDupePair(nFirst, nSecond);
 }
 
 void CSearchController::NoteSkippedFolder(const std::string& strNote) {
+    if (!IsOnWindowThread()) {
+        OnWindow(false, [&] {
+            NoteSkippedFolder(strNote);
+            return true;
+        });
+        return;
+    }
     // No box, as before; the last report says it, so a partial list never passes for whole.
     m_findings.AddMessage("Skipped " + strNote);
 }
 
 void CSearchController::ShowMessage(const std::string& strText) {
+    // Asked on the window's thread, the search waiting for the box to close.
+    if (!IsOnWindowThread()) {
+        OnWindow(false, [&] {
+            ShowMessage(strText);
+            return true;
+        });
+        return;
+    }
     const auto [nFirst, nSecond] = std::exchange(m_reportEntries, {-1, -1});
     if (nFirst >= 0) {
         m_findings.AddReport(m_doc, strText, nFirst, nSecond);
@@ -357,15 +574,25 @@ void CSearchController::ShowMessage(const std::string& strText) {
 }
 
 void CSearchController::BeginWaitCursor() {
+    if (!IsOnWindowThread()) {
+        PostToWindow([this] { BeginWaitCursor(); });
+        return;
+    }
     // The busy cursor keeps an arrow, so Cancel can still be clicked.
     QApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
 void CSearchController::EndWaitCursor() {
+    if (!IsOnWindowThread()) {
+        PostToWindow([this] { EndWaitCursor(); });
+        return;
+    }
     QApplication::restoreOverrideCursor();
 }
 
 bool CSearchController::ReportProgress(const SearchProgress& progress) {
+    // A search let go is told to stop.
+    if (!IsOnWindowThread()) return OnWindow(false, [&] { return ReportProgress(progress); });
     m_progressDlg.Update(progress);
     // The core reports every 1000 files, on a fast disk far more often than a window needs
     // repainting: the list and the dialog are brought up to date ten times a second, and
@@ -373,13 +600,16 @@ bool CSearchController::ReportProgress(const SearchProgress& progress) {
     if (!m_progressPaint.isValid() || m_progressPaint.elapsed() >= kProgressPaintMillis) {
         m_view.RefreshModel();
         m_frame.UpdateOverview(true);
-        QCoreApplication::processEvents();
+        // A search on the window's own thread lets its events through here.
+        if (m_bOnWindowThread) QCoreApplication::processEvents();
         m_progressPaint.start();
     }
     return !m_progressDlg.WasCancelled();
 }
 
 std::optional<ComboItem> CSearchController::GetSelectedItem() {
+    if (!IsOnWindowThread())
+        return OnWindow(std::optional<ComboItem>(), [this] { return GetSelectedItem(); });
     const QComboBox& combo = m_frame.GetDirCombo();
     const int nIndex = combo.currentIndex();
     if (nIndex < 0) return std::nullopt;
@@ -388,19 +618,36 @@ std::optional<ComboItem> CSearchController::GetSelectedItem() {
 }
 
 bool CSearchController::IsSearchDialogOpen() {
+    if (!IsOnWindowThread()) return OnWindow(false, [this] { return IsSearchDialogOpen(); });
     return m_view.GetSearchDlg().HasWindow();
 }
 
 void CSearchController::GatherCriteria(SearchCriteria& criteria) {
+    if (!IsOnWindowThread()) {
+        OnWindow(false, [&] {
+            GatherCriteria(criteria);
+            return true;
+        });
+        return;
+    }
     m_view.GetSearchDlg().GatherCriteria(criteria);
 }
 
 void CSearchController::SetArchiveErrorPane(const std::string& strArchiveErrors) {
+    if (!IsOnWindowThread()) {
+        PostToWindow([this, strArchiveErrors] { SetArchiveErrorPane(strArchiveErrors); });
+        return;
+    }
     m_frame.GetArchivePane()->setText(QString::fromStdString(strArchiveErrors));
 }
 
 void CSearchController::SetPaneTexts(const std::string& strRoms, const std::string& strDupes,
                                      const std::string& strDamaged) {
+    if (!IsOnWindowThread()) {
+        PostToWindow(
+            [this, strRoms, strDupes, strDamaged] { SetPaneTexts(strRoms, strDupes, strDamaged); });
+        return;
+    }
     m_frame.SetPaneText(1, QString::fromStdString(strRoms));
     m_frame.SetPaneText(2, QString::fromStdString(strDupes));
     m_frame.SetPaneText(3, QString::fromStdString(strDamaged));

@@ -4,19 +4,27 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "catalog/CatalogSearch.h"
+#include "catalog/CatalogueGuard.h"
 #include "catalog/SearchFindings.h"
 #include "catalog/SearchHost.h"
 #include "dat/DatLibrary.h"
 #include "dat/DatVerifier.h"
 #include "dat/OneGameChoice.h"
+#include "platform/SearchThreads.h"
 #include "ui/LastReportDlg.h"
 #include "ui/SearchProgressDlg.h"
 
@@ -31,6 +39,16 @@ struct ReportChange;
 // to. It owns the search, its findings, the DATs and their verifier, the progress dialog and
 // the Changes window; the list view it serves keeps the rows, the selection, the sort, the
 // filter, the keys and the menus.
+//
+// A command's search runs on a thread of its own while the window's thread goes on handling
+// events, so the window repaints, moves and answers Cancel while a read hangs in the kernel.
+// What the search asks (a box, the selected folder, whether to go on) is asked on the
+// window's thread while the search waits for the answer; the panes follow by posted calls.
+// The catalogue is shared through a CCatalogueGuard: the search changes it only while holding
+// the guard, the window holds it whenever it handles events. A search that does not end soon
+// after a cancel is let go: the command returns, the search changes nothing more and asks
+// nothing, and when its read returns at last it ends on its own and is joined here. Quitting
+// meanwhile ends the program without waiting for it (see HasHeldSearch).
 class CSearchController : public QObject, public ISearchHost {
     Q_OBJECT
 public:
@@ -41,6 +59,13 @@ public:
     // or with bReverify a Search that reads every file again, whatever the catalogue kept.
     void RunCommand(void (CCatalogSearch::*command)(), bool bEmptiesList, bool bReverify = false);
     bool IsSearching() const { return m_bSearching; }
+    // A search let go after a cancel still runs, held by a read the kernel does not answer: no
+    // other may start until it ended. A program that quits meanwhile must end without
+    // destroying this controller, which would wait for it.
+    bool IsHeld() const { return m_bHeld; }
+    // Whether the calling thread is the one the last search ran on (for tests that tell the
+    // search's own reads from its workers').
+    bool IsSearchThread() const { return std::this_thread::get_id() == m_searchThread.load(); }
     // Ends a running search where it stands, at its next progress report.
     void CancelSearch();
 
@@ -80,8 +105,15 @@ public:
     // one file gives n(n-1)/2 duplicate reports, which must not fill the memory.
     static constexpr int kMaxListedReports = 1000;
 
+    // How long a cancelled search may take to end before it is let go, and the window's
+    // longest wait for events while a search runs.
+    static constexpr qint64 kCancelGraceMillis = 1000;
+    static constexpr std::chrono::milliseconds kIdleSlice{10};
+
 signals:
     void SearchFinished();
+    // A search let go has ended, and the search commands are back.
+    void HeldSearchEnded();
 
 private:
     void ReplaceDats(std::unique_ptr<CDatLibrary> pDats);
@@ -100,6 +132,27 @@ private:
     void HintAfterCommand(const std::optional<ComboItem>& item, std::int64_t nRomsBefore,
                           bool bScanned);
     QWidget* Window() const;
+    // Runs the command on the search's own thread while the window goes on; false when it
+    // was let go after a cancel.
+    bool Run(void (CCatalogSearch::*command)());
+    // The command itself, on whichever thread runs it, its error kept.
+    void RunHere(void (CCatalogSearch::*command)());
+    // Handles the window's events until the search ends, holding the catalogue's guard but
+    // while idle; false when the search was let go.
+    bool WaitForSearch();
+    // Ends the window's idle wait early: the search asked for something, or ended.
+    void Wake();
+    // The command ends without its search, which runs on in the kernel's read.
+    void LetGo(std::unique_ptr<CCatalogSession> pCatalogue);
+    void OnThreadEnded();
+    bool IsOnWindowThread() const { return QThread::currentThread() == thread(); }
+    // Runs fn on the window's thread and returns its answer while the search waits; on that
+    // thread at once. A search let go gets fallback instead, and the window is not asked.
+    template <class R, class Fn>
+    R OnWindow(R fallback, const Fn& fn);
+    // Posts fn to the window's thread, where it runs unless the search was let go meanwhile.
+    template <class Fn>
+    void PostToWindow(Fn fn);
 
     COrbiscoDoc& m_doc;
     CMainFrame& m_frame;
@@ -120,4 +173,18 @@ private:
     std::unique_ptr<CDatLibrary> m_pDats;
     std::unique_ptr<CDatVerifier> m_pVerifier;  // while a DAT is loaded
     std::unique_ptr<COneGameChoice> m_pOneGame;
+
+    CCatalogueGuard m_guard;
+    CSearchThreads::CThread m_thread;
+    std::atomic<bool> m_bEnded = false;  // the search's thread is past its command
+    std::atomic<std::thread::id> m_searchThread;
+    bool m_bOnWindowThread = false;  // no thread could be had: the search runs here
+    // The command's error, set on the search's thread before m_bEnded.
+    QString m_strError;
+    bool m_bFileError = false;
+    bool m_bHeld = false;
+    std::unique_ptr<CCatalogSession> m_pHeldCatalogue;  // a search let go still reads from it
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    bool m_bWoken = false;
 };

@@ -46,6 +46,10 @@ void CSearchProgressDlg::Update(const SearchProgress& progress) {
                              .arg(FileNameText(progress.strDirectory))
                              .arg(progress.nFiles));
     }
+    ShowWhenDue();
+}
+
+void CSearchProgressDlg::ShowWhenDue() {
     if (!isVisible() && !m_bCancelled && m_timer.isValid() &&
         m_timer.elapsed() >= kShowAfterMillis) {
         show();

@@ -16,6 +16,9 @@ public:
 
     void Start();
     void Update(const SearchProgress& progress);
+    // Shows the dialog once it is due, as a report would: a search held in a read reports
+    // nothing, and Cancel must still be at hand.
+    void ShowWhenDue();
     void Finish();
     bool WasCancelled() const { return m_bCancelled; }
     QString GetText() const;

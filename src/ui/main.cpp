@@ -31,5 +31,5 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(MakeAppIcon());
     COrbiscoApp app;
     if (!app.InitInstance(QApplication::arguments())) return app.GetExitCode();
-    return QApplication::exec();
+    return app.Exec();
 }

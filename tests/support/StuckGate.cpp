@@ -23,6 +23,11 @@ void CStuckGate::SetScanThread(std::thread::id id) {
     m_scanThread = id;
 }
 
+void CStuckGate::SetScanThread(std::function<bool()> isScanThread) {
+    const std::lock_guard lock(m_mutex);
+    m_isScanThread = std::move(isScanThread);
+}
+
 CRomReader::SourceOpener CStuckGate::MakeOpener(const std::shared_ptr<CStuckGate>& pSelf) {
     auto pToken = std::make_shared<COpenerToken>([pSelf] { pSelf->NoteOpenersGone(); });
     return
@@ -34,7 +39,7 @@ std::unique_ptr<IRomSource> CStuckGate::Open(const RomLocator& locator) {
         std::unique_lock lock(m_mutex);
         if (m_nFree > 0) {
             --m_nFree;
-        } else if (std::this_thread::get_id() == m_scanThread) {
+        } else if (m_isScanThread ? m_isScanThread() : std::this_thread::get_id() == m_scanThread) {
             m_cv.wait_for(lock, kBound, [this] { return m_bReleased || m_nStuck > 0; });
         } else {
             ++m_nStuck;

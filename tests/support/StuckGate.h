@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,8 @@ public:
     explicit CStuckGate(int nFree = 0) : m_nFree(nFree) {}
 
     void SetScanThread(std::thread::id id);
+    // The same, for a scan whose thread is known only once it runs.
+    void SetScanThread(std::function<bool()> isScanThread);
     // An opener for CCatalogSearch::SetSourceOpener; OpenersGone once every copy of it ended.
     CRomReader::SourceOpener MakeOpener(const std::shared_ptr<CStuckGate>& pSelf);
     std::unique_ptr<IRomSource> Open(const RomLocator& locator);
@@ -43,6 +46,7 @@ private:
     bool m_bReleased = false;
     bool m_bOpenersGone = false;
     std::thread::id m_scanThread;
+    std::function<bool()> m_isScanThread;
 };
 
 }  // namespace fixture

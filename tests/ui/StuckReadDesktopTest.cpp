@@ -1,12 +1,18 @@
 // The desktop's Cancel ends a search whose read-ahead worker hangs in a read the kernel does
-// not answer, and the next search lists everything.
+// not answer, and the next search lists everything. A read on the search's own thread that
+// hangs holds neither the window, which repaints, resizes and answers Cancel meanwhile, nor
+// the command: the search is let go, ends on its own when the read returns, and its results
+// are dropped.
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +34,24 @@ namespace {
 
 constexpr int kFiles = 16;
 
+// A search whose own thread reads, and the opens that pass before one hangs.
+struct OwnReadCase {
+    const char* szName;
+    int nFiles;
+    bool bReadAhead;
+    bool bDupeCheck;
+    int nFreeOpens;
+};
+
+const OwnReadCase kOwnReadCases[] = {
+    {"read-ahead off", kFiles, false, false, 3},
+    // Too few files to be worth workers: the search reads them itself.
+    {"a small folder", 4, true, false, 1},
+    // Copies of one image listed by a search without Dupe Check, then a Search & Add of one
+    // more with it: the dupe pass reads the earlier copies' checksums itself.
+    {"the dupe pass", 4, false, true, 1},
+};
+
 void SelectFolder(CMainFrame& frame, const std::string& strDir) {
     const ComboItem item = MakeComboItem({strDir, false});
     QComboBox& combo = frame.GetDirCombo();
@@ -38,15 +62,16 @@ void SelectFolder(CMainFrame& frame, const std::string& strDir) {
     combo.setCurrentIndex(0);
 }
 
-// Runs the search command; one that does not return within the gate's bound is let go.
-bool SearchReturns(CMainFrame& frame, fixture::CStuckGate& gate) {
+// Runs a search command (Search unless another is given); one that does not return within the
+// gate's bound is let go.
+bool SearchReturns(CMainFrame& frame, fixture::CStuckGate& gate, QAction* pCommand = nullptr) {
     std::promise<void> done;
     std::thread watchdog([&gate, returned = done.get_future()] {
         if (returned.wait_for(fixture::CStuckGate::kBound) != std::future_status::ready) {
             gate.Release();
         }
     });
-    frame.GetAction(ID_SEARCH)->trigger();
+    (pCommand ? pCommand : frame.GetAction(ID_SEARCH))->trigger();
     const bool bHeld = gate.IsStuck();
     done.set_value();
     watchdog.join();
@@ -77,7 +102,8 @@ private slots:
             SelectFolder(frame, dir.Str());
             COrbiscoView& view = frame.GetView();
             view.GetSearch().SetSourceOpener(pGate->MakeOpener(pGate));
-            pGate->SetScanThread(std::this_thread::get_id());
+            // The search runs on a thread of its own.
+            pGate->SetScanThread([&view] { return view.GetController().IsSearchThread(); });
             // The user presses Cancel in the progress box once it shows over a hung read.
             bool bClicked = false;
             QTimer user;
@@ -106,9 +132,113 @@ private slots:
             QCOMPARE(view.GetModel().rowCount(), kFiles);
             QCOMPARE(frame.GetPaneText(1), QStringLiteral("%1 ROMs").arg(kFiles));
             QVERIFY(pGate->IsStuck());
+            // It asks the view no more once the view is gone.
+            pGate->SetScanThread(std::function<bool()>());
         }
         // The window is gone when the hung read returns; it must touch nothing of it.
         pGate->Release();
+        QVERIFY(pGate->WaitOpenersGone());
+    }
+
+    void cancelReturnsWhileTheSearchsOwnReadHangs_data() {
+        QTest::addColumn<int>("nCase");
+        for (int i = 0; i < static_cast<int>(std::size(kOwnReadCases)); ++i)
+            QTest::newRow(kOwnReadCases[i].szName) << i;
+    }
+
+    void cancelReturnsWhileTheSearchsOwnReadHangs() {
+        QFETCH(int, nCase);
+        const OwnReadCase& c = kOwnReadCases[nCase];
+        fixture::CTempDir dir;
+        for (int i = 0; i < c.nFiles; ++i) {
+            fixture::RomRecipe rom;
+            rom.nSeed = c.bDupeCheck ? 1 : static_cast<std::uint32_t>(i + 1);
+            dir.WriteRom("first/r" + std::to_string(10 + i) + ".gb", rom);
+        }
+        fixture::RomRecipe copy;
+        copy.nSeed = 1;
+        dir.WriteRom("second/r20.gb", copy);
+        const std::string strFirst = (dir.Path() / "first").string();
+        // No thread is the scan's: its own reads hang too.
+        const auto pGate = std::make_shared<fixture::CStuckGate>(c.nFreeOpens);
+        {
+            COrbiscoDoc doc;
+            CMainFrame frame(doc);
+            frame.show();
+            uitest::CMessageRecorder recorder;
+            SelectFolder(frame, strFirst);
+            COrbiscoView& view = frame.GetView();
+            view.GetSearch().SetReadAhead(c.bReadAhead);
+            QAction* pCommand = frame.GetAction(ID_SEARCH);
+            int nAll = c.nFiles;
+            if (c.bDupeCheck) {
+                fixture::CStuckGate none;
+                SearchReturns(frame, none);
+                QCOMPARE(view.GetModel().rowCount(), c.nFiles);
+                view.GetSearch().SetDupeCheck(true);
+                SelectFolder(frame, (dir.Path() / "second").string());
+                pCommand = frame.GetAction(ID_SEARCH_ADD);
+                ++nAll;
+            }
+            view.GetSearch().SetSourceOpener(pGate->MakeOpener(pGate));
+            // While the read hangs the window is moved, resized and repainted, and the user
+            // presses Cancel once the progress box shows.
+            int nAnsweredWhileHeld = 0;
+            bool bClicked = false;
+            QTimer user;
+            user.setInterval(10);
+            connect(&user, &QTimer::timeout, &view, [&] {
+                if (!pGate->IsStuck()) return;
+                ++nAnsweredWhileHeld;
+                frame.move(frame.pos() + QPoint(1, 1));
+                frame.resize(frame.size() + QSize(2, 2));
+                view.viewport()->repaint();
+                CSearchProgressDlg& progress = view.GetProgressDlg();
+                if (!progress.isVisible()) return;
+                progress.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+                bClicked = true;
+                user.stop();
+            });
+            user.start();
+
+            QVERIFY(SearchReturns(frame, *pGate, pCommand));
+            QVERIFY(bClicked);
+            QVERIFY(nAnsweredWhileHeld > 1);
+            QVERIFY(view.GetController().IsHeld());
+            const int nListed = view.GetModel().rowCount();
+            if (c.bDupeCheck) {
+                QCOMPARE(nListed, nAll);
+            } else {
+                QVERIFY(nListed < c.nFiles);
+            }
+            QCOMPARE(frame.GetPaneText(1), QStringLiteral("%1 ROMs").arg(nListed));
+            QCOMPARE(frame.GetPaneText(2), QStringLiteral("0 Dupes"));
+            // No other search starts while it runs on in the catalogue.
+            QVERIFY(!frame.GetAction(ID_SEARCH)->isEnabled());
+            view.viewport()->repaint();
+
+            // The read returns: the search ends on its own, and what it read since is dropped.
+            QSignalSpy ended(&view.GetController(), &CSearchController::HeldSearchEnded);
+            pGate->Release();
+            QVERIFY(ended.wait(
+                static_cast<int>(std::chrono::milliseconds(fixture::CStuckGate::kBound).count())));
+            QVERIFY(!view.GetController().IsHeld());
+            QCOMPARE(doc.GetEntryCount(), nListed);
+            for (int nEntry = 0; nEntry < nListed; ++nEntry)
+                QVERIFY(!view.GetFindings().IsDupe(nEntry));
+            QCOMPARE(frame.GetPaneText(2), QStringLiteral("0 Dupes"));
+            QVERIFY(recorder.m_messages.isEmpty());
+            QVERIFY(frame.GetAction(ID_SEARCH)->isEnabled());
+
+            // The next search lists everything, and finds what there is to find.
+            view.GetSearch().SetSourceOpener({});
+            SelectFolder(frame, strFirst);
+            fixture::CStuckGate unused;
+            SearchReturns(frame, unused);
+            QCOMPARE(view.GetModel().rowCount(), c.nFiles);
+            QCOMPARE(frame.GetPaneText(1), QStringLiteral("%1 ROMs").arg(c.nFiles));
+            if (c.bDupeCheck) QVERIFY(!recorder.m_messages.isEmpty());
+        }
         QVERIFY(pGate->WaitOpenersGone());
     }
 };
