@@ -1,13 +1,14 @@
 #include "dat/OneGameSettings.h"
 
-std::vector<std::string> ParsePreferenceList(std::string_view strText) {
+std::vector<std::string> ParsePreferenceList(std::string_view strText, SettingDrops* pDrops) {
     std::vector<std::string> items;
     while (!strText.empty()) {
         const std::size_t nComma = strText.find(',');
         std::string_view item = strText.substr(0, nComma);
         while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
         while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-        if (!item.empty()) items.emplace_back(item);
+        if (!item.empty() && (pDrops == nullptr || pDrops->Admit(item.size(), items.size())))
+            items.emplace_back(item);
         if (nComma == std::string_view::npos) break;
         strText.remove_prefix(nComma + 1);
     }
@@ -31,9 +32,9 @@ std::string FormatLeaveOuts(const OneGameSettings& settings) {
     return FormatPreferenceList(names);
 }
 
-void ParseLeaveOuts(std::string_view strText, OneGameSettings& settings) {
+void ParseLeaveOuts(std::string_view strText, OneGameSettings& settings, SettingDrops* pDrops) {
     settings.leaveOut = {};
-    for (const std::string& strName : ParsePreferenceList(strText)) {
+    for (const std::string& strName : ParsePreferenceList(strText, pDrops)) {
         for (const LeaveOutRule& rule : kLeaveOutRules) {
             if (rule.strSwitch == strName) {
                 settings.leaveOut[static_cast<std::size_t>(rule.kind)] = true;

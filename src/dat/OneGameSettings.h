@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/SettingDrops.h"
 #include "dat/DatName.h"
 
 // The kinds of entry a one-game choice can leave out, each with its switch. Bad dumps and
@@ -89,8 +90,13 @@ struct OneGameSettings {
 // The kinds a setting leaves out, as their switch names: "hacks,trainers"; and back (a name
 // of no kind is ignored).
 std::string FormatLeaveOuts(const OneGameSettings& settings);
-void ParseLeaveOuts(std::string_view strText, OneGameSettings& settings);
+// Read from the settings (pDrops given), the list is bounded as ParsePreferenceList's.
+void ParseLeaveOuts(std::string_view strText, OneGameSettings& settings,
+                    SettingDrops* pDrops = nullptr);
 
-// "World,USA" as a list, items trimmed, empty ones dropped; and back.
-std::vector<std::string> ParsePreferenceList(std::string_view strText);
+// "World,USA" as a list, items trimmed, empty ones dropped; and back. Read from the settings
+// (pDrops given, and counting what is left out), at most kMaxSettingEntries items of at most
+// kMaxSettingEntryBytes; from a command line, all.
+std::vector<std::string> ParsePreferenceList(std::string_view strText,
+                                             SettingDrops* pDrops = nullptr);
 std::string FormatPreferenceList(const std::vector<std::string>& items);

@@ -2,15 +2,33 @@
 
 #include "ui/Settings.h"
 
-OneGameSettings ReadOneGameSetting() {
+namespace {
+
+void Describe(const char* szKey, const SettingDrops& drops, std::string* pDropped) {
+    if (pDropped == nullptr || drops.IsEmpty()) return;
+    if (!pDropped->empty()) *pDropped += '\n';
+    *pDropped += DescribeDrops(szKey, drops);
+}
+
+}  // namespace
+
+OneGameSettings ReadOneGameSetting(std::string* pDropped) {
     OneGameSettings settings;
-    if (auto regions = ParsePreferenceList(ReadSetting(kKeyPreferRegion)); !regions.empty()) {
+    SettingDrops drops;
+    if (auto regions = ParsePreferenceList(ReadSetting(kKeyPreferRegion), &drops);
+        !regions.empty()) {
         settings.preferRegions = std::move(regions);
     }
-    if (auto languages = ParsePreferenceList(ReadSetting(kKeyPreferLanguage)); !languages.empty()) {
+    Describe(kKeyPreferRegion, drops, pDropped);
+    drops = {};
+    if (auto languages = ParsePreferenceList(ReadSetting(kKeyPreferLanguage), &drops);
+        !languages.empty()) {
         settings.preferLanguages = std::move(languages);
     }
-    ParseLeaveOuts(ReadSetting(kKeyLeaveOut), settings);
+    Describe(kKeyPreferLanguage, drops, pDropped);
+    drops = {};
+    ParseLeaveOuts(ReadSetting(kKeyLeaveOut), settings, &drops);
+    Describe(kKeyLeaveOut, drops, pDropped);
     return settings;
 }
 

@@ -115,7 +115,10 @@ void CSearchController::UpdateOneGame() {
     m_view.GetModel().SetAnnotations(m_pVerifier.get());
     m_pOneGame.reset();
     if (bOn) {
-        m_pOneGame = std::make_unique<COneGameChoice>(m_pDats->GetSet(), ReadOneGameSetting());
+        std::string strDropped;
+        m_pOneGame =
+            std::make_unique<COneGameChoice>(m_pDats->GetSet(), ReadOneGameSetting(&strDropped));
+        if (!strDropped.empty()) ShowOrbiscoMessage(Window(), QString::fromStdString(strDropped));
         m_pOneGame->SetOtherAnnotations(m_pVerifier.get());
         m_pOneGame->Decide(*m_pVerifier, m_doc.GetEntryCount());
         m_view.GetModel().SetAnnotations(m_pOneGame.get());

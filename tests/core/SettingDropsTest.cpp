@@ -8,6 +8,7 @@
 #include "catalog/GbDirs.h"
 #include "catalog/SettingDrops.h"
 #include "dat/DatLibrary.h"
+#include "dat/OneGameSettings.h"
 
 namespace {
 
@@ -55,12 +56,12 @@ TEST(SettingDrops, ListsAreReadUpToTheirBoundsAndWhatIsLeftOutIsCounted) {
          0,
          1,
          "The setting S holds more than is read: 1 entry after the first 4096 was left out."},
-        {"a million",
-         1000000,
+        {"a hundred thousand",
+         100000,
          {},
          0,
-         1000000 - kMax,
-         "The setting S holds more than is read: 995904 entries after the first 4096 were left "
+         100000 - kMax,
+         "The setting S holds more than is read: 95904 entries after the first 4096 were left "
          "out."},
         {"one byte too long",
          5,
@@ -97,7 +98,13 @@ TEST(SettingDrops, ListsAreReadUpToTheirBoundsAndWhatIsLeftOutIsCounted) {
         for (std::size_t n = 0; n < dirs.size(); ++n) EXPECT_EQ(dirs[n].strPath, expected[n]);
         SettingDrops datDrops;
         EXPECT_EQ(ParseDatFileList(FormatDatFileList(paths), &datDrops), expected);
-        for (const SettingDrops& drops : {dirDrops, datDrops}) {
+        std::string strList;
+        for (const std::string& strPath : paths) strList += (strList.empty() ? "" : ",") + strPath;
+        SettingDrops listDrops;
+        EXPECT_EQ(ParsePreferenceList(strList, &listDrops), expected);
+        // Typed on a command line, a list is taken whole.
+        EXPECT_EQ(ParsePreferenceList(strList), paths);
+        for (const SettingDrops& drops : {dirDrops, datDrops, listDrops}) {
             EXPECT_EQ(drops.nTooLong, c.nTooLong);
             EXPECT_EQ(drops.nPastLimit, c.nPastLimit);
             EXPECT_EQ(DescribeDrops("S", drops), c.szMessage);

@@ -3,6 +3,8 @@
 // and one message for each list naming the setting and what was left out.
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "UiTestSupport.h"
@@ -76,6 +78,35 @@ private slots:
             QCoreApplication::processEvents();
         }
         QCOMPARE(recorder.m_messages, QStringList());
+    }
+
+    void aOneGamePreferenceListBeyondItsBoundIsCutAndSaid() {
+        QTemporaryDir dir;
+        const QString strDat = dir.filePath(QStringLiteral("set.dat"));
+        QFile dat(strDat);
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write(
+            "clrmamepro ( name \"Set\" )\ngame ( name \"A (USA)\" rom ( name \"a.gb\" "
+            "size 32768 crc 12345678 ) )\n");
+        dat.close();
+        uitest::StoreValue(kKeyGbDirs, QString());
+        uitest::StoreValue(kKeyDatFiles, strDat);
+        uitest::StoreValue(kKeyOneGame, QStringLiteral("true"));
+        QStringList regions;
+        for (int n = 0; n < static_cast<int>(kMaxSettingEntries) + 3; ++n)
+            regions << QStringLiteral("R%1").arg(n);
+        uitest::StoreValue(kKeyPreferRegion, regions.join(QLatin1Char(',')));
+        uitest::CMessageRecorder recorder;
+        {
+            COrbiscoApp app;
+            QVERIFY(app.InitInstance({QStringLiteral("orbisco")}));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(recorder.m_messages,
+                 QStringList{QStringLiteral("The setting PreferRegion holds more than is read: 3 "
+                                            "entries after the first 4096 were left out.")});
+        uitest::StoreValue(kKeyOneGame, QStringLiteral("false"));
+        uitest::StoreValue(kKeyDatFiles, QString());
     }
 
     void aLayoutValueLongerThanAnyIsReadAsNothing() {
