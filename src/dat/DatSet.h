@@ -36,6 +36,12 @@ public:
     CDatSet() = default;
     // The DATs in load order.
     explicit CDatSet(std::vector<CDatFile> files);
+    // A match lists runs of the set's own index: a copy would hold other runs, and matches
+    // made against this set would outlive it there. A move keeps the index where it is.
+    CDatSet(const CDatSet&) = delete;
+    CDatSet& operator=(const CDatSet&) = delete;
+    CDatSet(CDatSet&&) = default;
+    CDatSet& operator=(CDatSet&&) = default;
 
     bool IsEmpty() const { return m_files.empty(); }
     const std::vector<CDatFile>& GetFiles() const { return m_files; }
