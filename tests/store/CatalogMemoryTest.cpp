@@ -397,6 +397,11 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_bHeld;
     }
+    // A loader starved by a busy machine must not let the search run out before it is held.
+    bool WaitUntilHeld() {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(60), [this] { return m_bHeld; });
+    }
     void Release() {
         const std::lock_guard lock(m_mutex);
         m_bReleased = true;
@@ -443,6 +448,7 @@ TEST(CatalogMemory, ACancelWhileTheLoadIsHeldReturnsAtOnce) {
         rig.search.SetReadAhead(bReadAhead);
         rig.host.onProgress = [&latch](const SearchProgress&) { return !latch.IsHeld(); };
         memory.Begin({{dir.Str(), true}}, storefix::NowNs());
+        ASSERT_TRUE(latch.WaitUntilHeld());
         rig.search.SetRecall(&memory);
         std::promise<void> done;
         std::future<void> returned = done.get_future();
