@@ -302,6 +302,7 @@ bool CSearchController::Run(void (CCatalogSearch::*command)()) {
     m_strError.clear();
     m_bFileError = false;
     m_bEnded = false;
+    m_bCancelRequested = false;
     m_guard.Reset();
     try {
         m_thread = CSearchThreads::Process().Start([this, command] {
@@ -352,6 +353,7 @@ bool CSearchController::WaitForSearch() {
             m_view.RefreshModel();
             m_progressPaint.start();
         }
+        if (m_progressDlg.WasCancelled()) m_bCancelRequested = true;
         if (m_progressDlg.WasCancelled() && !m_bEnded) {
             if (!cancelled.isValid()) cancelled.start();
             // A search that does not end soon after a cancel is held in a read the kernel
@@ -511,7 +513,8 @@ void CSearchController::PostToWindow(Fn fn) {
             if (!m_guard.IsLetGo()) fn();
         },
         Qt::QueuedConnection);
-    Wake();
+    // Taken at the window's next round: waking it for each one held the search up, since
+    // the window holds the catalogue while it handles events.
 }
 
 void CSearchController::NoteReportEntries(int nFirst, int nSecond) {
@@ -594,8 +597,24 @@ void CSearchController::EndWaitCursor() {
 }
 
 bool CSearchController::ReportProgress(const SearchProgress& progress) {
-    // A search let go is told to stop.
-    if (!IsOnWindowThread()) return OnWindow(false, [&] { return ReportProgress(progress); });
+    // The window follows the progress when it gets to it, and the search goes on meanwhile:
+    // a wait for the window at every report cost more than the reports. A search let go, or
+    // cancelled, is told to stop.
+    if (!IsOnWindowThread()) {
+        // Only the latest report waits for the window, which takes it at its next round: a
+        // window that painted every report held the search up.
+        bool bPosted = false;
+        {
+            const std::lock_guard lock(m_progressMutex);
+            bPosted = m_pendingProgress.has_value();
+            m_pendingProgress = progress;
+        }
+        if (!bPosted && !m_guard.IsLetGo()) {
+            QMetaObject::invokeMethod(
+                this, [this] { TakePendingProgress(); }, Qt::QueuedConnection);
+        }
+        return !m_bCancelRequested && !m_guard.IsLetGo();
+    }
     m_progressDlg.Update(progress);
     // The core reports every 1000 files, on a fast disk far more often than a window needs
     // repainting: the list and the dialog are brought up to date ten times a second, and
@@ -608,6 +627,15 @@ bool CSearchController::ReportProgress(const SearchProgress& progress) {
         m_progressPaint.start();
     }
     return !m_progressDlg.WasCancelled();
+}
+
+void CSearchController::TakePendingProgress() {
+    std::optional<SearchProgress> progress;
+    {
+        const std::lock_guard lock(m_progressMutex);
+        progress.swap(m_pendingProgress);
+    }
+    if (progress && !m_guard.IsLetGo()) ReportProgress(*progress);
 }
 
 std::optional<ComboItem> CSearchController::GetSelectedItem() {

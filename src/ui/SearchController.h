@@ -145,12 +145,15 @@ private:
     // The command ends without its search, which runs on in the kernel's read.
     void LetGo(std::unique_ptr<CCatalogSession> pCatalogue);
     void OnThreadEnded();
+    // The window's side of the search's latest progress report.
+    void TakePendingProgress();
     bool IsOnWindowThread() const { return QThread::currentThread() == thread(); }
     // Runs fn on the window's thread and returns its answer while the search waits; on that
     // thread at once. A search let go gets fallback instead, and the window is not asked.
     template <class R, class Fn>
     R OnWindow(R fallback, const Fn& fn);
-    // Posts fn to the window's thread, where it runs unless the search was let go meanwhile.
+    // Posts fn to the window's thread, where it runs at its next round (within kIdleSlice)
+    // unless the search was let go meanwhile.
     template <class Fn>
     void PostToWindow(Fn fn);
 
@@ -176,7 +179,8 @@ private:
 
     CCatalogueGuard m_guard;
     CSearchThreads::CThread m_thread;
-    std::atomic<bool> m_bEnded = false;  // the search's thread is past its command
+    std::atomic<bool> m_bEnded = false;            // the search's thread is past its command
+    std::atomic<bool> m_bCancelRequested = false;  // the progress dialog was cancelled
     std::atomic<std::thread::id> m_searchThread;
     bool m_bOnWindowThread = false;  // no thread could be had: the search runs here
     // The command's error, set on the search's thread before m_bEnded.
@@ -184,6 +188,9 @@ private:
     bool m_bFileError = false;
     bool m_bHeld = false;
     std::unique_ptr<CCatalogSession> m_pHeldCatalogue;  // a search let go still reads from it
+    // The search's latest progress report, not yet taken by the window.
+    std::mutex m_progressMutex;
+    std::optional<SearchProgress> m_pendingProgress;
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
     bool m_bWoken = false;
