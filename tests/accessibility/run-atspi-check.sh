@@ -14,7 +14,8 @@ export XDG_RUNTIME_DIR="$runtime"
 export NO_AT_BRIDGE=0
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 launcher=$!
-trap 'kill "$launcher" 2>/dev/null; wait "$launcher" 2>/dev/null; rm -rf "$runtime"' EXIT
+# The launcher ends by the kill: its status must not become the script's under set -e.
+trap 'kill "$launcher" 2>/dev/null; wait "$launcher" 2>/dev/null || true; rm -rf "$runtime"' EXIT
 # The registry starts with the bus; give pyatspi a bus to find before it asks.
 for _ in $(seq 1 50); do
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
