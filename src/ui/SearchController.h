@@ -42,8 +42,8 @@ struct ReportChange;
 //
 // A command's search runs on a thread of its own while the window's thread goes on handling
 // events, so the window repaints, moves and answers Cancel while a read hangs in the kernel.
-// What the search asks (a box, the selected folder, whether to go on) is asked on the
-// window's thread while the search waits for the answer; the panes follow by posted calls.
+// What the search asks (a box, the selected folder, the criteria) is asked on the window's
+// thread while the search waits for the answer; its progress and panes follow by posted calls.
 // The catalogue is shared through a CCatalogueGuard: the search changes it only while holding
 // the guard, the window holds it whenever it handles events. A search that does not end soon
 // after a cancel is let go: the command returns, the search changes nothing more and asks
