@@ -117,8 +117,9 @@ RecallAnswer CCatalogMemory::Recall(const RomLocator& locator, bool bChecks, uns
 std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource& source, bool bContentRead,
                                                        unsigned nTaken) const {
     // Hashing rides on a read that happens anyway; only re-verification reads for it alone,
-    // and a silently changed file, which every search tells until it is sound again.
-    if (!m_bReverify && !bContentRead && !IsSilent(source.GetLocator())) return nullptr;
+    // a silently changed file, which every search tells until it is sound again, and a record
+    // whose hashes a header read would drop unconfirmed.
+    if (!m_bReverify && !bContentRead && !IsReadWhole(source.GetLocator())) return nullptr;
     // Each value is taken once per byte: what the read takes for the checks or the DATs comes
     // from there.
     const unsigned nWanted = (kNeedChecksum | kNeedCrc32 | kNeedSha1) & ~nTaken;
@@ -126,7 +127,7 @@ std::unique_ptr<IContentSink> CCatalogMemory::MakeSink(const IRomSource& source,
     return std::make_unique<CDigestSink>(nWanted);
 }
 
-bool CCatalogMemory::IsSilent(const RomLocator& locator) const {
+bool CCatalogMemory::IsReadWhole(const RomLocator& locator) const {
     if (m_nLastId == 0) return false;  // a first fill: no record to look for
     // Records are kept by the folder's real path, whatever path the search was given; asked
     // on the reading threads while the load may still run.
@@ -134,7 +135,11 @@ bool CCatalogMemory::IsSilent(const RomLocator& locator) const {
     bool bKnown = false;
     const CatalogRecord* pKept = m_records.FindPlace(
         LocatorPlace(m_keys.KeyOf(locator.strPath, tKey), locator.strMember), bKnown);
-    return pKept != nullptr && pKept->sound.has_value();
+    if (pKept == nullptr) return false;
+    // A record taken before its file had settled may not describe the bytes now there: its
+    // hashes are confirmed or replaced, or rot past the header would never be told.
+    const bool bHashed = pKept->digest.nCrc32 || pKept->digest.sha1;
+    return pKept->sound.has_value() || (bHashed && !CTrustRule::IsSettled(*pKept));
 }
 
 bool CCatalogMemory::StandInDamaged(const RomLocator& locator, RomReading& reading) const {

@@ -70,7 +70,8 @@ public:
     }
 
 private:
-    bool IsSilent(const RomLocator& locator) const;
+    // Whether a file whose content is not read anyway is hashed whole all the same.
+    bool IsReadWhole(const RomLocator& locator) const;
     // Hands the record of a file just read to the early writer when nothing that comes later
     // can change it; false when it is left for Keep.
     bool WriteEarly(const Observation& seen);

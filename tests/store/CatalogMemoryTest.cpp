@@ -20,6 +20,7 @@
 #include "store/ChangeText.h"
 #include "store/KeptHeader.h"
 #include "store/RecordHistory.h"
+#include "store/TrustRule.h"
 #include "support/ArchiveFixture.h"
 #include "support/RomFixture.h"
 #include "support/SearchRig.h"
@@ -98,17 +99,20 @@ struct Switches {
 
 class CRun {
 public:
-    CRun(const CTempDir& dir, const Switches& switches, CCatalogMemory* pMemory)
-        : CRun(dir.Str(), switches, pMemory) {}
+    // With nStartNs, the search is kept as one that began then.
+    CRun(const CTempDir& dir, const Switches& switches, CCatalogMemory* pMemory,
+         std::int64_t nStartNs = 0)
+        : CRun(dir.Str(), switches, pMemory, nStartNs) {}
     // The folder as the search is given it.
-    CRun(const std::string& strDir, const Switches& switches, CCatalogMemory* pMemory) {
+    CRun(const std::string& strDir, const Switches& switches, CCatalogMemory* pMemory,
+         std::int64_t nStartNs = 0) {
         rig.search.SetRomChecks(switches.bChecks);
         rig.search.SetDupeCheck(switches.bDupes);
         rig.search.SetReadAhead(switches.bReadAhead);
         rig.search.SetDiagnose(switches.bDiagnose);
         rig.search.SetArchives(switches.bArchives);
         if (pMemory != nullptr) {
-            pMemory->Begin({{strDir, true}}, storefix::NowNs());
+            pMemory->Begin({{strDir, true}}, nStartNs != 0 ? nStartNs : storefix::NowNs());
             rig.search.SetRecall(pMemory);
         }
         rig.Search(strDir + "/...", 1);
@@ -549,6 +553,53 @@ TEST(CatalogMemory, ReverificationComparesPastTheHeaderOnlyWhatTheRecordHashed) 
     EXPECT_TRUE(store.LoadAll().at(0).digest.sha1.has_value());
     storefix::FlipByteKeepingTimes(strPath, 0x3001);
     EXPECT_EQ(search(true, false), std::vector<std::string>{"silent"});
+}
+
+TEST(CatalogMemory, AHeaderReadOfARecordTakenBeforeItsFileSettledKeepsItsHashesConfirmed) {
+    struct RacyCase {
+        const char* szName;
+        bool bZip;
+    };
+    const RacyCase cases[] = {{"ROM file", false}, {"stored zip member", true}};
+    for (const RacyCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        CTempDir dir;
+        const std::vector<std::uint8_t> rom = fixture::MakeRomImage(Recipe(9, "RACY"));
+        std::string strPath;
+        std::size_t nDataAt = 0;
+        if (c.bZip) {
+            fixture::RawZipMember member;
+            member.strName = "NAME.gb";
+            member.content = rom;
+            strPath = dir.WriteBytes("rot.zip", fixture::BuildRawZip({member}));
+            nDataAt = 30 + member.strName.size();
+        } else {
+            strPath = dir.WriteBytes("a.gb", rom);
+        }
+        storefix::AgeFile(strPath, kHour);
+        const std::int64_t nWrittenNs = FileStamp::Of(strPath).nMtimeNs;
+        CTempDir storeDir;
+        CCatalogStore store(storeDir.Str() + "/c.sqlite3");
+        const auto search = [&](bool bReverify, bool bChecks, std::int64_t nStartNs) {
+            CCatalogMemory memory(store, bReverify);
+            const CRun run(dir, {bChecks, false, false, false, c.bZip}, &memory, nStartNs);
+            std::vector<CatalogChange> changes = memory.Classify();
+            memory.Keep();
+            return Kinds(changes);
+        };
+        // Checked within a second of the write, then searched without the checks once settled.
+        EXPECT_EQ(search(false, true, nWrittenNs + CTrustRule::kSettleNs / 2),
+                  std::vector<std::string>{"new"});
+        ASSERT_EQ(store.LoadAll().size(), 1u);
+        ASSERT_TRUE(store.LoadAll().at(0).digest.sha1.has_value());
+        EXPECT_TRUE(search(false, false, 0).empty());
+        ASSERT_EQ(store.LoadAll().size(), 1u);
+        EXPECT_TRUE(store.LoadAll().at(0).digest.sha1.has_value());
+        EXPECT_TRUE(store.LoadAll().at(0).digest.nCrc32.has_value());
+        // Rot past the header is found.
+        storefix::FlipByteKeepingTimes(strPath, nDataAt + 0x1000);
+        EXPECT_EQ(search(true, false, 0), std::vector<std::string>{"silent"});
+    }
 }
 
 TEST(CatalogMemory, ARottenArchiveMemberIsSilentUntilItsArchiveIsRestoredOrItIsAccepted) {
