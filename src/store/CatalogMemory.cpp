@@ -157,8 +157,11 @@ bool CCatalogMemory::StandInDamaged(const RomLocator& locator, RomReading& readi
         if (bKnown || !pLoad || pLoad->HasEnded()) break;
         pLoad->WaitPast(nSteps, kLoadSlice);
     }
+    // Only a member told silent is listed: one never known sound, or accepted damaged, is an
+    // archive error as it is without the catalogue.
     if (pKept == nullptr || pKept->stamp.nSize != reading.stamp->nSize ||
-        pKept->stamp.nMtimeNs != reading.stamp->nMtimeNs) {
+        pKept->stamp.nMtimeNs != reading.stamp->nMtimeNs ||
+        !CChangeClassifier::WasKnownSound(*pKept)) {
         return false;
     }
     reading.block = pKept->header.Widen();
@@ -332,8 +335,10 @@ std::vector<CatalogChange> CCatalogMemory::Classify() {
         } else {
             pPrevious = m_records.Find(seen.locator);
         }
-        if (seen.pDamage && (pPrevious == nullptr ||
-                             (pChange != nullptr && pChange->kind == ChangeKind::kModified))) {
+        // Of a damaged member found no change, the record stays as it was: what broken data
+        // showed of its header would stand in for reading it.
+        if (seen.pDamage && (pPrevious == nullptr || pChange == nullptr ||
+                             pChange->kind == ChangeKind::kModified)) {
             continue;
         }
         m_put.push_back(CRecordHistory::Next(seen, pPrevious, m_nStartNs));

@@ -48,8 +48,7 @@ std::optional<ChangeKind> CompareDamaged(const Observation& seen, const CatalogR
     if (seen.stamp.nSize != kept.stamp.nSize || seen.stamp.nMtimeNs != kept.stamp.nMtimeNs) {
         return ChangeKind::kModified;
     }
-    // Known sound only once read whole; a member whose damage was accepted is not.
-    if (kept.sound || kept.nLastVerifiedNs) return ChangeKind::kSilent;
+    if (CChangeClassifier::WasKnownSound(kept)) return ChangeKind::kSilent;
     return std::nullopt;
 }
 
@@ -265,6 +264,11 @@ bool CatalogChange::operator==(const CatalogChange& other) const {
 
 std::string_view GetChangeName(ChangeKind kind) {
     return kChangeNames[static_cast<std::size_t>(kind)];
+}
+
+bool CChangeClassifier::WasKnownSound(const CatalogRecord& kept) {
+    // Known sound only once read whole; a member whose damage was accepted is not.
+    return kept.sound || kept.nLastVerifiedNs;
 }
 
 bool CChangeClassifier::IsUnchanged(const Observation& seen, const CatalogRecord& kept) {

@@ -72,6 +72,9 @@ public:
     // silently changed file is silent again until the file has its sound content (restored)
     // or a new size or date (modified).
     static std::optional<ChangeKind> Compare(const Observation& seen, const CatalogRecord& kept);
+    // Whether the record's content was known sound: a damaged member is then silently changed
+    // under the same archive stamp; otherwise its archive error alone tells of it.
+    static bool WasKnownSound(const CatalogRecord& kept);
     // Same size, modification time and, once read, content.
     static bool IsUnchanged(const Observation& seen, const CatalogRecord& kept);
 };

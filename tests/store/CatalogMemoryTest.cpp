@@ -650,18 +650,26 @@ TEST(CatalogMemory, ARottenArchiveMemberIsSilentUntilItsArchiveIsRestoredOrItIsA
         std::vector<std::string> listed;
         std::int64_t nArchiveErrors = 0;
         std::int64_t nDamaged = 0;
-        const auto search = [&](const Pass& pass) {
-            CCatalogMemory memory(store, pass.bReverify);
-            const CRun run(dir, {pass.bChecks, false, false, false, true}, &memory);
+        const auto note = [&](const CRun& run) {
             listed.clear();
             for (int i = 0; i < run.rig.doc.GetEntryCount(); ++i) {
                 listed.push_back(run.rig.doc.GetEntry(i).m_locator.GetDisplayPath());
             }
             nArchiveErrors = run.rig.search.GetArchiveErrorCount();
             nDamaged = run.rig.search.GetDamagedCount();
+        };
+        const auto search = [&](const Pass& pass) {
+            CCatalogMemory memory(store, pass.bReverify);
+            const CRun run(dir, {pass.bChecks, false, false, false, true}, &memory);
+            note(run);
             std::vector<CatalogChange> changes = memory.Classify();
             memory.Keep();
             return changes;
+        };
+        // What the same search lists and counts without the catalogue.
+        const auto searchWithout = [&](const Pass& pass) {
+            note(CRun(dir, {pass.bChecks, false, false, false, true}, nullptr));
+            return std::make_tuple(listed, nArchiveErrors, nDamaged);
         };
         const Pass reverify{"a re-verification", true, false};
         const Pass plain{"a search", false, false};
@@ -711,14 +719,20 @@ TEST(CatalogMemory, ARottenArchiveMemberIsSilentUntilItsArchiveIsRestoredOrItIsA
         ASSERT_TRUE(record.has_value());
         ASSERT_TRUE(record->sound.has_value());
         AcceptCurrentContent(store, std::move(*record));
-        for (const Pass& pass : {reverify, checked, plain}) {
+        // Listed and counted as without the catalogue; re-verification reads it whole, finding
+        // it an archive error as one never kept sound.
+        for (const Pass& pass : {checked, reverify, checked}) {
             SCOPED_TRACE(pass.szWhat);
+            const auto without = pass.bReverify ? std::make_tuple(std::vector<std::string>{},
+                                                                  std::int64_t{1}, std::int64_t{0})
+                                                : searchWithout(pass);
             EXPECT_TRUE(search(pass).empty());
-            EXPECT_EQ(listed, std::vector<std::string>{strMember});
+            EXPECT_EQ(std::make_tuple(listed, nArchiveErrors, nDamaged), without);
         }
-        EXPECT_EQ(nArchiveErrors, 0);  // the plain search reads no member whole
-        search(reverify);
-        EXPECT_EQ(nArchiveErrors, 1);
+        // A plain search trusts the record and reads nothing of the member.
+        EXPECT_TRUE(search(plain).empty());
+        EXPECT_EQ(listed, std::vector<std::string>{strMember});
+        EXPECT_EQ(nArchiveErrors, 0);
     }
 }
 

@@ -324,9 +324,12 @@ private slots:
         QCOMPARE(pMenu->actions().back()->text(), QStringLiteral("&Accept Current Contents"));
         pMenu->actions().back()->trigger();
         QVERIFY(!statusText().contains(QStringLiteral("silent change")));
+        // Accepted, it is an archive error alone, as a search without the catalogue finds it.
+        recorder.m_messages.clear();
         frame.GetAction(ID_FILE_VERIFY_COLLECTION)->trigger();
         QVERIFY(view.GetChangesDlg() == nullptr);
-        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(recorder.m_messages.join(QLatin1Char('\n')).contains(strMember));
     }
 
     // A catalogue file that is no database: one message, and the search lists what it finds.
