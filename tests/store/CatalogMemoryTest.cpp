@@ -683,7 +683,17 @@ TEST(CatalogMemory, ARottenArchiveMemberIsSilentUntilItsArchiveIsRestoredOrItIsA
         std::vector<std::uint8_t> rotten = sound;
         rotten.at(nDataAt + c.nDataOffset) ^= 0x01;
 
-        search(checked);
+        // Never read whole while sound, it is an archive error alone, as without the catalogue.
+        EXPECT_EQ(Kinds(search(plain)), std::vector<std::string>{"new"});
+        putBytes(rotten);
+        {
+            const auto without = searchWithout(checked);
+            EXPECT_TRUE(search(checked).empty());
+            EXPECT_EQ(std::make_tuple(listed, nArchiveErrors, nDamaged), without);
+        }
+        putBytes(sound);
+
+        EXPECT_TRUE(search(checked).empty());
         putBytes(rotten);
         const std::vector<CatalogChange> found = search(reverify);
         ASSERT_EQ(Kinds(found), std::vector<std::string>{"silent"});
