@@ -376,8 +376,13 @@ void COrbiscoView::OnAcceptContents() {
             m_controller.GetFindings().ForgetSilentChange(nEntry);
             return;
         }
-        const auto sha1 = [](const std::optional<Sha1Digest>& digest) {
-            if (!digest) return QStringLiteral("(none kept)");
+        // A member that no longer reads whole from its archive has no content to hash.
+        const bool bDamagedMember = m_doc.GetEntry(nEntry).m_locator.IsMember();
+        const auto sha1 = [bDamagedMember](const std::optional<Sha1Digest>& digest) {
+            if (!digest) {
+                return bDamagedMember ? QStringLiteral("none, damaged in its archive")
+                                      : QStringLiteral("(none kept)");
+            }
             QString strHex;
             for (const std::uint8_t b : *digest) strHex += QString::asprintf("%02X", b);
             return strHex;

@@ -322,7 +322,12 @@ private slots:
         view.selectRow(0);
         std::unique_ptr<QMenu> pMenu(view.CreateRowMenu(nullptr));
         QCOMPARE(pMenu->actions().back()->text(), QStringLiteral("&Accept Current Contents"));
+        recorder.m_messages.clear();
         pMenu->actions().back()->trigger();
+        QVERIFY(!recorder.m_messages.isEmpty());
+        QVERIFY2(recorder.m_messages[0].contains(
+                     QStringLiteral("SHA-1 now: none, damaged in its archive")),
+                 qPrintable(recorder.m_messages[0]));
         QVERIFY(!statusText().contains(QStringLiteral("silent change")));
         // Accepted, it is an archive error alone, as a search without the catalogue finds it.
         recorder.m_messages.clear();
