@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "DatFixture.h"
+#include "DesktopTestSupport.h"
 #include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
 #include "report/CatalogReport.h"
@@ -37,14 +38,12 @@
 
 namespace {
 
-using namespace datfixture;
+using uitest::ColumnTexts;
+using uitest::FindColumn;
+using uitest::Search;
+using uitest::Titled;
 
-fixture::RomRecipe Titled(const char* szTitle, std::uint32_t nSeed) {
-    fixture::RomRecipe rom;
-    rom.strTitle = szTitle;
-    rom.nSeed = nSeed;
-    return rom;
-}
+using namespace datfixture;
 
 QString Q(const std::string& strText) {
     return QString::fromStdString(strText);
@@ -78,28 +77,6 @@ struct Collection {
         strBroken = dir.WriteBytes("broken.xml", {'<', 'd', 'a', 't', 'a'});
     }
 };
-
-int FindColumn(const CRomTableModel& model, const char* szTitle) {
-    for (int i = 0; i < model.columnCount(); ++i) {
-        if (model.headerData(i, Qt::Horizontal).toString() == QLatin1String(szTitle)) return i;
-    }
-    return -1;
-}
-
-QStringList ColumnTexts(const CRomTableModel& model, int nColumn) {
-    QStringList texts;
-    for (int nRow = 0; nRow < model.rowCount(); ++nRow) {
-        texts << model.data(model.index(nRow, nColumn)).toString();
-    }
-    return texts;
-}
-
-void Search(CMainFrame& frame, const std::string& strDir) {
-    uitest::StoreValue(kKeyGbDirs, Q(strDir) + QStringLiteral("|0|"));
-    frame.LoadDirectoryCombo(kKeyGbDirs);
-    frame.GetDirCombo().setCurrentIndex(0);
-    frame.GetView().OnSearch();
-}
 
 }  // namespace
 

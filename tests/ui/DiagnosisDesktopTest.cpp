@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "DesktopTestSupport.h"
 #include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
 #include "support/RomFixture.h"
@@ -23,6 +24,10 @@
 #include "ui/Settings.h"
 
 namespace {
+
+using uitest::ColumnTexts;
+using uitest::FindColumn;
+using uitest::Search;
 
 QString Q(const std::string& strText) {
     return QString::fromStdString(strText);
@@ -53,28 +58,6 @@ struct Collection {
         strRoms = dir.Str() + "/roms";
     }
 };
-
-int FindColumn(const CRomTableModel& model, const char* szTitle) {
-    for (int i = 0; i < model.columnCount(); ++i) {
-        if (model.headerData(i, Qt::Horizontal).toString() == QLatin1String(szTitle)) return i;
-    }
-    return -1;
-}
-
-QStringList ColumnTexts(const CRomTableModel& model, int nColumn) {
-    QStringList texts;
-    for (int nRow = 0; nRow < model.rowCount(); ++nRow) {
-        texts << model.data(model.index(nRow, nColumn)).toString();
-    }
-    return texts;
-}
-
-void Search(CMainFrame& frame, const std::string& strDir) {
-    uitest::StoreValue(kKeyGbDirs, Q(strDir) + QStringLiteral("|0|"));
-    frame.LoadDirectoryCombo(kKeyGbDirs);
-    frame.GetDirCombo().setCurrentIndex(0);
-    frame.GetView().OnSearch();
-}
 
 }  // namespace
 

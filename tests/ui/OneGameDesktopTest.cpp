@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "DatFixture.h"
+#include "DesktopTestSupport.h"
 #include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
 #include "support/RomFixture.h"
@@ -27,14 +28,12 @@
 
 namespace {
 
-using namespace datfixture;
+using uitest::ColumnTexts;
+using uitest::FindColumn;
+using uitest::Search;
+using uitest::Titled;
 
-fixture::RomRecipe Titled(const char* szTitle, std::uint32_t nSeed) {
-    fixture::RomRecipe rom;
-    rom.strTitle = szTitle;
-    rom.nSeed = nSeed;
-    return rom;
-}
+using namespace datfixture;
 
 QString Q(const std::string& strText) {
     return QString::fromStdString(strText);
@@ -67,21 +66,6 @@ struct Collection {
     }
 };
 
-int FindColumn(const CRomTableModel& model, const char* szTitle) {
-    for (int i = 0; i < model.columnCount(); ++i) {
-        if (model.headerData(i, Qt::Horizontal).toString() == QLatin1String(szTitle)) return i;
-    }
-    return -1;
-}
-
-QStringList ColumnTexts(const CRomTableModel& model, int nColumn) {
-    QStringList texts;
-    for (int nRow = 0; nRow < model.rowCount(); ++nRow) {
-        texts << model.data(model.index(nRow, nColumn)).toString();
-    }
-    return texts;
-}
-
 // The games of the Missing ROMs window that Options, Missing ROMs... opens, one a line.
 QStringList MissingGames(CMainFrame& frame) {
     QStringList games;
@@ -94,13 +78,6 @@ QStringList MissingGames(CMainFrame& frame) {
     });
     frame.GetAction(ID_OPTIONS_MISSINGROMS)->trigger();
     return games;
-}
-
-void Search(CMainFrame& frame, const std::string& strDir) {
-    uitest::StoreValue(kKeyGbDirs, Q(strDir) + QStringLiteral("|0|"));
-    frame.LoadDirectoryCombo(kKeyGbDirs);
-    frame.GetDirCombo().setCurrentIndex(0);
-    frame.GetView().OnSearch();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QXmlStreamReader>
 
 #include "DatFixture.h"
+#include "DesktopTestSupport.h"
 #include "UiTestSupport.h"
 #include "catalog/OrbiscoDoc.h"
 #include "dat/DatReader.h"
@@ -35,15 +36,10 @@
 
 namespace {
 
-using namespace datfixture;
+using uitest::Search;
+using uitest::Titled;
 
-fixture::RomRecipe Titled(const char* szTitle, std::uint32_t nSeed, std::uint8_t nCgb = 0) {
-    fixture::RomRecipe rom;
-    rom.strTitle = szTitle;
-    rom.nSeed = nSeed;
-    rom.nCgbFlag = nCgb;
-    return rom;
-}
+using namespace datfixture;
 
 QString Q(const std::string& strText) {
     return QString::fromStdString(strText);
@@ -82,13 +78,6 @@ struct Collection {
         strDat = dir.WriteBytes("set.xml", Bytes(strText.begin(), strText.end()));
     }
 };
-
-void Search(CMainFrame& frame, const std::string& strDir) {
-    uitest::StoreValue(kKeyGbDirs, Q(strDir) + QStringLiteral("|0|"));
-    frame.LoadDirectoryCombo(kKeyGbDirs);
-    frame.GetDirCombo().setCurrentIndex(0);
-    frame.GetView().OnSearch();
-}
 
 void Answer(const QString& strPath, int nType = 0) {
     SetFileDialogHook([=](QWidget*, const FileRequest&) {
