@@ -1,19 +1,41 @@
 #pragma once
 
-// What the floor programs share: the name rule and a byte sum that keeps up with the reads.
+// What the floor programs share: the name rule, the walk that lists the files they read, and
+// a byte sum that keeps up with the reads.
 
+#include <dirent.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace floors {
 
 inline bool IsRomName(const char* szName) {
     const char* pDot = std::strrchr(szName, '.');
     return pDot != nullptr && (strcasecmp(pDot, ".gb") == 0 || strcasecmp(pDot, ".gbc") == 0);
+}
+
+// Every file under strDir whose name is wanted, folders walked first as the kernel lists them.
+inline void ListFiles(const std::string& strDir, bool (*pWanted)(const char*),
+                      std::vector<std::string>& files) {
+    DIR* pDir = ::opendir(strDir.c_str());
+    if (pDir == nullptr) return;
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        const char* szName = pEntry->d_name;
+        if (std::strcmp(szName, ".") == 0 || std::strcmp(szName, "..") == 0) continue;
+        std::string strPath = strDir + '/' + szName;
+        if (pEntry->d_type == DT_DIR) {
+            ListFiles(strPath, pWanted, files);
+        } else if (pWanted(szName)) {
+            files.push_back(std::move(strPath));
+        }
+    }
+    ::closedir(pDir);
 }
 
 // Adds bytes eight at a time in the 16-bit lanes of a 64-bit word, flushing the lanes before

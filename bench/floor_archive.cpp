@@ -8,7 +8,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <dirent.h>
 #include <libdeflate.h>
 #include <openssl/evp.h>
 #include <strings.h>
@@ -74,22 +73,6 @@ void VisitArchive(const std::string& strPath, EVP_MD_CTX* pSha1, Totals& totals)
     archive_read_free(pArchive);
 }
 
-void Walk(const std::string& strDir, std::vector<std::string>& archives) {
-    DIR* pDir = ::opendir(strDir.c_str());
-    if (pDir == nullptr) return;
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        const char* szName = pEntry->d_name;
-        if (std::strcmp(szName, ".") == 0 || std::strcmp(szName, "..") == 0) continue;
-        const std::string strPath = strDir + '/' + szName;
-        if (pEntry->d_type == DT_DIR) {
-            Walk(strPath, archives);
-        } else if (IsArchiveName(szName)) {
-            archives.push_back(strPath);
-        }
-    }
-    ::closedir(pDir);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +87,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> archives;
-    for (int i = nFirst; i < argc; ++i) Walk(argv[i], archives);
+    for (int i = nFirst; i < argc; ++i) floors::ListFiles(argv[i], IsArchiveName, archives);
     std::vector<Totals> perThread(nThreads);
     std::atomic<std::size_t> nNext{0};
     std::vector<std::thread> threads;

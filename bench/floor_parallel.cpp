@@ -9,7 +9,6 @@
 //   orbisco-floor-parallel catalog|checks|stat|hash THREADS DIR...
 // THREADS 0 is one per core.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -37,22 +36,6 @@ struct Totals {
     std::uint64_t nLength = 0;
     std::uint64_t nSum = 0;
 };
-
-void Walk(const std::string& strDir, std::vector<std::string>& files) {
-    DIR* pDir = ::opendir(strDir.c_str());
-    if (pDir == nullptr) return;
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        const char* szName = pEntry->d_name;
-        if (std::strcmp(szName, ".") == 0 || std::strcmp(szName, "..") == 0) continue;
-        std::string strPath = strDir + '/' + szName;
-        if (pEntry->d_type == DT_DIR) {
-            Walk(strPath, files);
-        } else if (floors::IsRomName(szName)) {
-            files.push_back(std::move(strPath));
-        }
-    }
-    ::closedir(pDir);
-}
 
 void VisitFile(const std::string& strPath, Job job, Totals& totals) {
     struct stat st {};
@@ -124,7 +107,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> files;
-    for (int i = 3; i < argc; ++i) Walk(argv[i], files);
+    for (int i = 3; i < argc; ++i) floors::ListFiles(argv[i], floors::IsRomName, files);
 
     std::atomic<std::size_t> nNext{0};
     std::vector<Totals> totals(static_cast<std::size_t>(nThreads));

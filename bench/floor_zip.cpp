@@ -7,7 +7,6 @@
 //
 //   orbisco-floor-zip [--threads N] [--hash] DIR...
 
-#include <dirent.h>
 #include <openssl/evp.h>
 #include <strings.h>
 #include <zip.h>
@@ -84,22 +83,6 @@ void VisitArchive(const std::string& strPath, Totals& totals) {
     zip_discard(pZip);
 }
 
-void Walk(const std::string& strDir, std::vector<std::string>& archives) {
-    DIR* pDir = ::opendir(strDir.c_str());
-    if (pDir == nullptr) return;
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        const char* szName = pEntry->d_name;
-        if (std::strcmp(szName, ".") == 0 || std::strcmp(szName, "..") == 0) continue;
-        const std::string strPath = strDir + '/' + szName;
-        if (pEntry->d_type == DT_DIR) {
-            Walk(strPath, archives);
-        } else if (IsZipName(szName)) {
-            archives.push_back(strPath);
-        }
-    }
-    ::closedir(pDir);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +102,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> archives;
-    for (int i = nFirst; i < argc; ++i) Walk(argv[i], archives);
+    for (int i = nFirst; i < argc; ++i) floors::ListFiles(argv[i], IsZipName, archives);
     std::vector<Totals> perThread(nThreads);
     std::atomic<std::size_t> nNext{0};
     std::vector<std::thread> threads;
