@@ -6,20 +6,11 @@
 
 #include "dat/DatSet.h"
 #include "report/RenamePlan.h"
+#include "report/ReportText.h"
 #include "report/XmlSink.h"
 #include "report/XmlText.h"
 
 namespace {
-
-std::string LowerHex(const std::uint8_t* pBytes, std::size_t nCount) {
-    std::string strHex;
-    char szByte[3];
-    for (std::size_t i = 0; i < nCount; ++i) {
-        std::snprintf(szByte, sizeof szByte, "%02x", pBytes[i]);
-        strHex += szByte;
-    }
-    return strHex;
-}
 
 void AddText(pugi::xml_node parent, const char* szName, std::string_view strValue) {
     parent.append_child(szName).text().set(XmlText(strValue).c_str());

@@ -49,16 +49,6 @@ std::string Lower(std::string strText) {
     return strText;
 }
 
-std::string HexOf(const std::uint8_t* pBytes, std::size_t nCount) {
-    std::string strHex;
-    char szByte[3];
-    for (std::size_t i = 0; i < nCount; ++i) {
-        std::snprintf(szByte, sizeof szByte, "%02x", pBytes[i]);
-        strHex += szByte;
-    }
-    return strHex;
-}
-
 // Only children with a value: an empty element says nothing a missing one does not.
 void AddText(pugi::xml_node game, const char* szName, std::string_view strValue) {
     if (strValue.empty()) return;
@@ -87,7 +77,7 @@ void AddGame(pugi::xml_node list, const OutputRoms& roms, int nEntry, std::strin
         std::snprintf(szCrc, sizeof szCrc, "%08x", *digest.nCrc32);
         AddText(game, "crc32", szCrc);
     }
-    if (digest.md5) AddText(game, "md5", HexOf(digest.md5->data(), digest.md5->size()));
+    if (digest.md5) AddText(game, "md5", LowerHex(digest.md5->data(), digest.md5->size()));
     if (const DatGame* pGame = GetMatchedGame(roms.pDat, nEntry)) {
         const DatName name = CDatNameParser::ParseEntry(*pGame);
         AddText(game, "lang", Lower(Joined(name.languages)));

@@ -1,16 +1,7 @@
 #include "report/MissingFields.h"
 
 #include "dat/DatSet.h"
-
-std::string UpperHex(const std::uint8_t* pBytes, std::size_t nCount) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string strText;
-    for (std::size_t i = 0; i < nCount; ++i) {
-        strText += kDigits[pBytes[i] >> 4];
-        strText += kDigits[pBytes[i] & 15];
-    }
-    return strText;
-}
+#include "report/ReportText.h"
 
 MissingFields MakeMissingFields(const CDatSet& set, std::uint32_t nRom) {
     const DatRom& rom = set.GetRom(nRom);

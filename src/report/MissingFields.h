@@ -26,5 +26,3 @@ constexpr std::array<std::string_view, kMissingFieldCount> kMissingTitles = {
 
 using MissingFields = std::array<std::string, kMissingFieldCount>;
 MissingFields MakeMissingFields(const CDatSet& set, std::uint32_t nRom);
-
-std::string UpperHex(const std::uint8_t* pBytes, std::size_t nCount);

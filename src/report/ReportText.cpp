@@ -168,3 +168,25 @@ TableCell MakeTableCell(std::string_view strBytes, ColumnEncoding encoding) {
     }
     return cell;
 }
+
+namespace {
+
+std::string HexText(const std::uint8_t* pBytes, std::size_t nCount, const char* szDigits) {
+    std::string strText;
+    strText.reserve(2 * nCount);
+    for (std::size_t i = 0; i < nCount; ++i) {
+        strText += szDigits[pBytes[i] >> 4];
+        strText += szDigits[pBytes[i] & 0x0F];
+    }
+    return strText;
+}
+
+}  // namespace
+
+std::string UpperHex(const std::uint8_t* pBytes, std::size_t nCount) {
+    return HexText(pBytes, nCount, "0123456789ABCDEF");
+}
+
+std::string LowerHex(const std::uint8_t* pBytes, std::size_t nCount) {
+    return HexText(pBytes, nCount, kLowerHex);
+}

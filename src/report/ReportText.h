@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,3 +31,8 @@ TableCell MakeTableCell(std::string_view strBytes, ColumnEncoding encoding);
 // UTF-8 text with its control characters escaped as a table cell's are; line feeds stay when
 // asked to, for messages whose lines are the terminal's own.
 std::string TerminalSafeText(std::string_view strUtf8, bool bKeepLineFeeds);
+
+// Bytes as hexadecimal digits, two a byte: upper case where DATs and reports show hashes,
+// lower case where XML files for other programs expect it.
+std::string UpperHex(const std::uint8_t* pBytes, std::size_t nCount);
+std::string LowerHex(const std::uint8_t* pBytes, std::size_t nCount);

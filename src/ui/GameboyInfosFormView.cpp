@@ -25,6 +25,7 @@
 #include "platform/FileError.h"
 #include "platform/RomSource.h"
 #include "platform/StreamArchive.h"
+#include "report/ReportText.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -270,9 +271,8 @@ void CGameboyInfosFormView::ShowDat(int nEntry) {
     m_datFields[kDatStatus]->setText(
         QString::fromLatin1(strStatus.data(), static_cast<qsizetype>(strStatus.size())));
     m_datFields[kDatCrc32]->setText(QString::asprintf("%08X", pVerdict->nCrc32));
-    QString strSha1;
-    for (const std::uint8_t b : pVerdict->sha1) strSha1 += QString::asprintf("%02X", b);
-    m_datFields[kDatSha1]->setText(strSha1);
+    m_datFields[kDatSha1]->setText(
+        QString::fromStdString(UpperHex(pVerdict->sha1.data(), pVerdict->sha1.size())));
     if (pVerdict->nNear) {
         m_datFields[kDatRom]->setText(FileNameText(m_pDat->DescribeNear(*pVerdict->nNear)));
         m_datFields[kDatRom]->setToolTip(m_datFields[kDatRom]->text());

@@ -26,6 +26,7 @@
 #include "display/DisplayText.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileError.h"
+#include "report/ReportText.h"
 #include "store/CatalogSession.h"
 #include "store/CatalogStore.h"
 #include "store/ChangeText.h"
@@ -383,9 +384,7 @@ void COrbiscoView::OnAcceptContents() {
                 return bDamagedMember ? QStringLiteral("none, damaged in its archive")
                                       : QStringLiteral("(none kept)");
             }
-            QString strHex;
-            for (const std::uint8_t b : *digest) strHex += QString::asprintf("%02X", b);
-            return strHex;
+            return QString::fromStdString(UpperHex(digest->data(), digest->size()));
         };
         const QString strQuestion =
             QStringLiteral(
