@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "header/GameboyHeader.h"
+#include "platform/TextConversion.h"
 
 namespace {
 
@@ -75,14 +76,6 @@ std::string Hex(std::uint64_t nValue, int nDigits = 2) {
         --nDigits;
     } while (nValue != 0 || nDigits > 0);
     return strText + 'h';
-}
-
-bool EndsWithNoCase(std::string_view strName, std::string_view strSuffix) {
-    if (strName.size() < strSuffix.size()) return false;
-    const std::string_view strEnd = strName.substr(strName.size() - strSuffix.size());
-    return std::equal(strEnd.begin(), strEnd.end(), strSuffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
 }
 
 // The header the findings read: the file's own at 0100h, or an MMM01's in its last 32 KiB.

@@ -13,6 +13,7 @@
 
 #include "platform/File.h"
 #include "platform/FileError.h"
+#include "platform/TextConversion.h"
 #include "platform/ZipArchive.h"
 
 // libarchive reads the archive through this, so an operating-system error on the file
@@ -77,14 +78,6 @@ struct CStreamArchive::CReader {
 };
 
 namespace {
-
-bool EndsWithNoCase(std::string_view strText, std::string_view strSuffix) {
-    if (strText.size() < strSuffix.size()) return false;
-    const std::string_view strTail = strText.substr(strText.size() - strSuffix.size());
-    return std::equal(strTail.begin(), strTail.end(), strSuffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
 
 struct Magic {
     std::string_view strBytes;

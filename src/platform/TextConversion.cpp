@@ -1,5 +1,6 @@
 #include "platform/TextConversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -193,4 +194,12 @@ std::string Cp1252ToUtf8(std::string_view strText) {
         }
     }
     return strOut;
+}
+
+bool EndsWithNoCase(std::string_view strText, std::string_view strLowerSuffix) {
+    if (strText.size() < strLowerSuffix.size()) return false;
+    const std::string_view strTail = strText.substr(strText.size() - strLowerSuffix.size());
+    return std::equal(strTail.begin(), strTail.end(), strLowerSuffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
 }

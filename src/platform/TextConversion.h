@@ -28,3 +28,7 @@ std::string FileNameToUtf8(std::string_view strBytes);
 // The length of the valid UTF-8 sequence at the start of strBytes (not empty), or 0 when it
 // begins none. Overlong forms, surrogates and code points past U+10FFFF are not valid.
 std::size_t Utf8SequenceLength(std::string_view strBytes);
+
+// Whether a name ends in a suffix given in lower case, the name's ASCII letters in either
+// case: ".GB" is a ".gb".
+bool EndsWithNoCase(std::string_view strText, std::string_view strLowerSuffix);

@@ -11,6 +11,7 @@
 #include "platform/ArchiveError.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
+#include "platform/TextConversion.h"
 #include "platform/ZipErrorText.h"
 
 // libzip reads the archive through this, so an operating-system error on the file surfaces
@@ -110,14 +111,6 @@ struct CZipArchive::CReader {
 };
 
 namespace {
-
-bool EndsWithNoCase(std::string_view strText, std::string_view strSuffix) {
-    if (strText.size() < strSuffix.size()) return false;
-    const std::string_view strTail = strText.substr(strText.size() - strSuffix.size());
-    return std::equal(strTail.begin(), strTail.end(), strSuffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
 
 std::uint64_t LittleEndian(const std::uint8_t* pBytes, int nBytes) {
     std::uint64_t nValue = 0;

@@ -6,6 +6,7 @@
 
 #include "catalog/OrbiscoDoc.h"
 #include "dat/DatVerifier.h"
+#include "platform/TextConversion.h"
 #include "report/MissingFields.h"
 #include "report/ReportText.h"
 #include "report/ReportWriter.h"
@@ -22,14 +23,6 @@ constexpr std::array<SuffixFormat, 3> kSuffixes = {{
     {".csv", HaveFormat::kCsv},
     {".json", HaveFormat::kJson},
 }};
-
-bool EndsWithNoCase(std::string_view strText, std::string_view strSuffix) {
-    if (strText.size() < strSuffix.size()) return false;
-    return std::equal(strSuffix.begin(), strSuffix.end(), strText.end() - strSuffix.size(),
-                      [](char a, char b) {
-                          return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
-                      });
-}
 
 std::string PathOf(const OutputRoms& roms, int nEntry) {
     return roms.doc.GetEntry(nEntry).m_locator.GetDisplayPath();
