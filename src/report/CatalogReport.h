@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalog/ColumnTable.h"
+#include "report/ReportText.h"
 
 class CDatVerifier;
 class CMessageSpool;
@@ -85,7 +86,15 @@ void WriteCsv(const CatalogReport& report, const ReportSink& sink);
 // The DAT roms no catalogued file is (the report's pDat over every entry of its document):
 // a header line and one line a rom (DAT file, game, rom), or JSON's "missing" list alone.
 void WriteMissingTsv(const CatalogReport& report, const ReportSink& sink);
-// One line of fields, escaped and ended as tsv (bCsv false) or csv writes its lines.
-void AppendDelimitedLine(std::string& text, bool bCsv, std::span<const std::string> fields);
+// One line of fields (strings or string views), escaped and ended as tsv (bCsv false) or
+// csv writes its lines.
+template <typename Fields>
+void AppendDelimitedLine(std::string& text, bool bCsv, const Fields& fields) {
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        if (i > 0) text += bCsv ? ',' : '\t';
+        bCsv ? AppendCsvField(text, fields[i]) : AppendTsvField(text, fields[i]);
+    }
+    text += bCsv ? "\r\n" : "\n";
+}
 void WriteMissingCsv(const CatalogReport& report, const ReportSink& sink);
 void WriteMissingJson(const CatalogReport& report, const ReportSink& sink);

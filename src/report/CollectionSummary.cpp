@@ -157,8 +157,8 @@ void CCollectionSummary::AddDamage(const CatalogReport& report) {
         }
     }
     if (nChecked == 0) return;
-    constexpr std::array<std::string_view, 5> kItems = {"damaged", "size", "checksum",
-                                                        "complement", "logo"};
+    constexpr std::array<std::string_view, 5> kItems = {"damaged", "size", "checksum", "complement",
+                                                        "logo"};
     for (std::size_t i = 0; i < kItems.size(); ++i)
         Add(SummaryPart::kDamage, std::string(kItems[i]), counts[i], nChecked);
 }
@@ -173,7 +173,8 @@ void CCollectionSummary::AddHeaderParts(const CatalogReport& report) {
         ++types[DecoderText(CGameboyHeader::GetCartTypeText(header.data()))];
         ++hardware[HardwareOf(header)];
         auto& size = sizes[header[0x0148]];
-        if (size.second++ == 0) size.first = DecoderText(CGameboyHeader::GetRomSizeText(header.data(), 0));
+        if (size.second++ == 0)
+            size.first = DecoderText(CGameboyHeader::GetRomSizeText(header.data(), 0));
     }
     const auto nRows = static_cast<std::int64_t>(report.rows.size());
     // The commonest type first; equal counts by name.
@@ -184,7 +185,8 @@ void CCollectionSummary::AddHeaderParts(const CatalogReport& report) {
         Add(SummaryPart::kCartridgeType, strType, nCount, nRows);
     for (std::size_t i = 0; i < hardware.size(); ++i)
         Add(SummaryPart::kHardware, std::string(kHardwareNames[i]), hardware[i], nRows);
-    for (const auto& [nCode, size] : sizes) Add(SummaryPart::kRomSize, size.first, size.second, nRows);
+    for (const auto& [nCode, size] : sizes)
+        Add(SummaryPart::kRomSize, size.first, size.second, nRows);
 }
 
 // The bytes are the sizes the headers give: a copy is an equal file, so its size is the
@@ -259,17 +261,10 @@ bool IsEntryOf(const CatalogReport& report, const CDupeCopies* pCopies, int nEnt
     return false;
 }
 
-void WriteSummaryDelimited(const CCollectionSummary& summary, const ReportSink& sink,
-                           char cSeparator, const char* szLineEnd,
-                           void (*appendField)(std::string&, std::string_view)) {
+void WriteSummaryDelimited(const CCollectionSummary& summary, const ReportSink& sink, bool bCsv) {
     CReportWriter writer(sink);
     const auto line = [&](std::array<std::string_view, 4> fields) {
-        std::string& text = writer.Text();
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) text += cSeparator;
-            appendField(text, fields[i]);
-        }
-        text += szLineEnd;
+        AppendDelimitedLine(writer.Text(), bCsv, fields);
         writer.Piece();
     };
     line({"Part", "Item", "Count", "Of"});
@@ -290,20 +285,19 @@ std::vector<bool> SelectEntries(const CatalogReport& report, const CDupeCopies* 
 }
 
 void WriteSummaryTsv(const CCollectionSummary& summary, const ReportSink& sink) {
-    WriteSummaryDelimited(summary, sink, '\t', "\n", AppendTsvField);
+    WriteSummaryDelimited(summary, sink, false);
 }
 
 void WriteSummaryCsv(const CCollectionSummary& summary, const ReportSink& sink) {
-    WriteSummaryDelimited(summary, sink, ',', "\r\n", AppendCsvField);
+    WriteSummaryDelimited(summary, sink, true);
 }
 
 void WriteSummaryTable(const CCollectionSummary& summary, const ReportSink& sink) {
     constexpr std::size_t kFields = 5;
     const auto fields = [](const SummaryLine& line) {
-        return std::array<std::string, kFields>{std::string(Name(line.part)), line.strItem,
-                                                std::to_string(line.nCount),
-                                                std::to_string(line.nOf),
-                                                FormatPercent(line.nCount, line.nOf)};
+        return std::array<std::string, kFields>{
+            std::string(Name(line.part)), line.strItem, std::to_string(line.nCount),
+            std::to_string(line.nOf), FormatPercent(line.nCount, line.nOf)};
     };
     std::vector<std::array<TableCell, kFields>> cells;
     const auto addCells = [&](const std::array<std::string, kFields>& texts) {

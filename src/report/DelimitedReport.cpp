@@ -78,17 +78,10 @@ void WriteDelimited(const CatalogReport& report, const ReportSink& sink, char cS
     }
 }
 
-void WriteMissingDelimited(const CatalogReport& report, const ReportSink& sink, char cSeparator,
-                           const char* szLineEnd,
-                           void (*appendField)(std::string&, std::string_view)) {
+void WriteMissingDelimited(const CatalogReport& report, const ReportSink& sink, bool bCsv) {
     CReportWriter writer(sink);
     const auto line = [&](const auto& fields) {
-        std::string& text = writer.Text();
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) text += cSeparator;
-            appendField(text, fields[i]);
-        }
-        text += szLineEnd;
+        AppendDelimitedLine(writer.Text(), bCsv, fields);
         writer.Piece();
     };
     line(kMissingTitles);
@@ -100,20 +93,12 @@ void WriteMissingDelimited(const CatalogReport& report, const ReportSink& sink, 
 
 }  // namespace
 
-void AppendDelimitedLine(std::string& text, bool bCsv, std::span<const std::string> fields) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) text += bCsv ? ',' : '\t';
-        bCsv ? AppendCsvField(text, fields[i]) : AppendTsvField(text, fields[i]);
-    }
-    text += bCsv ? "\r\n" : "\n";
-}
-
 void WriteMissingTsv(const CatalogReport& report, const ReportSink& sink) {
-    WriteMissingDelimited(report, sink, '\t', "\n", AppendTsvField);
+    WriteMissingDelimited(report, sink, false);
 }
 
 void WriteMissingCsv(const CatalogReport& report, const ReportSink& sink) {
-    WriteMissingDelimited(report, sink, ',', "\r\n", AppendCsvField);
+    WriteMissingDelimited(report, sink, true);
 }
 
 // With --missing the DAT roms no file is follow as a second table, after an empty line, so a
