@@ -31,14 +31,6 @@ Bytes Rom(std::uint32_t nSeed, const std::string& strTitle = "ORBISCO TEST") {
     return fixture::MakeRomImage(rom);
 }
 
-Strings DisplayPaths(const CSearchRig& rig) {
-    Strings paths;
-    for (int i = 0; i < rig.doc.GetEntryCount(); ++i) {
-        paths.push_back(rig.doc.GetEntry(i).m_locator.GetDisplayPath());
-    }
-    return paths;
-}
-
 RawZipMember Member(std::string strName, Bytes content) {
     RawZipMember member;
     member.strName = std::move(strName);
@@ -92,7 +84,7 @@ TEST(ArchiveSearch, MembersFollowEachFolderLooseRomsInByteOrder) {
         rig.search.SetArchives(c.bArchives);
         rig.search.SetRomChecks(true);
         rig.Search(c.nItemData == 1 ? strTop + "/..." : strTop, c.nItemData);
-        EXPECT_EQ(DisplayPaths(rig), c.expected);
+        EXPECT_EQ(rig.EntryDisplayPaths(), c.expected);
         EXPECT_TRUE(rig.host.messages.empty());
         EXPECT_EQ(rig.search.GetArchiveErrorCount(), 0);
         EXPECT_EQ(rig.host.archivePanes,
@@ -262,7 +254,7 @@ TEST(ArchiveSearch, ManyOneGameArchivesReadAheadInOrder) {
     rig.search.SetArchives(true);
     rig.search.SetRomChecks(true);
     rig.Search(dir.Str());
-    EXPECT_EQ(DisplayPaths(rig), expected);
+    EXPECT_EQ(rig.EntryDisplayPaths(), expected);
     EXPECT_EQ(rig.host.messages, Strings{dir.Str() + "/g20.zip\nNot a zip archive"});
     EXPECT_GT(rig.search.GetFilesReadAhead(), 0);
 }
@@ -326,7 +318,7 @@ ArchiveOutcome SearchArchives(const std::string& strText, int nItemData, std::ui
     rig.search.SetDupeCheck(true);
     rig.Search(strText, nItemData);
     ArchiveOutcome outcome;
-    outcome.paths = DisplayPaths(rig);
+    outcome.paths = rig.EntryDisplayPaths();
     for (int i = 0; i < rig.doc.GetEntryCount(); ++i) {
         outcome.titles.push_back(CGameboyHeader::GetTitle(rig.doc.GetEntry(i).m_header.data()));
         outcome.statuses.push_back(rig.doc.GetEntry(i).m_status);

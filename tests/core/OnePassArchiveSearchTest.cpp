@@ -38,14 +38,6 @@ Bytes BadChecksum(std::uint32_t nSeed) {
     return fixture::MakeRomImage(rom);
 }
 
-Strings DisplayPaths(const CSearchRig& rig) {
-    Strings paths;
-    for (int i = 0; i < rig.doc.GetEntryCount(); ++i) {
-        paths.push_back(rig.doc.GetEntry(i).m_locator.GetDisplayPath());
-    }
-    return paths;
-}
-
 RarMember Stored(std::string strName, Bytes content) {
     RarMember member;
     member.strName = std::move(strName);
@@ -69,12 +61,12 @@ TEST(OnePassArchiveSearch, SevenZipAndRarFollowTheZipsInByteOrderOfNames) {
         CSearchRig rig;
         rig.search.SetArchives(true);
         rig.Search(nItemData == 1 ? strTop + "/..." : strTop, nItemData);
-        EXPECT_EQ(DisplayPaths(rig), expected);
+        EXPECT_EQ(rig.EntryDisplayPaths(), expected);
         EXPECT_TRUE(rig.host.messages.empty());
     }
     CSearchRig off;
     off.Search(strTop);
-    EXPECT_EQ(DisplayPaths(off), Strings{strTop + "/loose.gb"});
+    EXPECT_EQ(off.EntryDisplayPaths(), Strings{strTop + "/loose.gb"});
 }
 
 TEST(OnePassArchiveSearch, DamageIsReportedWhereItIsMetAndTheSearchGoesOn) {

@@ -651,10 +651,7 @@ TEST(CatalogMemory, ARottenArchiveMemberIsSilentUntilItsArchiveIsRestoredOrItIsA
         std::int64_t nArchiveErrors = 0;
         std::int64_t nDamaged = 0;
         const auto note = [&](const CRun& run) {
-            listed.clear();
-            for (int i = 0; i < run.rig.doc.GetEntryCount(); ++i) {
-                listed.push_back(run.rig.doc.GetEntry(i).m_locator.GetDisplayPath());
-            }
+            listed = run.rig.EntryDisplayPaths();
             nArchiveErrors = run.rig.search.GetArchiveErrorCount();
             nDamaged = run.rig.search.GetDamagedCount();
         };

@@ -28,6 +28,13 @@ struct CSearchRig {
             paths.push_back(doc.GetEntry(i).m_locator.strPath);
         return paths;
     }
+    // The paths the lists show (a member as ARCHIVE#MEMBER), in catalogue order.
+    std::vector<std::string> EntryDisplayPaths() const {
+        std::vector<std::string> paths;
+        for (int i = 0; i < doc.GetEntryCount(); ++i)
+            paths.push_back(doc.GetEntry(i).m_locator.GetDisplayPath());
+        return paths;
+    }
     // Item data of the rows in display order.
     std::vector<int> RowItemData() const {
         std::vector<int> items;
