@@ -2,9 +2,12 @@
 // times it from the command to the first painting of the filled list: the figure to hold
 // against the same search by orbisco-cli. Settings go to a temporary store, never the user's.
 //
-//   QT_QPA_PLATFORM=offscreen orbisco-bench-desktop [--checks] [--dupes] [--overview] DIR
+//   QT_QPA_PLATFORM=offscreen orbisco-bench-desktop [--checks] [--dupes] [--overview]
+//                                                   [--hide-reports | --reports-in-list] DIR
 //
-// DIR is searched with its subdirectories. Message boxes are counted, not shown. With
+// DIR is searched with its subdirectories. Message boxes are counted, not shown; with
+// --hide-reports the first report's box is ticked "Don't show further reports", with
+// --reports-in-list the reports go to the list instead of boxes. With
 // --overview the Collection Overview is open during the search (it follows it), and after it
 // the overview is closed and opened again over the full list: overview_s is that opening,
 // from the command to its first painting.
@@ -30,6 +33,8 @@ int main(int argc, char* argv[]) {
     bool bChecks = false;
     bool bDupes = false;
     bool bOverview = false;
+    bool bHideReports = false;
+    bool bReportsInList = false;
     std::string strDir;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--checks") == 0)
@@ -38,12 +43,17 @@ int main(int argc, char* argv[]) {
             bDupes = true;
         else if (std::strcmp(argv[i], "--overview") == 0)
             bOverview = true;
+        else if (std::strcmp(argv[i], "--hide-reports") == 0)
+            bHideReports = true;
+        else if (std::strcmp(argv[i], "--reports-in-list") == 0)
+            bReportsInList = true;
         else
             strDir = argv[i];
     }
     if (strDir.empty()) {
         std::fprintf(stderr,
-                     "usage: orbisco-bench-desktop [--checks] [--dupes] [--overview] DIR\n");
+                     "usage: orbisco-bench-desktop [--checks] [--dupes] [--overview] "
+                     "[--hide-reports | --reports-in-list] DIR\n");
         return 2;
     }
     QApplication application(argc, argv);
@@ -58,6 +68,8 @@ int main(int argc, char* argv[]) {
                           bChecks ? QStringLiteral("true") : QStringLiteral("false"));
         settings.setValue(QStringLiteral("Settings/") + QString::fromUtf8(kKeyDupeCheck),
                           bDupes ? QStringLiteral("true") : QStringLiteral("false"));
+        settings.setValue(QStringLiteral("Settings/") + QString::fromUtf8(kKeyReportInList),
+                          bReportsInList ? QStringLiteral("true") : QStringLiteral("false"));
     }
     long nMessages = 0;
     SetMessageBoxHook([&nMessages](QWidget*, const QString& strText) {
@@ -65,6 +77,7 @@ int main(int argc, char* argv[]) {
         // wrong.
         if (nMessages++ < 3) std::fprintf(stderr, "box: %s\n", strText.toUtf8().constData());
     });
+    if (bHideReports) SetReportTickHook([](const QString&) { return true; });
 
     COrbiscoDoc doc;
     CMainFrame frame(doc);

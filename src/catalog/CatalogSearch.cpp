@@ -480,7 +480,8 @@ void CCatalogSearch::ScanArchives(const std::string& strDirectory,
             *this, strDirectory,
             [&archives](std::size_t k) -> const std::string& { return archives[k].strFullPath; });
     } else if (archives.size() >= kMinReadAhead) {
-        if (CReadAhead* pAhead = GetIdleReadAhead(GetColdWorkers({archives.front().strFullPath}))) {
+        if (CReadAhead* pAhead =
+                GetIdleReadAhead(GetColdWorkers({archives.front().strFullPath, {}}))) {
             locators.resize(archives.size());
             for (std::size_t k = 0; k < archives.size(); ++k) {
                 locators[k].strPath = archives[k].strFullPath;

@@ -32,6 +32,14 @@ void CRomList::DeleteAllRows() {
     m_pending.clear();
 }
 
+void CRomList::CopyRows(const CRomList& other) {
+    other.Settle();
+    m_nGeneration += static_cast<unsigned>(m_pending.size()) + 1;
+    m_rows = other.m_rows;
+    m_pending.clear();
+    m_nEmptyCount = other.m_nEmptyCount;
+}
+
 namespace {
 
 // Names hold no NUL byte, so the padding of a short name sorts before any character, and

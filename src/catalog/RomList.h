@@ -21,6 +21,8 @@ public:
     // its name at hand: taken when the rows are first read, it cost a cache miss per entry.
     void InsertRow(int nItemData);
     void DeleteAllRows();
+    // The rows of another list of the same document, in its order, and its count of emptyings.
+    void CopyRows(const CRomList& other);
 
     int GetRowCount() const { return static_cast<int>(m_rows.size() + m_pending.size()); }
     int GetItemData(int nRow) const;

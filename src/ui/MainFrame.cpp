@@ -666,6 +666,13 @@ bool CMainFrame::RestoreWindowPlace() {
 }
 
 bool CMainFrame::event(QEvent* pEvent) {
+    // The window repaints without holding a running search up: the list takes the catalogue
+    // for each entry it reads, and nothing else the window paints reads it.
+    if (pEvent->type() == QEvent::UpdateRequest) {
+        const CCatalogueGuard::CEachRead eachRead(
+            m_pView != nullptr ? &m_pView->GetController().GetGuard() : nullptr);
+        return QMainWindow::event(pEvent);
+    }
     // Qt tells every top-level window when What's This mode begins and ends.
     if (pEvent->type() == QEvent::EnterWhatsThisMode) {
         statusBar()->showMessage(LoadResString(IDS_CONTEXT_HELP_MODE));

@@ -96,11 +96,13 @@ void SetAnswerHook(AnswerHook hook) {
     Answers() = std::move(hook);
 }
 
-bool ShowOrbiscoReport(QWidget* pParent, const QString& strText) {
+bool ShowOrbiscoReport(QWidget* pParent, const QString& strText,
+                       const std::function<void()>& beforeBox) {
     if (Hook()) {
         Hook()(pParent, strText);
         return TickHook() ? TickHook()(strText) : false;
     }
+    if (beforeBox) beforeBox();
     QMessageBox box(QMessageBox::NoIcon, kCaption, strText, QMessageBox::Ok, pParent);
     box.setTextFormat(Qt::PlainText);
     // The box takes ownership of the check box.

@@ -12,8 +12,10 @@ class QWidget;
 void ShowOrbiscoMessage(QWidget* pParent, const QString& strText);
 
 // A damage or duplicate report: the same box, with the check box
-// "Don't show further reports in this search". True when the user ticked it.
-bool ShowOrbiscoReport(QWidget* pParent, const QString& strText);
+// "Don't show further reports in this search". True when the user ticked it. beforeBox runs
+// just before a box shows (not when a hook stands in for it).
+bool ShowOrbiscoReport(QWidget* pParent, const QString& strText,
+                       const std::function<void()>& beforeBox = {});
 
 // The reports a search did not show, in one box: a scrollable plain-text list and a button
 // that copies it to the clipboard. nNotListed more reports were counted but not kept.

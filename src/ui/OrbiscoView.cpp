@@ -62,6 +62,7 @@ COrbiscoView::COrbiscoView(COrbiscoDoc& doc, CMainFrame& frame, QWidget* pParent
       m_controller(doc, frame, *this),
       m_model(m_controller.GetSearch(), &m_controller.GetFindings()),
       m_pSearchDlg(std::make_unique<CSearchDlg>(this)) {
+    m_model.SetGuard(&m_controller.GetGuard());
     setModel(&m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);

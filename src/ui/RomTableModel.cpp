@@ -1,6 +1,7 @@
 #include "ui/RomTableModel.h"
 
 #include "catalog/CatalogSearch.h"
+#include "catalog/CatalogueGuard.h"
 #include "catalog/DamageTexts.h"
 #include "catalog/SearchFindings.h"
 #include "display/DisplayText.h"
@@ -11,8 +12,8 @@ CRomTableModel::CRomTableModel(const CCatalogSearch& search, const CSearchFindin
     : QAbstractTableModel(pParent),
       m_search(search),
       m_pFindings(pFindings),
-      m_columns(SelectColumns(kColumns, kToList, kNoFeatures)),
       m_listed(search.GetDocument()),
+      m_columns(SelectColumns(kColumns, kToList, kNoFeatures)),
       m_shown(m_listed, search.GetDocument()),
       m_marks{MakeRowMark(RowMark::kDamaged), MakeRowMark(RowMark::kDupe),
               MakeRowMark(RowMark::kDamagedDupe)} {
@@ -23,13 +24,10 @@ CRomTableModel::CRomTableModel(const CCatalogSearch& search, const CSearchFindin
 
 void CRomTableModel::FollowRows() {
     const CRomList& rows = m_search.GetRows();
-    if (rows.GetEmptyCount() != m_nEmptyCount) {
-        m_listed.DeleteAllRows();
-        m_nEmptyCount = rows.GetEmptyCount();
-    }
-    // The search lists every entry it adds under its catalogue index, in the order added.
-    for (int nEntry = m_listed.GetRowCount(); nEntry < rows.GetRowCount(); ++nEntry)
-        m_listed.InsertRow(nEntry);
+    m_nEmptyCount = rows.GetEmptyCount();
+    // The search's rows are ordered once, where they are kept, and copied: ordering them
+    // again here cost a pass over every new entry's name at each refresh.
+    m_listed.CopyRows(rows);
     m_nGeneration = rows.GetGeneration();
 }
 
@@ -42,10 +40,11 @@ int CRomTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool CRomTableModel::IsListed(int nRow) const {
-    // Rows past the core's current count can only be asked for between a search emptying the
-    // list and the next refresh; they show nothing rather than read past the end.
+    // Between a search emptying the catalogue and the next refresh the rows name entries
+    // that are gone: they show nothing rather than read them.
     return nRow >= 0 && nRow < m_nRowCount && nRow < m_shown.GetCount() &&
-           m_shown.GetListRow(nRow) < m_listed.GetRowCount();
+           m_shown.GetListRow(nRow) < m_listed.GetRowCount() &&
+           m_nEmptyCount == m_search.GetRows().GetEmptyCount();
 }
 
 QString CRomTableModel::GetText(int nItemData, int nColumn) const {
@@ -107,6 +106,8 @@ QVariant CRomTableModel::GetMark(int nItemData) const {
 }
 
 QVariant CRomTableModel::data(const QModelIndex& index, int nRole) const {
+    const std::unique_lock lock =
+        m_pGuard != nullptr ? m_pGuard->LockToRead() : std::unique_lock<std::mutex>();
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !IsListed(index.row())) return {};
     switch (nRole) {
         case Qt::DisplayRole:

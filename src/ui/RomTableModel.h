@@ -12,6 +12,7 @@
 #include "dat/DatStatus.h"
 
 class CCatalogSearch;
+class CCatalogueGuard;
 class CSearchFindings;
 
 // The list rows of the catalogue, as a table: texts are formatted on demand from the stored
@@ -28,11 +29,14 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    // Each read takes the guard while the window paints during a search (see CCatalogueGuard).
     QVariant data(const QModelIndex& index, int nRole = Qt::DisplayRole) const override;
     QVariant headerData(int nSection, Qt::Orientation orientation,
                         int nRole = Qt::DisplayRole) const override;
     void sort(int nColumn, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // The guard of a search on another thread, which each read takes while the window paints.
+    void SetGuard(CCatalogueGuard* pGuard) { m_pGuard = pGuard; }
     // Whether the rows changed since the last Refresh.
     bool NeedsRefresh() const;
     void Refresh();
@@ -89,6 +93,7 @@ private:
 
     const CCatalogSearch& m_search;
     const CSearchFindings* m_pFindings;
+    CCatalogueGuard* m_pGuard = nullptr;
     CRomList m_listed;  // the search's rows at the last refresh
     unsigned m_nEmptyCount = 0;
     std::vector<const ColumnDef*> m_columns;

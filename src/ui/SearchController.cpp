@@ -260,6 +260,8 @@ void CSearchController::RunCommand(void (CCatalogSearch::*command)(), bool bEmpt
         if (bEmptiesList && m_pOneGame) m_pOneGame->Decide({});
         std::unique_ptr<CCatalogSession> pCatalogue = BeginCatalogue(item, bReverify);
         m_bHideReports = false;
+        m_bReportInList = m_view.IsReportingInList();
+        m_bReportAboutEntries = false;
         m_bReportsInList = false;
         // Its window spoke of the last search.
         if (m_view.IsReportingInList() && item) delete m_pLastReportDlg;
@@ -303,6 +305,7 @@ bool CSearchController::Run(void (CCatalogSearch::*command)()) {
     m_bFileError = false;
     m_bEnded = false;
     m_bCancelRequested = false;
+    m_nWindowWaits = 0;
     m_guard.Reset();
     try {
         m_thread = CSearchThreads::Process().Start([this, command] {
@@ -344,8 +347,9 @@ void CSearchController::RunHere(void (CCatalogSearch::*command)()) {
 bool CSearchController::WaitForSearch() {
     QElapsedTimer cancelled;
     // The window holds the catalogue whenever it is not idle, so whatever it does meanwhile
-    // (paint the rows, sort them, show an entry) sees no change half made.
-    std::unique_lock lock = m_guard.Lock();
+    // (sort the rows, show an entry) sees no change half made; its painting reads entry by
+    // entry.
+    CCatalogueGuard::CWindowHold hold(m_guard);
     while (!m_bEnded) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         m_progressDlg.ShowWhenDue();
@@ -363,13 +367,13 @@ bool CSearchController::WaitForSearch() {
                 return false;
             }
         }
-        lock.unlock();
+        hold.Release();
         {
             std::unique_lock wake(m_wakeMutex);
             m_wake.wait_for(wake, kIdleSlice, [this] { return m_bWoken; });
             m_bWoken = false;
         }
-        lock.lock();
+        hold.Take();
     }
     return true;
 }
@@ -446,6 +450,7 @@ template <class R, class Fn>
 R CSearchController::OnWindow(R fallback, const Fn& fn) {
     if (IsOnWindowThread()) return fn();
     if (m_guard.IsLetGo()) return fallback;
+    ++m_nWindowWaits;
     enum State { kWaiting, kRunning, kDone, kAbandoned };
     struct Call {
         std::mutex mutex;
@@ -518,11 +523,10 @@ void CSearchController::PostToWindow(Fn fn) {
 }
 
 void CSearchController::NoteReportEntries(int nFirst, int nSecond) {
+    // Taken on the window's thread before the message it comes just before.
     if (!IsOnWindowThread()) {
-        OnWindow(false, [&] {
-            NoteReportEntries(nFirst, nSecond);
-            return true;
-        });
+        m_bReportAboutEntries = nFirst >= 0;
+        PostToWindow([this, nFirst, nSecond] { NoteReportEntries(nFirst, nSecond); });
         return;
     }
     m_reportEntries = {nFirst, nSecond};
@@ -542,8 +546,15 @@ void CSearchController::NoteSkippedFolder(const std::string& strNote) {
 }
 
 void CSearchController::ShowMessage(const std::string& strText) {
-    // Asked on the window's thread, the search waiting for the box to close.
     if (!IsOnWindowThread()) {
+        // A report that shows no box (they are hidden, or go to the list) is posted: waiting
+        // for the window at each of 10,000 damaged ROMs cost more than the search.
+        const bool bAboutEntries = std::exchange(m_bReportAboutEntries, false);
+        if (m_bHideReports || (m_bReportInList && bAboutEntries)) {
+            PostToWindow([this, strText] { ShowMessage(strText); });
+            return;
+        }
+        // Asked on the window's thread, the search waiting for the box to close.
         OnWindow(false, [&] {
             ShowMessage(strText);
             return true;
@@ -556,11 +567,10 @@ void CSearchController::ShowMessage(const std::string& strText) {
     } else {
         m_findings.AddMessage(strText);
     }
-    // The box lets events through: the list must show the rows it reports on.
-    m_view.RefreshModel();
     // The progress shows again at the next report; it must not stand over the box.
-    // Reported in the list: counted and marked already, gathered for Last Report.
-    if (m_view.IsReportingInList() && nFirst >= 0) {
+    // Reported in the list: counted and marked already, gathered for Last Report; the list
+    // follows at its next refresh, as a repainting per report cost far more than the search.
+    if (m_bReportInList && nFirst >= 0) {
         m_bReportsInList = true;
         return;
     }
@@ -575,7 +585,8 @@ void CSearchController::ShowMessage(const std::string& strText) {
     }
     const QString strReport = FileNameText(strText);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    m_bHideReports = ShowOrbiscoReport(Window(), strReport);
+    // The box lets events through: the list must show the rows it reports on.
+    m_bHideReports = ShowOrbiscoReport(Window(), strReport, [this] { m_view.RefreshModel(); });
     QApplication::restoreOverrideCursor();
 }
 

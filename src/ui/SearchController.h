@@ -45,10 +45,10 @@ struct ReportChange;
 // What the search asks (a box, the selected folder, the criteria) is asked on the window's
 // thread while the search waits for the answer; its progress and panes follow by posted calls.
 // The catalogue is shared through a CCatalogueGuard: the search changes it only while holding
-// the guard, the window holds it whenever it handles events. A search that does not end soon
-// after a cancel is let go: the command returns, the search changes nothing more and asks
-// nothing, and when its read returns at last it ends on its own and is joined here. Quitting
-// meanwhile ends the program without waiting for it (see HasHeldSearch).
+// the guard, the window holds it whenever it handles events, but while it paints. A search
+// that does not end soon after a cancel is let go: the command returns, the search changes
+// nothing more and asks nothing, and when its read returns at last it ends on its own and is
+// joined here. Quitting meanwhile ends the program without waiting for it (see HasHeldSearch).
 class CSearchController : public QObject, public ISearchHost {
     Q_OBJECT
 public:
@@ -66,6 +66,8 @@ public:
     // Whether the calling thread is the one the last search ran on (for tests that tell the
     // search's own reads from its workers').
     bool IsSearchThread() const { return std::this_thread::get_id() == m_searchThread.load(); }
+    // How many times the last command's search waited for the window's answer.
+    int GetWindowWaits() const { return m_nWindowWaits; }
     // Ends a running search where it stands, at its next progress report.
     void CancelSearch();
 
@@ -74,6 +76,8 @@ public:
     CSearchFindings& GetFindings() { return m_findings; }
     const CSearchFindings& GetFindings() const { return m_findings; }
     CSearchProgressDlg& GetProgressDlg() { return m_progressDlg; }
+    // What the window holds while a search runs (see CCatalogueGuard).
+    CCatalogueGuard& GetGuard() { return m_guard; }
     // The window of the last search's changes; null when it found none or it was closed.
     CLastReportDlg* GetChangesDlg() const { return m_pChangesDlg; }
     // The Last Report window a search with reports in the list opened; null when closed.
@@ -166,7 +170,12 @@ private:
     QElapsedTimer m_progressPaint;  // since the list and the dialog were last brought up to date
     static constexpr qint64 kProgressPaintMillis = 100;
     bool m_bSearching = false;
-    bool m_bHideReports = false;  // the user asked for no more report boxes in this search
+    // The user asked for no more report boxes in this search: set on the window's thread
+    // while the search waits for the box, read on the search's.
+    std::atomic<bool> m_bHideReports = false;
+    bool m_bReportInList = false;  // reports go to the list in this search (its setting then)
+    // The search's next message is a report on entries (the search's thread's own).
+    bool m_bReportAboutEntries = false;
     QStringList m_hiddenReports;
     std::int64_t m_nReportsNotListed = 0;         // hidden beyond kMaxListedReports, counted only
     std::pair<int, int> m_reportEntries{-1, -1};  // what the next report is about
@@ -187,6 +196,7 @@ private:
     QString m_strError;
     bool m_bFileError = false;
     bool m_bHeld = false;
+    std::atomic<int> m_nWindowWaits = 0;
     std::unique_ptr<CCatalogSession> m_pHeldCatalogue;  // a search let go still reads from it
     // The search's latest progress report, not yet taken by the window.
     std::mutex m_progressMutex;

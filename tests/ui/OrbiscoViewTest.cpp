@@ -214,6 +214,29 @@ private slots:
         QCOMPARE(window.Panes(), (QStringList{"4 ROMs", "0 Dupes", "0 damaged ROMs"}));
     }
 
+    // A search on its own thread empties the catalogue while the list still shows the rows
+    // of its last refresh: until the next, they name entries that are gone, and show nothing.
+    void rowsOfAnEmptiedCatalogueShowNothingUntilTheNextRefresh() {
+        fixture::CTempDir dir;
+        dir.WriteRom("a.gb", Sound(1, "ALPHA"));
+        dir.WriteRom("b.gb", Sound(2, "BRAVO"));
+        Window window(dir.Str());
+        window.frame.GetAction(ID_SEARCH)->trigger();
+        CRomTableModel& model = window.View().GetModel();
+        QCOMPARE(window.Column(0), (QStringList{"a.gb", "b.gb"}));
+
+        // The core's own command, which leaves the refresh to the window.
+        window.View().GetSearch().OnSearch();
+        QCOMPARE(model.rowCount(), 2);
+        QVERIFY(model.NeedsRefresh());
+        QCOMPARE(window.Column(0), (QStringList{QString(), QString()}));
+        QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole), QVariant());
+        QCOMPARE(model.GetRowTexts(0), QStringList());
+
+        window.View().RefreshModel();
+        QCOMPARE(window.Column(0), (QStringList{"a.gb", "b.gb"}));
+    }
+
     void searchWithoutSelectionOnlyRewritesPanes() {
         fixture::CTempDir dir;
         dir.WriteRom("a.gb");
@@ -427,6 +450,45 @@ private slots:
         recorder.m_tickRule = {};
         window.frame.GetAction(ID_SEARCH)->trigger();
         QCOMPARE(recorder.m_messages, (QStringList{strA, strB, strC}));
+    }
+
+    // A report that shows no box (the boxes were ticked off, or reports go to the list) does
+    // not make the search wait for the window: with 10,000 damaged ROMs those waits, and the
+    // list repainted at each, cost minutes.
+    void reportsWithoutABoxDoNotWaitForTheWindow_data() {
+        QTest::addColumn<bool>("bInList");
+        QTest::newRow("boxes ticked off") << false;
+        QTest::newRow("reports in the list") << true;
+    }
+
+    void reportsWithoutABoxDoNotWaitForTheWindow() {
+        QFETCH(bool, bInList);
+        constexpr int kRoms = 40;
+        fixture::CTempDir dir;
+        QStringList reports;
+        for (int i = 0; i < kRoms; ++i) {
+            const std::string strName = "r" + std::to_string(10 + i) + ".gb";
+            dir.WriteRom(strName, BadComplement(static_cast<std::uint32_t>(i + 1)));
+            reports << Report(strName.c_str(), "Complement incorrect!");
+        }
+        Window window(dir.Str(), true);
+        if (bInList) window.frame.GetAction(ID_OPTIONS_REPORT_IN_LIST)->trigger();
+        uitest::CMessageRecorder recorder;
+        recorder.m_tickRule = [](const QString&) { return true; };
+
+        window.frame.GetAction(ID_SEARCH)->trigger();
+
+        // The folder, the search dialog, and without the list the first box.
+        QVERIFY(window.View().GetController().GetWindowWaits() <= 3);
+        QCOMPARE(window.Panes(),
+                 (QStringList{"40 ROMs", "0 Dupes", QStringLiteral("%1 damaged ROMs").arg(kRoms)}));
+        if (bInList) {
+            QCOMPARE(recorder.m_messages, QStringList());
+            QCOMPARE(window.View().GetFindings().GetReports().size(), std::size_t{kRoms});
+        } else {
+            QCOMPARE(recorder.m_messages,
+                     (QStringList{reports.front(), MakeReportListText(reports.mid(1))}));
+        }
     }
 
     void fileErrorEndsTheSearchInABox() {

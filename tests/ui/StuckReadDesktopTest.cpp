@@ -2,7 +2,7 @@
 // not answer, and the next search lists everything. A read on the search's own thread that
 // hangs holds neither the window, which repaints, resizes and answers Cancel meanwhile, nor
 // the command: the search is let go, ends on its own when the read returns, and its results
-// are dropped.
+// are dropped. Nor does the window's painting hold the search.
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -19,6 +20,7 @@
 
 #include "UiTestSupport.h"
 #include "catalog/CatalogSearch.h"
+#include "catalog/CatalogueGuard.h"
 #include "catalog/GbDirs.h"
 #include "catalog/OrbiscoDoc.h"
 #include "catalog/ReadAhead.h"
@@ -77,6 +79,19 @@ bool SearchReturns(CMainFrame& frame, fixture::CStuckGate& gate, QAction* pComma
     watchdog.join();
     return bHeld;
 }
+
+// Calls onPaint at each paint of the object it watches.
+class CPaintWatch : public QObject {
+public:
+    explicit CPaintWatch(std::function<void()> onPaint) : m_onPaint(std::move(onPaint)) {}
+    bool eventFilter(QObject*, QEvent* pEvent) override {
+        if (pEvent->type() == QEvent::Paint) m_onPaint();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onPaint;
+};
 
 }  // namespace
 
@@ -137,6 +152,63 @@ private slots:
         }
         // The window is gone when the hung read returns; it must touch nothing of it.
         pGate->Release();
+        QVERIFY(pGate->WaitOpenersGone());
+    }
+
+    // The list paints while the search changes the catalogue: a painting that held the
+    // catalogue would hold the search up until it ended.
+    void theSearchGoesOnWhileTheListPaints() {
+        fixture::CTempDir dir;
+        constexpr int kRoms = 4;
+        for (int i = 0; i < kRoms; ++i) {
+            fixture::RomRecipe rom;
+            rom.nSeed = static_cast<std::uint32_t>(i + 1);
+            dir.WriteRom("r" + std::to_string(10 + i) + ".gb", rom);
+        }
+        // The search's own reads: the first passes, the second hangs until the list paints.
+        const auto pGate = std::make_shared<fixture::CStuckGate>(1);
+        {
+            COrbiscoDoc doc;
+            CMainFrame frame(doc);
+            frame.show();
+            SelectFolder(frame, dir.Str());
+            COrbiscoView& view = frame.GetView();
+            view.GetSearch().SetReadAhead(false);
+            view.GetSearch().SetSourceOpener(pGate->MakeOpener(pGate));
+            CCatalogueGuard& guard = view.GetController().GetGuard();
+            const auto countEntries = [&] {
+                const std::unique_lock lock = guard.LockToRead();
+                return doc.GetEntryCount();
+            };
+            bool bPainted = false;
+            int nBefore = -1;
+            int nAfter = -1;
+            CPaintWatch watch([&] {
+                if (bPainted || !pGate->IsStuck()) return;
+                bPainted = true;
+                nBefore = countEntries();
+                pGate->Release();
+                const auto deadline =
+                    std::chrono::steady_clock::now() + fixture::CStuckGate::kBound;
+                while (countEntries() == nBefore && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                nAfter = countEntries();
+            });
+            view.viewport()->installEventFilter(&watch);
+            QTimer user;
+            user.setInterval(10);
+            connect(&user, &QTimer::timeout, &view, [&] {
+                if (pGate->IsStuck()) view.viewport()->update();
+            });
+            user.start();
+
+            frame.GetAction(ID_SEARCH)->trigger();
+            view.viewport()->removeEventFilter(&watch);
+            QVERIFY(bPainted);
+            QCOMPARE(nBefore, 1);
+            QVERIFY(nAfter > nBefore);
+            QCOMPARE(view.GetModel().rowCount(), kRoms);
+        }
         QVERIFY(pGate->WaitOpenersGone());
     }
 
