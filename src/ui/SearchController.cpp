@@ -352,8 +352,10 @@ bool CSearchController::WaitForSearch() {
     CCatalogueGuard::CWindowHold hold(m_guard);
     while (!m_bEnded) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        m_progressDlg.ShowWhenDue();
         if (!m_progressPaint.isValid() || m_progressPaint.elapsed() >= kProgressPaintMillis) {
+            // Also when no report comes (a read hangs), but not at every round: a box hides
+            // the progress, and showing it again after each of many boxes cost more than them.
+            m_progressDlg.ShowWhenDue();
             m_view.RefreshModel();
             m_progressPaint.start();
         }
