@@ -376,8 +376,9 @@ void CGameboyInfosFormView::OnUpdate(CDocView*, int nHint) {
         // A search on a thread of its own empties the catalogue there; the panel follows on
         // its own thread, without holding the search.
         if (QThread::currentThread() != thread()) {
-            QMetaObject::invokeMethod(
-                this, [this] { Clear(); }, Qt::QueuedConnection);
+            // By name, so nothing of the search's thread's making is handed over through
+            // Qt's queue, a hand-over ThreadSanitizer cannot follow.
+            QMetaObject::invokeMethod(this, "Clear", Qt::QueuedConnection);
             return;
         }
         Clear();

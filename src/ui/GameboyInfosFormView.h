@@ -101,7 +101,8 @@ private:
     void ShowOneGame(int nEntry);
     void ShowHeader(const std::string& strFileName, const HeaderBlock& h);
     void ApplyMarks();
-    void Clear();
+    // Invoked by name from the search's thread (see OnUpdate).
+    Q_INVOKABLE void Clear();
 
     COrbiscoDoc& m_doc;
     std::array<QLineEdit*, kFieldCount> m_fields{};

@@ -160,7 +160,7 @@ std::unique_ptr<CCatalogSession> CSearchController::BeginCatalogue(
     const auto onWaiting = [this](const std::string& strMessage) {
         const QString strText = FileNameText(strMessage);
         if (QThread::currentThread() != thread()) {
-            QMetaObject::invokeMethod(this, [this, strText] { m_frame.ShowStatusHint(strText); });
+            PostToWindow([this, strText] { m_frame.ShowStatusHint(strText); });
             return;
         }
         m_frame.ShowStatusHint(strText);
@@ -313,8 +313,7 @@ bool CSearchController::Run(void (CCatalogSearch::*command)()) {
             RunHere(command);
             m_bEnded = true;
             Wake();
-            QMetaObject::invokeMethod(
-                this, [this] { OnThreadEnded(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "OnThreadEnded", Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         // Without a thread of its own the search runs here, as it always did.
@@ -325,6 +324,7 @@ bool CSearchController::Run(void (CCatalogSearch::*command)()) {
     if (!WaitForSearch()) return false;
     m_thread.Join();
     // Its panes and whatever else it posted before it ended.
+    TakeCalls();
     QCoreApplication::sendPostedEvents(this);
     return true;
 }
@@ -351,6 +351,8 @@ bool CSearchController::WaitForSearch() {
     // entry.
     CCatalogueGuard::CWindowHold hold(m_guard);
     while (!m_bEnded) {
+        // What the search asked is answered first, without waiting for Qt's queue.
+        TakeCalls();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!m_progressPaint.isValid() || m_progressPaint.elapsed() >= kProgressPaintMillis) {
             // Also when no report comes (a read hangs), but not at every round: a box hides
@@ -462,36 +464,33 @@ R CSearchController::OnWindow(R fallback, const Fn& fn) {
         std::exception_ptr pError;  // what the window's side raised, raised again here
     };
     const auto pCall = std::make_shared<Call>();
-    QMetaObject::invokeMethod(
-        this,
-        [this, pCall, &fn] {
-            {
-                const std::lock_guard lock(pCall->mutex);
-                if (pCall->state != kWaiting) return;
-                // Posted before the window let the search go: nobody waits for it any more.
-                if (m_guard.IsLetGo()) {
-                    pCall->state = kAbandoned;
-                    pCall->cv.notify_all();
-                    return;
-                }
-                pCall->state = kRunning;
+    QueueCall([this, pCall, &fn] {
+        {
+            const std::lock_guard lock(pCall->mutex);
+            if (pCall->state != kWaiting) return;
+            // Posted before the window let the search go: nobody waits for it any more.
+            if (m_guard.IsLetGo()) {
+                pCall->state = kAbandoned;
+                pCall->cv.notify_all();
+                return;
             }
-            std::optional<R> answer;
-            std::exception_ptr pError;
-            try {
-                answer = fn();
-            } catch (...) {
-                pError = std::current_exception();
-            }
-            {
-                const std::lock_guard lock(pCall->mutex);
-                if (answer) pCall->answer = std::move(*answer);
-                pCall->pError = pError;
-                pCall->state = kDone;
-            }
-            pCall->cv.notify_all();
-        },
-        Qt::QueuedConnection);
+            pCall->state = kRunning;
+        }
+        std::optional<R> answer;
+        std::exception_ptr pError;
+        try {
+            answer = fn();
+        } catch (...) {
+            pError = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(pCall->mutex);
+            if (answer) pCall->answer = std::move(*answer);
+            pCall->pError = pError;
+            pCall->state = kDone;
+        }
+        pCall->cv.notify_all();
+    });
     Wake();
     std::unique_lock lock(pCall->mutex);
     // A window that let the search go (or went away) before it took the call never will.
@@ -514,14 +513,37 @@ void CSearchController::PostToWindow(Fn fn) {
         return;
     }
     if (m_guard.IsLetGo()) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, fn = std::move(fn)] {
-            if (!m_guard.IsLetGo()) fn();
-        },
-        Qt::QueuedConnection);
+    QueueCall([this, fn = std::move(fn)] {
+        if (!m_guard.IsLetGo()) fn();
+    });
     // Taken at the window's next round: waking it for each one held the search up, since
     // the window holds the catalogue while it handles events.
+}
+
+void CSearchController::QueueCall(std::function<void()> call) {
+    bool bFirst = false;
+    {
+        const std::lock_guard lock(m_callsMutex);
+        bFirst = m_calls.empty();
+        m_calls.push_back(std::move(call));
+    }
+    // The calls themselves go through the queue, under a lock of the standard library: Qt's
+    // own hand-over between threads is one ThreadSanitizer cannot follow.
+    if (bFirst) QMetaObject::invokeMethod(this, "TakeCalls", Qt::QueuedConnection);
+}
+
+void CSearchController::TakeCalls() {
+    // One at a time: a call that shows a box lets events through, which may take the next.
+    for (;;) {
+        std::function<void()> call;
+        {
+            const std::lock_guard lock(m_callsMutex);
+            if (m_calls.empty()) return;
+            call = std::move(m_calls.front());
+            m_calls.pop_front();
+        }
+        call();
+    }
 }
 
 void CSearchController::NoteReportEntries(int nFirst, int nSecond) {
@@ -623,8 +645,7 @@ bool CSearchController::ReportProgress(const SearchProgress& progress) {
             m_pendingProgress = progress;
         }
         if (!bPosted && !m_guard.IsLetGo()) {
-            QMetaObject::invokeMethod(
-                this, [this] { TakePendingProgress(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "TakePendingProgress", Qt::QueuedConnection);
         }
         return !m_bCancelRequested && !m_guard.IsLetGo();
     }

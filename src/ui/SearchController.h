@@ -9,6 +9,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -119,6 +121,13 @@ signals:
     // A search let go has ended, and the search commands are back.
     void HeldSearchEnded();
 
+private slots:
+    // Runs the calls the search queued for the window's thread, in their order.
+    void TakeCalls();
+    // The window's side of the search's latest progress report.
+    void TakePendingProgress();
+    void OnThreadEnded();
+
 private:
     void ReplaceDats(std::unique_ptr<CDatLibrary> pDats);
     // Chooses again for the catalogue as it stands.
@@ -148,9 +157,6 @@ private:
     void Wake();
     // The command ends without its search, which runs on in the kernel's read.
     void LetGo(std::unique_ptr<CCatalogSession> pCatalogue);
-    void OnThreadEnded();
-    // The window's side of the search's latest progress report.
-    void TakePendingProgress();
     bool IsOnWindowThread() const { return QThread::currentThread() == thread(); }
     // Runs fn on the window's thread and returns its answer while the search waits; on that
     // thread at once. A search let go gets fallback instead, and the window is not asked.
@@ -160,6 +166,8 @@ private:
     // unless the search was let go meanwhile.
     template <class Fn>
     void PostToWindow(Fn fn);
+    // Queues a call for the window's thread, after those queued before it.
+    void QueueCall(std::function<void()> call);
 
     COrbiscoDoc& m_doc;
     CMainFrame& m_frame;
@@ -201,6 +209,8 @@ private:
     // The search's latest progress report, not yet taken by the window.
     std::mutex m_progressMutex;
     std::optional<SearchProgress> m_pendingProgress;
+    std::mutex m_callsMutex;
+    std::deque<std::function<void()>> m_calls;  // for the window's thread, in order
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
     bool m_bWoken = false;
