@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -119,6 +120,20 @@ public:
     }
     CSearchRig rig;
 };
+
+// One search of strDir kept in store, as a program runs one: the changes it classified.
+// onRun sees the search before they are.
+std::vector<CatalogChange> KeptSearch(CCatalogStore& store, const std::string& strDir,
+                                      bool bReverify, const Switches& switches,
+                                      std::int64_t nStartNs = 0,
+                                      const std::function<void(const CRun&)>& onRun = {}) {
+    CCatalogMemory memory(store, bReverify);
+    const CRun run(strDir, switches, &memory, nStartNs);
+    if (onRun) onRun(run);
+    std::vector<CatalogChange> changes = memory.Classify();
+    memory.Keep();
+    return changes;
+}
 
 std::vector<std::string> Kinds(const std::vector<CatalogChange>& changes) {
     std::vector<std::string> kinds;
@@ -489,11 +504,7 @@ TEST(CatalogMemory, ASilentChangeIsToldByEverySearchUntilRestoredOrAccepted) {
     };
     // One search: its changes, kept.
     const auto search = [&](const Pass& pass) {
-        CCatalogMemory memory(store, pass.bReverify);
-        const CRun run(dir, {pass.bChecks, false, false}, &memory);
-        std::vector<CatalogChange> changes = memory.Classify();
-        memory.Keep();
-        return changes;
+        return KeptSearch(store, dir.Str(), pass.bReverify, {pass.bChecks, false, false});
     };
     const Pass reverify{"a re-verification", true, false};
     search({"the first fill", false, true});
@@ -538,11 +549,7 @@ TEST(CatalogMemory, ReverificationComparesPastTheHeaderOnlyWhatTheRecordHashed) 
     CTempDir storeDir;
     CCatalogStore store(storeDir.Str() + "/c.sqlite3");
     const auto search = [&](bool bReverify, bool bChecks) {
-        CCatalogMemory memory(store, bReverify);
-        const CRun run(dir, {bChecks, false, false}, &memory);
-        std::vector<CatalogChange> changes = memory.Classify();
-        memory.Keep();
-        return Kinds(changes);
+        return Kinds(KeptSearch(store, dir.Str(), bReverify, {bChecks, false, false}));
     };
     // A search without the checks reads the header alone and keeps no hashes.
     search(false, false);
@@ -581,11 +588,8 @@ TEST(CatalogMemory, AHeaderReadOfARecordTakenBeforeItsFileSettledKeepsItsHashesC
         CTempDir storeDir;
         CCatalogStore store(storeDir.Str() + "/c.sqlite3");
         const auto search = [&](bool bReverify, bool bChecks, std::int64_t nStartNs) {
-            CCatalogMemory memory(store, bReverify);
-            const CRun run(dir, {bChecks, false, false, false, c.bZip}, &memory, nStartNs);
-            std::vector<CatalogChange> changes = memory.Classify();
-            memory.Keep();
-            return Kinds(changes);
+            return Kinds(KeptSearch(store, dir.Str(), bReverify,
+                                    {bChecks, false, false, false, c.bZip}, nStartNs));
         };
         // Checked within a second of the write, then searched without the checks once settled.
         EXPECT_EQ(search(false, true, nWrittenNs + CTrustRule::kSettleNs / 2),
@@ -656,12 +660,8 @@ TEST(CatalogMemory, ARottenArchiveMemberIsSilentUntilItsArchiveIsRestoredOrItIsA
             nDamaged = run.rig.search.GetDamagedCount();
         };
         const auto search = [&](const Pass& pass) {
-            CCatalogMemory memory(store, pass.bReverify);
-            const CRun run(dir, {pass.bChecks, false, false, false, true}, &memory);
-            note(run);
-            std::vector<CatalogChange> changes = memory.Classify();
-            memory.Keep();
-            return changes;
+            return KeptSearch(store, dir.Str(), pass.bReverify,
+                              {pass.bChecks, false, false, false, true}, 0, note);
         };
         // What the same search lists and counts without the catalogue.
         const auto searchWithout = [&](const Pass& pass) {
@@ -754,11 +754,7 @@ TEST(CatalogMemory, ARottenMemberOfAChangedArchiveIsModifiedOnceAndNeverMissing)
     CTempDir storeDir;
     CCatalogStore store(storeDir.Str() + "/c.sqlite3");
     const auto search = [&](bool bReverify) {
-        CCatalogMemory memory(store, bReverify);
-        const CRun run(dir, {true, false, false, false, true}, &memory);
-        std::vector<CatalogChange> changes = memory.Classify();
-        memory.Keep();
-        return Kinds(changes);
+        return Kinds(KeptSearch(store, dir.Str(), bReverify, {true, false, false, false, true}));
     };
     search(false);
     bytes.at(30 + member.strName.size() + 0x3000) ^= 0x01;
@@ -783,11 +779,7 @@ TEST(CatalogMemory, ASilentFileSearchedThroughALinkIsReadAgainAndFoundRestored) 
     CTempDir storeDir;
     CCatalogStore store(storeDir.Str() + "/c.sqlite3");
     const auto search = [&](bool bReverify, bool bChecks) {
-        CCatalogMemory memory(store, bReverify);
-        const CRun run(strLink, {bChecks, false, false}, &memory);
-        std::vector<CatalogChange> changes = memory.Classify();
-        memory.Keep();
-        return Kinds(changes);
+        return Kinds(KeptSearch(store, strLink, bReverify, {bChecks, false, false}));
     };
     search(false, true);
     storefix::FlipByteKeepingTimes(strPath, 0x3000);
