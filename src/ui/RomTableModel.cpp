@@ -24,7 +24,6 @@ CRomTableModel::CRomTableModel(const CCatalogSearch& search, const CSearchFindin
 
 void CRomTableModel::FollowRows() {
     const CRomList& rows = m_search.GetRows();
-    m_nEmptyCount = rows.GetEmptyCount();
     // The search's rows are ordered once, where they are kept, and copied: ordering them
     // again here cost a pass over every new entry's name at each refresh.
     m_listed.CopyRows(rows);
@@ -44,7 +43,7 @@ bool CRomTableModel::IsListed(int nRow) const {
     // that are gone: they show nothing rather than read them.
     return nRow >= 0 && nRow < m_nRowCount && nRow < m_shown.GetCount() &&
            m_shown.GetListRow(nRow) < m_listed.GetRowCount() &&
-           m_nEmptyCount == m_search.GetRows().GetEmptyCount();
+           m_listed.GetEmptyCount() == m_search.GetRows().GetEmptyCount();
 }
 
 QString CRomTableModel::GetText(int nItemData, int nColumn) const {
@@ -140,7 +139,7 @@ void CRomTableModel::sort(int nColumn, Qt::SortOrder order) {
 
 bool CRomTableModel::NeedsRefresh() const {
     return m_nGeneration != m_search.GetRows().GetGeneration() ||
-           m_nEmptyCount != m_search.GetRows().GetEmptyCount();
+           m_listed.GetEmptyCount() != m_search.GetRows().GetEmptyCount();
 }
 
 void CRomTableModel::Refresh() {

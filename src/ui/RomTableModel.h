@@ -94,8 +94,7 @@ private:
     const CCatalogSearch& m_search;
     const CSearchFindings* m_pFindings;
     CCatalogueGuard* m_pGuard = nullptr;
-    CRomList m_listed;  // the search's rows at the last refresh
-    unsigned m_nEmptyCount = 0;
+    CRomList m_listed;  // the search's rows and emptyings at the last refresh
     std::vector<const ColumnDef*> m_columns;
     const IRowAnnotations* m_pAnnotations = nullptr;
     bool m_bArchiveStatus = false;
