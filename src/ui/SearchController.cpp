@@ -264,7 +264,7 @@ void CSearchController::RunCommand(void (CCatalogSearch::*command)(), bool bEmpt
         m_bReportAboutEntries = false;
         m_bReportsInList = false;
         // Its window spoke of the last search.
-        if (m_view.IsReportingInList() && item) delete m_pLastReportDlg;
+        if (m_bReportInList && item) delete m_pLastReportDlg;
         m_hiddenReports.clear();
         m_nReportsNotListed = 0;
         m_progressDlg.Start();
@@ -558,11 +558,9 @@ void CSearchController::NoteReportEntries(int nFirst, int nSecond) {
 }
 
 void CSearchController::NoteSkippedFolder(const std::string& strNote) {
+    // Nothing to answer: posted, in order with the messages.
     if (!IsOnWindowThread()) {
-        OnWindow(false, [&] {
-            NoteSkippedFolder(strNote);
-            return true;
-        });
+        PostToWindow([this, strNote] { NoteSkippedFolder(strNote); });
         return;
     }
     // No box, as before; the last report says it, so a partial list never passes for whole.
